@@ -1,0 +1,49 @@
+# make run   — install what is missing, build, serve the default site on http://127.0.0.1:8080/
+# make test  — install what is missing, build, run every test (unit, fuzz corpora, end-to-end)
+# make bench — build and run the benchmarks; make fuzz — run the fuzzers for a while
+
+BUILD      := build
+TEST_BUILD := build-test
+FUZZ_BUILD := build-fuzz
+PYTHON     := /usr/bin/python3
+GENERATOR  := -G Ninja
+
+.PHONY: all bootstrap build run test unit e2e bench fuzz clean
+
+all: build
+
+bootstrap:
+	@bash scripts/bootstrap.sh
+
+build: bootstrap
+	@cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DRS_TESTS=OFF > /dev/null
+	@cmake --build $(BUILD)
+
+run: build
+	./$(BUILD)/bin/reportserver --config-folder site/conf
+
+# Unit tests run under AddressSanitizer and UndefinedBehaviorSanitizer.
+unit: bootstrap
+	@cmake -S . -B $(TEST_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DRS_SANITIZE=ON > /dev/null
+	@cmake --build $(TEST_BUILD)
+	@cd $(TEST_BUILD) && ctest --output-on-failure
+
+e2e: build
+	$(PYTHON) -m pytest -q tests/e2e
+
+test: unit e2e
+
+bench: bootstrap
+	@cmake -S . -B $(BUILD)-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DRS_TESTS=OFF -DRS_BENCH=ON > /dev/null
+	@cmake --build $(BUILD)-bench
+	@for b in $(BUILD)-bench/bin/bench_*; do echo "== $$b"; $$b; done
+
+fuzz: bootstrap
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_TESTS=OFF -DRS_FUZZ=ON > /dev/null
+	@cmake --build $(FUZZ_BUILD)
+	@for f in $(FUZZ_BUILD)/bin/fuzz_*; do n=$$(basename $$f); echo "== $$n"; \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$n; \
+	  $$f -max_total_time=$${FUZZ_SECONDS:-60} $(FUZZ_BUILD)/corpus/$$n tests/fuzz/corpus/$${n#fuzz_} || exit 1; done
+
+clean:
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(BUILD)-bench

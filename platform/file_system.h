@@ -1,0 +1,42 @@
+// Small file-system helpers over POSIX and <filesystem>. Paths are UTF-8 with "/" separators.
+// None of these throw: failures come back as false or an empty optional.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rs {
+
+// Folder of the running program file, ending in "/".
+std::string ProgramFolder();
+
+bool FileExists(const std::string& path);       // a regular file (after following links)
+bool DirectoryExists(const std::string& path);  // a folder (after following links)
+
+// Creates the folder and its missing parents; true when it exists afterwards.
+bool ForceDirectories(const std::string& path);
+
+// Whole file as bytes; nullopt when it cannot be opened or read.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// Creates or truncates the file and writes the bytes; false on any failure.
+bool WriteWholeFile(const std::string& path, std::string_view bytes);
+
+// Text of a file as lines: a leading UTF-8 byte-order mark is skipped, lines end at LF, CR LF or CR.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Names (not paths) of the entries of a folder, without "." and "..".
+struct FolderEntry {
+  std::string name;
+  bool is_directory = false;
+  bool is_regular = false;
+  bool is_hidden = false;  // name starts with "."
+};
+std::vector<FolderEntry> ListFolder(const std::string& path);
+
+// "*" and "?" file-mask match, letter case ignored ("*.*" matches every name, as users expect).
+bool MatchesMask(std::string_view name, std::string_view mask);
+
+}  // namespace rs

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the default site need.
+# Does nothing when everything is present; runs apt-get update only when it must install.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake ninja-build g++ pkg-config ccache make
+  # tests and benchmarks
+  googletest libgtest-dev libbenchmark-dev python3 python3-pytest python3-requests
+  clang libclang-rt-14-dev
+  # core
+  zlib1g-dev libssl-dev libpugixml-dev libfmt-dev media-types
+  # engine and drawing
+  libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev libfribidi-dev libpng-dev libjpeg-dev
+  fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei
+  # databases
+  libsoci-dev libboost-dev libsqlite3-dev sqlite3 libpq-dev postgresql
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "bootstrap: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,285 @@
+#include "server/core/config.h"
+
+#include <pugixml.hpp>
+
+#include <charconv>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "platform/file_system.h"
+
+namespace rs {
+
+struct TfrxConfig::State {
+  struct Item {
+    std::string value;
+    pugi::xml_node element;  // empty for configversion
+  };
+  std::unique_ptr<pugi::xml_document> doc;
+  std::map<std::string, Item> lines;  // lower-case key → item, sorted
+
+  void Store(const std::string& key, std::string value, pugi::xml_node element) {
+    lines[LowerAscii(key)] = Item{std::move(value), element};
+  }
+
+  void Visit(pugi::xml_node e, const std::string& path) {
+    const bool is_set = std::string_view(e.name()) == "set";
+    std::string new_path = path;
+    if (path.empty())
+      new_path = e.name();
+    else if (!is_set && e.attribute("desc"))
+      new_path = path + "." + e.name();
+    if (is_set) {
+      Store(new_path + "." + e.attribute("name").value(), e.attribute("value").value(), e);
+      return;
+    }
+    if (pugi::xml_attribute name = e.attribute("name")) Store(new_path + ".name", name.value(), e);
+    for (pugi::xml_node child = e.first_child(); child; child = child.next_sibling())
+      if (child.type() == pugi::node_element) Visit(child, new_path);
+  }
+};
+
+ConversionError::ConversionError(const std::string& key, const std::string& value)
+    : std::runtime_error("'" + value + "' is not a valid integer value for the setting " + key),
+      key_(key) {}
+
+std::string LowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+TfrxConfig::TfrxConfig()
+    : state_(BuildState(std::make_unique<pugi::xml_document>())), config_folder_(ProgramFolder()) {}
+
+TfrxConfig::~TfrxConfig() = default;
+
+std::unique_ptr<TfrxConfig::State> TfrxConfig::BuildState(std::unique_ptr<pugi::xml_document> doc) {
+  auto state = std::make_unique<State>();
+  state->doc = std::move(doc);
+  pugi::xml_node root = state->doc->document_element();
+  if (!root) return state;
+  if (pugi::xml_attribute v = root.attribute("configversion"))
+    state->Store("configversion", v.value(), pugi::xml_node());
+  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_element && std::string_view(child.name()) == "server") {
+      state->Visit(child, "");
+      break;
+    }
+  }
+  return state;
+}
+
+int32_t TfrxConfig::LoadFromFile(const std::string& file_name) {
+  std::lock_guard guard(lock_);
+  if (!FileExists(file_name)) return E_FAIL_CODE;
+  std::optional<std::string> text = ReadWholeFile(file_name);
+  file_name_ = file_name;
+  if (!text) return E_FAIL_CODE;
+  return LoadFromStream(*text);
+}
+
+int32_t TfrxConfig::LoadFromStream(std::string_view xml_text) {
+  std::lock_guard guard(lock_);
+  auto doc = std::make_unique<pugi::xml_document>();
+  pugi::xml_parse_result parsed = doc->load_buffer(xml_text.data(), xml_text.size(), pugi::parse_default,
+                                                   pugi::encoding_auto);
+  if (!parsed || !doc->document_element()) return E_FAIL_CODE;
+  state_ = BuildState(std::move(doc));
+  return S_OK_CODE;
+}
+
+int32_t TfrxConfig::SaveToFile(const std::string& file_name) {
+  std::lock_guard guard(lock_);
+  std::string out;
+  if (SaveToStream(out) != S_OK_CODE) return E_FAIL_CODE;
+  if (!WriteWholeFile(file_name, out)) return E_FAIL_CODE;
+  file_name_ = file_name;
+  return S_OK_CODE;
+}
+
+int32_t TfrxConfig::SaveToStream(std::string& out) {
+  std::lock_guard guard(lock_);
+  pugi::xml_node root = state_->doc->document_element();
+  if (!root) return E_FAIL_CODE;
+  pugi::xml_attribute version = root.attribute("configversion");
+  if (!version) version = root.append_attribute("configversion");
+  version.set_value("2.4.0");
+  std::ostringstream stream;
+  state_->doc->save(stream, "  ", pugi::format_default, pugi::encoding_utf8);
+  out = stream.str();
+  state_ = BuildState(std::move(state_->doc));
+  return S_OK_CODE;
+}
+
+int32_t TfrxConfig::Reload() {
+  std::string name = FileName();
+  return LoadFromFile(name);
+}
+
+std::string TfrxConfig::GetValue(std::string_view name) const {
+  std::string key = LowerAscii(name);
+  std::lock_guard guard(lock_);
+  auto it = state_->lines.find(key);
+  return it == state_->lines.end() ? std::string() : it->second.value;
+}
+
+int64_t TfrxConfig::GetNumber(std::string_view name) const {
+  std::string value = GetValue(name);
+  if (value.empty()) return 0;
+  const char* first = value.data();
+  const char* last = first + value.size();
+  if (*first == '+' && value.size() > 1 && first[1] != '-') ++first;
+  int64_t result = 0;
+  auto [ptr, ec] = std::from_chars(first, last, result, 10);
+  if (ec != std::errc() || ptr != last) throw ConversionError(LowerAscii(name), value);
+  return result;
+}
+
+bool TfrxConfig::GetBool(std::string_view name) const { return GetValue(name) == "yes"; }
+
+std::string TfrxConfig::CheckValue(std::string_view name, const std::string& current) const {
+  std::string value = GetValue(name);
+  return value.empty() ? current : value;
+}
+
+void TfrxConfig::SetValue(std::string_view name, const std::string& value) {
+  std::lock_guard guard(lock_);
+  auto it = state_->lines.find(LowerAscii(name));
+  if (it == state_->lines.end()) return;
+  it->second.value = value;
+  pugi::xml_node e = it->second.element;
+  if (e && std::string_view(e.name()) == "set") {
+    pugi::xml_attribute v = e.attribute("value");
+    if (!v) v = e.append_attribute("value");
+    v.set_value(value.c_str());
+  }
+}
+
+void TfrxConfig::SetBool(std::string_view name, bool value) { SetValue(name, value ? "yes" : "no"); }
+
+void TfrxConfig::Clear() {
+  std::lock_guard guard(lock_);
+  state_->lines.clear();
+}
+
+int TfrxConfig::Count() const {
+  std::lock_guard guard(lock_);
+  return static_cast<int>(state_->lines.size());
+}
+
+bool TfrxConfig::ConfigListToFile(const std::string& file_name) const {
+  std::string utf8;
+  {
+    std::lock_guard guard(lock_);
+    for (const auto& [key, item] : state_->lines) utf8 += key + " = " + item.value + "\r\n";
+  }
+  // UTF-8 → UTF-16LE code units.
+  std::string out;
+  out.reserve(utf8.size() * 2);
+  auto put = [&out](uint32_t unit) {
+    out.push_back(static_cast<char>(unit & 0xFF));
+    out.push_back(static_cast<char>((unit >> 8) & 0xFF));
+  };
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    uint32_t cp = c;
+    size_t len = 1;
+    if (c >= 0xF0 && i + 3 < utf8.size()) {
+      cp = ((c & 0x07u) << 18) | ((utf8[i + 1] & 0x3Fu) << 12) | ((utf8[i + 2] & 0x3Fu) << 6) | (utf8[i + 3] & 0x3Fu);
+      len = 4;
+    } else if (c >= 0xE0 && i + 2 < utf8.size()) {
+      cp = ((c & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3Fu);
+      len = 3;
+    } else if (c >= 0xC0 && i + 1 < utf8.size()) {
+      cp = ((c & 0x1Fu) << 6) | (utf8[i + 1] & 0x3Fu);
+      len = 2;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      put(0xD800 + (cp >> 10));
+      put(0xDC00 + (cp & 0x3FF));
+    } else {
+      put(cp);
+    }
+    i += len;
+  }
+  return WriteWholeFile(file_name, out);
+}
+
+std::string TfrxConfig::ConfigFolder() const {
+  std::lock_guard guard(lock_);
+  return config_folder_;
+}
+
+void TfrxConfig::SetConfigFolder(const std::string& folder) {
+  std::lock_guard guard(lock_);
+  config_folder_ = folder;
+}
+
+std::string TfrxConfig::FileName() const {
+  std::lock_guard guard(lock_);
+  return file_name_;
+}
+
+TfrxConfig& GlobalConfig() {
+  static TfrxConfig config;
+  return config;
+}
+
+namespace {
+
+bool IsSep(char c) { return c == '\\' || c == '/'; }
+
+std::string Slashes(std::string s) {
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+// Base without its last folder component: "/a/b/" and "/a/b" both give "/a/".
+std::string ParentOf(std::string_view base) {
+  size_t end = base.size();
+  if (end > 0 && IsSep(base[end - 1])) --end;
+  size_t i = end;
+  while (i > 0 && !IsSep(base[i - 1])) --i;
+  if (i <= 1) return std::string(base);  // no separator after the first character
+  return std::string(base.substr(0, i));
+}
+
+std::string ExpandEnvironment(std::string_view path) {
+  std::string out;
+  size_t i = 0;
+  while (i < path.size()) {
+    if (path[i] == '%') {
+      size_t close = path.find('%', i + 1);
+      if (close != std::string_view::npos && close > i + 1) {
+        std::string name(path.substr(i + 1, close - i - 1));
+        if (const char* value = std::getenv(name.c_str())) {
+          out += value;
+          i = close + 1;
+          continue;
+        }
+      }
+    }
+    out.push_back(path[i++]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ResolvePath(std::string_view path, std::string_view base) {
+  if (path.size() >= 2 && path[0] == '.' && IsSep(path[1]))
+    return Slashes(std::string(base) + std::string(path.substr(2)));
+  if (path.size() >= 3 && path[0] == '.' && path[1] == '.' && IsSep(path[2]))
+    return Slashes(ParentOf(base) + std::string(path.substr(3)));
+  std::string result = !path.empty() && path[0] == '%' ? ExpandEnvironment(path) : std::string(path);
+  const bool absolute = (!result.empty() && IsSep(result[0])) || (result.size() >= 2 && result[1] == ':');
+  if (!absolute) result = std::string(base) + result;
+  return Slashes(std::move(result));
+}
+
+}  // namespace rs

@@ -1,0 +1,93 @@
+// The configuration store: config.xml turned into a flat, case-insensitive dictionary of dotted
+// keys (server.http.port, ...). One instance per process, GlobalConfig().
+//
+// Thread safety: load, save and every read take one re-entrant lock. A reload parses into a new
+// document and key dictionary and swaps both in whole, so readers see either the old or the new
+// settings and a key deleted from the file stops applying.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pugi {
+class xml_document;
+}  // namespace pugi
+
+namespace rs {
+
+// Result codes of the load and save operations.
+constexpr int32_t S_OK_CODE = 0;
+constexpr int32_t E_FAIL_CODE = static_cast<int32_t>(0x80004005u);
+
+// A setting that must be a decimal number holds something else.
+class ConversionError : public std::runtime_error {
+ public:
+  ConversionError(const std::string& key, const std::string& value);
+  const std::string& key() const { return key_; }
+
+ private:
+  std::string key_;
+};
+
+class TfrxConfig {
+ public:
+  TfrxConfig();
+  ~TfrxConfig();
+  TfrxConfig(const TfrxConfig&) = delete;
+  TfrxConfig& operator=(const TfrxConfig&) = delete;
+
+  int32_t LoadFromFile(const std::string& file_name);
+  int32_t LoadFromStream(std::string_view xml_text);
+  int32_t SaveToFile(const std::string& file_name);
+  int32_t SaveToStream(std::string& out);
+  int32_t Reload();
+
+  std::string GetValue(std::string_view name) const;
+  // Empty → 0; otherwise strict decimal conversion, ConversionError on anything else.
+  int64_t GetNumber(std::string_view name) const;
+  // True exactly when the value is "yes".
+  bool GetBool(std::string_view name) const;
+  std::string CheckValue(std::string_view name, const std::string& current) const;
+
+  // Changes an existing key (and its set element, so a later save writes it); unknown keys are ignored.
+  void SetValue(std::string_view name, const std::string& value);
+  void SetBool(std::string_view name, bool value);
+  void Clear();
+  int Count() const;
+  // Sorted "key = value" CR LF lines as UTF-16LE without byte-order mark.
+  bool ConfigListToFile(const std::string& file_name) const;
+
+  std::string ConfigFolder() const;
+  void SetConfigFolder(const std::string& folder);
+  std::string FileName() const;
+  const std::string& ServerMessage() const { return server_message_; }
+  std::vector<std::string>& Errors() { return errors_; }
+
+ private:
+  struct State;  // the parsed document with the keys built from it
+  static std::unique_ptr<State> BuildState(std::unique_ptr<pugi::xml_document> doc);
+
+  mutable std::recursive_mutex lock_;
+  std::unique_ptr<State> state_;
+  std::vector<std::string> errors_;
+  std::string file_name_;
+  std::string config_folder_;
+  std::string server_message_;
+};
+
+// The process-wide store; exists for the whole life of the process.
+TfrxConfig& GlobalConfig();
+
+// The server's path rule: a configured path (Windows or Linux style) against a base folder that
+// ends in a separator. "\" and "/" both separate; the result uses "/" only.
+std::string ResolvePath(std::string_view path, std::string_view base);
+
+// Lower-cases ASCII letters.
+std::string LowerAscii(std::string_view s);
+
+}  // namespace rs
