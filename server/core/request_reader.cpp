@@ -41,9 +41,12 @@ ReadResult ReadRequest(int fd, Deadline deadline, std::string& pending, RawReque
       parsed = ParseRequestHead(buffer, out.head);
       if (parsed.status != HeadStatus::kIncomplete) break;
       WaitResult w = WaitReadable(fd, deadline);
-      if (w == WaitResult::kTimeout)
-        return Outcome(ReadOutcome::kTimeout, buffer.empty() ? "no request before the timeout"
-                                                             : "incomplete request header");
+      if (w == WaitResult::kTimeout) {
+        ReadResult r = Outcome(ReadOutcome::kTimeout, buffer.empty() ? "no request before the timeout"
+                                                                     : "incomplete request header");
+        r.received_any = !buffer.empty();
+        return r;
+      }
       if (ReceiveSome(fd, buffer, kReceiveChunk) == 0)
         return buffer.empty() ? Outcome(ReadOutcome::kClosed, "connection closed by the client")
                               : Outcome(ReadOutcome::kBadRequest, "incomplete request header");
@@ -55,7 +58,11 @@ ReadResult ReadRequest(int fd, Deadline deadline, std::string& pending, RawReque
     const size_t total = out.head.head_size + static_cast<size_t>(length);
     while (buffer.size() < total) {
       WaitResult w = WaitReadable(fd, deadline);
-      if (w == WaitResult::kTimeout) return Outcome(ReadOutcome::kTimeout, "incomplete request body");
+      if (w == WaitResult::kTimeout) {
+        ReadResult r = Outcome(ReadOutcome::kTimeout, "incomplete request body");
+        r.received_any = true;
+        return r;
+      }
       if (ReceiveSome(fd, buffer, std::min(kReceiveChunk, total - buffer.size())) == 0)
         return Outcome(ReadOutcome::kBadRequest, "incomplete request body");
     }
