@@ -191,7 +191,7 @@ void TfrxServerReportsList::GetReports4Group(const std::string& group_name, std:
     for (size_t at; (at = description.find("\r\n")) != std::string::npos;) description.replace(at, 2, " ");
     std::replace(description.begin(), description.end(), '\n', ' ');
     std::replace(description.begin(), description.end(), '\r', ' ');
-    lines += item.ReportName + "\r\n" + item.FileName + "\r\n" + description + "\r\n";
+    for (const std::string* field : {&item.ReportName, &item.FileName, &description}) lines.append(*field).append("\r\n");
   }
   html += ExpandTemplate("list_end", {});
 }
