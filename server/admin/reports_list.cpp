@@ -191,7 +191,8 @@ void TfrxServerReportsList::GetReports4Group(const std::string& group_name, std:
     for (size_t at; (at = description.find("\r\n")) != std::string::npos;) description.replace(at, 2, " ");
     std::replace(description.begin(), description.end(), '\n', ' ');
     std::replace(description.begin(), description.end(), '\r', ' ');
-    for (const std::string* field : {&item.ReportName, &item.FileName, &description}) lines.append(*field).append("\r\n");
+    lines.append(item.ReportName).append("\r\n").append(item.FileName).append("\r\n");
+    lines.append(description).append("\r\n");
   }
   html += ExpandTemplate("list_end", {});
 }
