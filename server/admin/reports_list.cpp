@@ -187,10 +187,13 @@ void TfrxServerReportsList::GetReports4Group(const std::string& group_name, std:
     html += ExpandTemplate("list_line", {{"NAME", item.ReportName}, {"DESCRIPTION", item.Description}}, "FILE",
                            item.FileName);
     std::string description = item.Description;
-    // One line per field: a line break of any kind becomes a blank.
-    for (size_t at; (at = description.find("\r\n")) != std::string::npos;) description.replace(at, 2, " ");
-    std::replace(description.begin(), description.end(), '\n', ' ');
-    std::replace(description.begin(), description.end(), '\r', ' ');
+    // One line per field: a line break of any kind (CR LF, LF, CR) becomes a blank.
+    std::string description;
+    for (size_t i = 0; i < item.Description.size(); ++i) {
+      char c = item.Description[i];
+      if (c == '\r' && i + 1 < item.Description.size() && item.Description[i + 1] == '\n') ++i;
+      description.push_back(c == '\r' || c == '\n' ? ' ' : c);
+    }
     lines.append(item.ReportName).append("\r\n").append(item.FileName).append("\r\n");
     lines.append(description).append("\r\n");
   }
