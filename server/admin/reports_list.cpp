@@ -186,7 +186,6 @@ void TfrxServerReportsList::GetReports4Group(const std::string& group_name, std:
     }
     html += ExpandTemplate("list_line", {{"NAME", item.ReportName}, {"DESCRIPTION", item.Description}}, "FILE",
                            item.FileName);
-    std::string description = item.Description;
     // One line per field: a line break of any kind (CR LF, LF, CR) becomes a blank.
     std::string description;
     for (size_t i = 0; i < item.Description.size(); ++i) {
