@@ -1,0 +1,127 @@
+#include "platform/tcp_socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace rs {
+
+SocketError::SocketError(const std::string& what, int err)
+    : std::runtime_error(what + ": " + std::strerror(err)), errno_(err) {}
+
+SocketFd& SocketFd::operator=(SocketFd&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+int SocketFd::Release() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void SocketFd::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+SocketFd ListenTcp4(uint16_t port, int backlog) {
+  SocketFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!fd.valid()) throw SocketError("socket", errno);
+  int one = 1;
+  ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  addr.sin_port = htons(port);
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+    throw SocketError("bind", errno);
+  if (::listen(fd.get(), backlog) != 0) throw SocketError("listen", errno);
+  return fd;
+}
+
+uint16_t LocalPort(int fd) {
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return 0;
+  return ntohs(addr.sin_port);
+}
+
+SocketFd AcceptTcp4(int listen_fd, std::string& peer) {
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  int fd = ::accept4(listen_fd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC);
+  if (fd < 0) return SocketFd();
+  char text[INET_ADDRSTRLEN] = "";
+  ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
+  peer = text;
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return SocketFd(fd);
+}
+
+namespace {
+
+WaitResult WaitFor(int fd, short events, Deadline deadline) {
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() < 0) left = std::chrono::milliseconds(0);
+    pollfd p{fd, events, 0};
+    int n = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 1 << 30)));
+    if (n > 0) return WaitResult::kReady;  // errors and hang-ups surface in the next call
+    if (n == 0) return WaitResult::kTimeout;
+    if (errno != EINTR) return WaitResult::kError;
+  }
+}
+
+}  // namespace
+
+WaitResult WaitReadable(int fd, Deadline deadline) { return WaitFor(fd, POLLIN, deadline); }
+WaitResult WaitWritable(int fd, Deadline deadline) { return WaitFor(fd, POLLOUT, deadline); }
+
+size_t ReceiveSome(int fd, std::string& out, size_t max_bytes) {
+  size_t old = out.size();
+  out.resize(old + max_bytes);
+  for (;;) {
+    ssize_t n = ::recv(fd, out.data() + old, max_bytes, 0);
+    if (n >= 0) {
+      out.resize(old + static_cast<size_t>(n));
+      return static_cast<size_t>(n);
+    }
+    if (errno == EINTR) continue;
+    int err = errno;
+    out.resize(old);
+    throw SocketError("recv", err);
+  }
+}
+
+void SendAll(int fd, std::string_view bytes, Deadline deadline) {
+  while (!bytes.empty()) {
+    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      WaitResult w = WaitWritable(fd, deadline);
+      if (w == WaitResult::kTimeout) throw SocketError("send", ETIMEDOUT);
+      if (w == WaitResult::kError) throw SocketError("send", EPIPE);
+      continue;
+    }
+    throw SocketError("send", errno);
+  }
+}
+
+}  // namespace rs

@@ -1,0 +1,16 @@
+// gzip members (RFC 1952) for compressed answers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rs {
+
+// Compresses with zlib's strongest level into one gzip member whose header carries file_name
+// (FNAME; "1" when empty) and no time stamp. Throws std::runtime_error when zlib fails.
+std::string GzipCompress(std::string_view data, std::string_view file_name);
+
+// Inflates one gzip member (for tests and checks). Throws std::runtime_error on bad data.
+std::string GzipDecompress(std::string_view data);
+
+}  // namespace rs

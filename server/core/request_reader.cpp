@@ -1,0 +1,85 @@
+#include "server/core/request_reader.h"
+
+namespace rs {
+namespace {
+
+constexpr size_t kReceiveChunk = 16 * 1024;
+
+ReadResult Outcome(ReadOutcome outcome, std::string error, int code = 0) {
+  return {outcome, std::move(error), code};
+}
+
+// Checks the framing fields of a complete head; the body size goes to length.
+ReadResult CheckFraming(const HttpRequestHead& head, int64_t& length) {
+  if (head.HasField("Transfer-Encoding"))
+    return Outcome(ReadOutcome::kBadRequest, "transfer codings are not supported");
+  length = ContentLengthOf(head);
+  if (length == -2) return Outcome(ReadOutcome::kBadRequest, "malformed Content-Length");
+  if (length < 0) length = 0;
+  if (static_cast<uint64_t>(length) > kMaxBodyBytes)
+    return Outcome(ReadOutcome::kBodyTooLarge, "request body too large");
+  return {};
+}
+
+ReadResult FromHeadStatus(const HeadParseResult& r) {
+  switch (r.status) {
+    case HeadStatus::kTooLarge: return Outcome(ReadOutcome::kHeadTooLarge, r.error);
+    case HeadStatus::kBadRequestLine:
+    case HeadStatus::kBadHeaderLine: return Outcome(ReadOutcome::kBadRequest, r.error);
+    default: return {};
+  }
+}
+
+}  // namespace
+
+ReadResult ReadRequest(int fd, Deadline deadline, std::string& pending, RawRequest& out) {
+  std::string buffer = std::move(pending);
+  pending.clear();
+  HeadParseResult parsed;
+  try {
+    for (;;) {
+      parsed = ParseRequestHead(buffer, out.head);
+      if (parsed.status != HeadStatus::kIncomplete) break;
+      WaitResult w = WaitReadable(fd, deadline);
+      if (w == WaitResult::kTimeout)
+        return Outcome(ReadOutcome::kTimeout, buffer.empty() ? "no request before the timeout"
+                                                             : "incomplete request header");
+      if (ReceiveSome(fd, buffer, kReceiveChunk) == 0)
+        return buffer.empty() ? Outcome(ReadOutcome::kClosed, "connection closed by the client")
+                              : Outcome(ReadOutcome::kBadRequest, "incomplete request header");
+    }
+    if (parsed.status != HeadStatus::kComplete) return FromHeadStatus(parsed);
+    int64_t length = 0;
+    if (ReadResult framing = CheckFraming(out.head, length); framing.outcome != ReadOutcome::kOk)
+      return framing;
+    const size_t total = out.head.head_size + static_cast<size_t>(length);
+    while (buffer.size() < total) {
+      WaitResult w = WaitReadable(fd, deadline);
+      if (w == WaitResult::kTimeout) return Outcome(ReadOutcome::kTimeout, "incomplete request body");
+      if (ReceiveSome(fd, buffer, std::min(kReceiveChunk, total - buffer.size())) == 0)
+        return Outcome(ReadOutcome::kBadRequest, "incomplete request body");
+    }
+    out.header_text = buffer.substr(0, out.head.head_size);
+    out.body = buffer.substr(out.head.head_size, static_cast<size_t>(length));
+    pending = buffer.substr(total);
+    return {};
+  } catch (const SocketError& e) {
+    return Outcome(ReadOutcome::kSocketError, e.what(), e.errno_value());
+  }
+}
+
+ReadResult SplitRequest(std::string_view header_text, std::string body, RawRequest& out) {
+  std::string head(header_text);
+  // A record whose header lacks the closing empty line is still one whole request.
+  if (head.find("\r\n\r\n") == std::string::npos) head += head.ends_with("\r\n") ? "\r\n" : "\r\n\r\n";
+  HeadParseResult parsed = ParseRequestHead(head, out.head);
+  if (parsed.status == HeadStatus::kIncomplete)
+    return Outcome(ReadOutcome::kBadRequest, "incomplete request header");
+  if (parsed.status != HeadStatus::kComplete) return FromHeadStatus(parsed);
+  if (body.size() > kMaxBodyBytes) return Outcome(ReadOutcome::kBodyTooLarge, "request body too large");
+  out.header_text = head.substr(0, out.head.head_size);
+  out.body = std::move(body);
+  return {};
+}
+
+}  // namespace rs

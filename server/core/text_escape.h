@@ -1,0 +1,21 @@
+// Escaping of request-supplied text for the places it is written to.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rs {
+
+// &, <, >, " and ' as HTML character references: for values inserted into pages.
+std::string HtmlEscape(std::string_view text);
+
+// Bytes below 32 and DEL as %XX (upper-case hex): for log lines, which must stay one line.
+std::string EscapeControlChars(std::string_view text);
+
+// Control bytes become blanks: for header values that must stay on one line (reasons, names).
+std::string BlankControlChars(std::string_view text);
+
+// Control bytes, blanks and non-ASCII bytes as %XX: for Location values.
+std::string PercentEncodeUnsafe(std::string_view text);
+
+}  // namespace rs

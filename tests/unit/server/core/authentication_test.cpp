@@ -1,0 +1,86 @@
+#include "server/core/authentication.h"
+
+#include <gtest/gtest.h>
+
+#include "server/admin/users.h"
+#include "server/core/base64.h"
+#include "server/core/config.h"
+
+namespace rs {
+namespace {
+
+std::string Config(const std::string& login, const std::string& password, bool userauth, bool winauth) {
+  return "<servers><server><security desc=\"s\">"
+         "<set name=\"login\" value=\"" + login + "\"/>"
+         "<set name=\"password\" value=\"" + password + "\"/>"
+         "<set name=\"userauth\" value=\"" + (userauth ? "yes" : "no") + "\"/>"
+         "<set name=\"winauth\" value=\"" + (winauth ? "yes" : "no") + "\"/>"
+         "</security><http desc=\"h\"><set name=\"indexfile\" value=\"index.html\"/></http>"
+         "</server></servers>";
+}
+
+std::string Basic(const std::string& pair) { return "Basic " + Base64Encode(pair); }
+
+class AuthenticationTest : public ::testing::Test {
+ protected:
+  void TearDown() override { GlobalUsers().Clear(); }
+  void Use(const std::string& xml) { ASSERT_EQ(GlobalConfig().LoadFromStream(xml), S_OK_CODE); }
+};
+
+TEST_F(AuthenticationTest, ConfiguredPair) {
+  Use(Config("admin", "pw", false, false));
+  struct Case {
+    std::string header;
+    bool needed;
+  } cases[] = {
+      {"", true},
+      {Basic("admin:pw"), false},
+      {"basic " + Base64Encode("admin:pw"), false},
+      {Basic("admin:PW"), true},
+      {Basic("Admin:pw"), true},
+      {Basic("adminpw"), true},
+      {"Negotiate YWJj", true},  // ignored without winauth
+  };
+  for (const Case& c : cases) {
+    AuthOutcome a = CheckAuthentication(c.header, false);
+    EXPECT_EQ(a.auth_needed, c.needed) << c.header;
+    EXPECT_FALSE(a.keep_alive);
+  }
+  EXPECT_EQ(CheckAuthentication(Basic("admin:pw:x"), false).password, "pw:x");
+}
+
+TEST_F(AuthenticationTest, LoginWithoutPasswordRequiresNothing) {
+  Use(Config("admin", "", false, false));
+  EXPECT_FALSE(CheckAuthentication("", false).auth_needed);
+  EXPECT_FALSE(CheckAuthentication(Basic("x:y"), false).auth_needed);
+}
+
+TEST_F(AuthenticationTest, UsersStoreGivesGroupAndStartDocument) {
+  Use(Config("", "", true, false));
+  ASSERT_EQ(GlobalUsers().LoadFromText(
+                "<server><groups><group name=\"g\" index=\"g.html\"/></groups>"
+                "<users><user name=\"u\" password=\"5ebe2294ecd0e0f08eab7690d2a6ee69\"/></users>"
+                "<membership><group name=\"g\"><user name=\"u\"/></group></membership></server>"),
+            S_OK_CODE);
+  AuthOutcome ok = CheckAuthentication(Basic("u:secret"), true);
+  EXPECT_FALSE(ok.auth_needed);
+  EXPECT_EQ(ok.group, "g");
+  EXPECT_EQ(ok.start_document, "g.html");
+  EXPECT_EQ(CheckAuthentication(Basic("u:secret"), false).start_document, "");
+  EXPECT_TRUE(CheckAuthentication(Basic("u:wrong"), true).auth_needed);
+  EXPECT_TRUE(CheckAuthentication("", true).auth_needed);
+}
+
+TEST_F(AuthenticationTest, WinauthRefusesPackageSchemesAndNeverChecksBasic) {
+  Use(Config("admin", "pw", false, true));
+  AuthOutcome negotiate = CheckAuthentication("Negotiate YWJj", false);
+  EXPECT_TRUE(negotiate.auth_needed);
+  EXPECT_TRUE(negotiate.keep_alive);
+  EXPECT_TRUE(CheckAuthentication(Basic("admin:pw"), false).auth_needed);
+  Use(Config("", "", false, true));
+  EXPECT_TRUE(CheckAuthentication("NTLM TlRMTVNTUAAB", false).auth_needed);
+  EXPECT_FALSE(CheckAuthentication("", false).auth_needed);
+}
+
+}  // namespace
+}  // namespace rs

@@ -1,0 +1,91 @@
+// Byte codecs used on the wire: URL decoding, base64, MD5, gzip, HTTP dates, escaping.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "server/core/base64.h"
+#include "server/core/gzip.h"
+#include "server/core/http_date.h"
+#include "server/core/md5.h"
+#include "server/core/text_escape.h"
+#include "server/core/url_decode.h"
+
+namespace rs {
+namespace {
+
+TEST(UrlDecode, Table) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"a+b", "a b"},          {"%41%62", "Ab"},       {"R%26D", "R&D"},
+      {"%2541", "%41"},        {"50%", "50%"},         {"%4", "%4"},
+      {"%zz", "%zz"},          {"%e2%82%ac", "\xe2\x82\xac"}, {"", ""},
+      {"%0d%0a", "\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UrlDecode(c.in), c.out) << c.in;
+}
+
+TEST(Base64, Rfc4648VectorsBothWays) {
+  const char* vectors[][2] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
+                              {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+                              {"foobar", "Zm9vYmFy"}};
+  for (auto& v : vectors) {
+    EXPECT_EQ(Base64Encode(v[0]), v[1]);
+    EXPECT_EQ(Base64Decode(v[1]), v[0]);
+  }
+  EXPECT_EQ(Base64Decode("YWRtaW46c2VjcmV0"), "admin:secret");
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  EXPECT_EQ(Base64Decode(Base64Encode(all)), all);
+}
+
+TEST(Base64, ForeignCharactersDecodeWithoutFailing) {
+  EXPECT_EQ(Base64Decode("!!!!").size(), 3u);
+}
+
+TEST(Md5, Rfc1321Vectors) {
+  EXPECT_EQ(Md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(Md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(Md5Hex("message digest"), "f96b697d7cb7938d525a2f31aaf161d0");
+}
+
+TEST(Gzip, HeaderCarriesNameAndRoundTrips) {
+  std::string data(10000, 'x');
+  data += "tail";
+  std::string gz = GzipCompress(data, "page.html");
+  ASSERT_GT(gz.size(), 18u);
+  EXPECT_EQ(static_cast<unsigned char>(gz[0]), 0x1f);
+  EXPECT_EQ(static_cast<unsigned char>(gz[1]), 0x8b);
+  EXPECT_EQ(gz[2], 8);           // deflate
+  EXPECT_EQ(gz[3], 8);           // FNAME
+  EXPECT_EQ(static_cast<unsigned char>(gz[8]), 2);  // best compression
+  EXPECT_EQ(gz.substr(10, 10), std::string("page.html\0", 10));
+  EXPECT_LT(gz.size(), 200u);
+  EXPECT_EQ(GzipDecompress(gz), data);
+}
+
+TEST(Gzip, EmptyNameBecomesOneAndEmptyDataWorks) {
+  std::string gz = GzipCompress("", "");
+  EXPECT_EQ(gz.substr(10, 2), std::string("1\0", 2));
+  EXPECT_EQ(GzipDecompress(gz), "");
+}
+
+TEST(HttpDate, Rfc1123InGmt) {
+  using namespace std::chrono;
+  EXPECT_EQ(HttpDate(sys_days{1994y / November / 6} + 8h + 49min + 37s), "Sun, 06 Nov 1994 08:49:37 GMT");
+  EXPECT_EQ(HttpDate(ZeroDate()), "Sat, 30 Dec 1899 00:00:00 GMT");
+  EXPECT_EQ(HttpDate(sys_days{2024y / February / 29} + 23h + 59min + 59s + 900ms),
+            "Thu, 29 Feb 2024 23:59:59 GMT");
+}
+
+TEST(TextEscape, EachPlaceGetsItsOwnEscaping) {
+  EXPECT_EQ(HtmlEscape("<a href=\"x\">R&D's</a>"),
+            "&lt;a href=&quot;x&quot;&gt;R&amp;D&#39;s&lt;/a&gt;");
+  EXPECT_EQ(EscapeControlChars("a\r\nb\tc\x7f"), "a%0D%0Ab%09c%7F");
+  EXPECT_EQ(BlankControlChars("line1\r\nline2"), "line1  line2");
+  EXPECT_EQ(PercentEncodeUnsafe("/a b\r\nSet-Cookie: x"), "/a%20b%0D%0ASet-Cookie:%20x");
+}
+
+}  // namespace
+}  // namespace rs

@@ -1,0 +1,84 @@
+// Whole-request reading over a real socket pair: segments, limits, timeouts.
+#include "server/core/request_reader.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace rs {
+namespace {
+
+struct SocketPair {
+  SocketFd server, client;
+  SocketPair() {
+    int fds[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    server = SocketFd(fds[0]);
+    client = SocketFd(fds[1]);
+  }
+  void Send(std::string_view bytes) { ASSERT_EQ(write(client.get(), bytes.data(), bytes.size()), (ssize_t)bytes.size()); }
+};
+
+Deadline In(int ms) { return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); }
+
+TEST(ReadRequest, HeadInSeveralSegmentsAndBodyByContentLength) {
+  SocketPair s;
+  std::thread writer([&] {
+    s.Send("POST /result HTTP/1.1\r\nHo");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    s.Send("st: x\r\nContent-Length: 10\r\n\r\nrepo");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    s.Send("rt=a.fr3NEXT");
+  });
+  std::string pending;
+  RawRequest req;
+  ReadResult r = ReadRequest(s.server.get(), In(5000), pending, req);
+  writer.join();
+  ASSERT_EQ(r.outcome, ReadOutcome::kOk) << r.error;
+  EXPECT_EQ(req.head.Field("host"), "x");
+  EXPECT_EQ(req.body, "report=a.f");
+  EXPECT_TRUE(req.header_text.ends_with("\r\n\r\n"));
+}
+
+TEST(ReadRequest, OutcomesOfBadOrLateRequests) {
+  struct Case {
+    std::string bytes;
+    bool close_after;
+    ReadOutcome outcome;
+  } cases[] = {
+      {"", true, ReadOutcome::kClosed},
+      {"GET / HTTP/1.1\r\nHost: x\r\n", false, ReadOutcome::kTimeout},
+      {"", false, ReadOutcome::kTimeout},
+      {"POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nab", false, ReadOutcome::kTimeout},
+      {"GET / HTTP/1.1\r\nX: " + std::string(70 * 1024, 'a'), false, ReadOutcome::kHeadTooLarge},
+      {"POST / HTTP/1.1\r\nContent-Length: 40000000\r\n\r\n", false, ReadOutcome::kBodyTooLarge},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", false, ReadOutcome::kBadRequest},
+      {"POST / HTTP/1.1\r\nContent-Length: x\r\n\r\n", false, ReadOutcome::kBadRequest},
+      {"BROKEN\r\n\r\n", false, ReadOutcome::kBadRequest},
+      {"GET / HTTP/1.1\r\n", true, ReadOutcome::kBadRequest},
+  };
+  for (const Case& c : cases) {
+    SocketPair s;
+    std::thread writer([&] {
+      if (!c.bytes.empty()) s.Send(c.bytes);
+      if (c.close_after) shutdown(s.client.get(), SHUT_WR);
+    });
+    std::string pending;
+    RawRequest req;
+    ReadResult r = ReadRequest(s.server.get(), In(200), pending, req);
+    writer.join();
+    EXPECT_EQ(r.outcome, c.outcome) << c.bytes.substr(0, 60);
+  }
+}
+
+TEST(SplitRequest, InProcessHeaderWithoutEmptyLineIsWhole) {
+  RawRequest req;
+  ASSERT_EQ(SplitRequest("GET /index.html HTTP/1.1\r\nHost: x\r\n", "", req).outcome, ReadOutcome::kOk);
+  EXPECT_EQ(req.head.target, "/index.html");
+  EXPECT_EQ(SplitRequest("nonsense", "", req).outcome, ReadOutcome::kBadRequest);
+}
+
+}  // namespace
+}  // namespace rs
