@@ -6,11 +6,13 @@
 #include "server/admin/server_log.h"
 #include "server/admin/server_printer.h"
 #include "server/admin/server_statistic.h"
+#include "server/admin/users.h"
 #include "server/core/config.h"
 #include "server/core/copy_folder_files.h"
 #include "server/core/http_server.h"
 #include "server/core/server_guard.h"
 #include "server/sessions/server_cache.h"
+#include "server/sessions/session_manager.h"
 #include "server/web/server_variables.h"
 
 namespace rs {
@@ -42,6 +44,7 @@ TfrxReportServer::TfrxReportServer(const std::string& config_folder, bool socket
     SetGlobalPrinter(nullptr);
     SetGlobalStatistic(nullptr);
     SetGlobalCache(nullptr);
+    SetGlobalSessionManager(nullptr);
     SetGlobalLog(nullptr);
     throw;
   }
@@ -54,7 +57,7 @@ std::string TfrxReportServer::Resolve(const std::string& key) const {
 bool TfrxReportServer::LoadConfigs() {
   TfrxConfig& config = GlobalConfig();
   if (config.LoadFromFile(ResolvePath(config_file_name_, config.ConfigFolder())) != S_OK_CODE) return false;
-  // Users join here with the users store.
+  GlobalUsers().LoadFromFile(Resolve("server.security.usersfile"));
   return true;
 }
 
@@ -96,6 +99,8 @@ void TfrxReportServer::InitializeServer() {
   else
     log_->Write(kServerLog, "ERROR! Config file " + config_file_name_ + " not found!");
 
+  session_manager_ = std::make_unique<TfrxSessionManager>();
+  SetGlobalSessionManager(session_manager_.get());
   web_server_ = std::make_unique<TfrxHTTPServer>();
   cache_ = std::make_unique<TfrxServerCache>();
   SetGlobalCache(cache_.get());
@@ -105,6 +110,7 @@ void TfrxReportServer::InitializeServer() {
   variables_ = std::make_unique<TfrxServerVariables>();
   printer_ = std::make_unique<TfrxServerPrinter>();
   SetGlobalPrinter(printer_.get());
+  GlobalUsers().LoadFromFile(Resolve("server.security.usersfile"));
 
   variables_->AddVariable("SERVER_NAME", config.GetValue("server.name"));
   variables_->AddVariable("SERVER_COPYRIGHT", kCopyright);
@@ -146,6 +152,8 @@ TfrxReportServer::~TfrxReportServer() {
 
   SetGlobalStatistic(nullptr);
   statistic_.reset();
+  SetGlobalSessionManager(nullptr);
+  session_manager_.reset();
   variables_.reset();
   SetGlobalLog(nullptr);
   log_.reset();

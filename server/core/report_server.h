@@ -21,6 +21,7 @@ class TfrxServerStatistic;
 class TfrxServerCache;
 class TfrxServerPrinter;
 class TfrxServerReportsList;
+class TfrxSessionManager;
 
 class TfrxReportServer {
  public:
@@ -63,6 +64,7 @@ class TfrxReportServer {
   std::vector<std::string> allow_, deny_;
 
   std::unique_ptr<TfrxServerLog> log_;
+  std::unique_ptr<TfrxSessionManager> session_manager_;
   std::unique_ptr<TfrxHTTPServer> web_server_;
   std::unique_ptr<TfrxServerCache> cache_;
   std::unique_ptr<TfrxServerStatistic> statistic_;
