@@ -1,1 +1,109 @@
-int main() { return 0; }
+// reportserver: runs the report server headless until SIGINT or SIGTERM.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "platform/file_system.h"
+#include "server/core/config.h"
+#include "server/core/report_server.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: reportserver [--config-folder DIR]\n"
+    "       reportserver --help | --version\n"
+    "\n"
+    "Serves reports over HTTP as configured in DIR/config.xml (DIR defaults to the\n"
+    "program's folder). Stops cleanly on SIGINT (Ctrl+C) or SIGTERM.\n"
+    "\n"
+    "Options:\n"
+    "  --config-folder DIR  folder holding config.xml; relative paths in it resolve here\n"
+    "  --help               show this text and exit\n"
+    "  --version            show the version and exit\n";
+
+struct Options {
+  std::string config_folder;
+};
+
+// Exit codes: 0 success, 1 the server could not listen, 2 bad usage or configuration.
+constexpr int kExitPort = 1;
+constexpr int kExitConfig = 2;
+
+int Usage(const char* problem) {
+  std::fprintf(stderr, "reportserver: %s\n%s", problem, kUsage);
+  return kExitConfig;
+}
+
+std::string AsFolder(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  if (!folder.empty() && folder[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) folder = std::string(cwd) + "/" + folder;
+  }
+  return folder;
+}
+
+int Serve(const Options& options) {
+  // Signals are taken by sigwait below; every thread started later inherits the block.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  const std::string folder = options.config_folder.empty() ? rs::ProgramFolder() : AsFolder(options.config_folder);
+  try {
+    rs::TfrxReportServer server(folder, true, "config.xml");
+    if (!server.ConfigLoaded()) {
+      std::fprintf(stderr, "reportserver: cannot load the configuration file %sconfig.xml\n", folder.c_str());
+      return kExitConfig;
+    }
+    server.Open();
+    if (!server.LastPortError().empty()) {
+      std::fprintf(stderr, "reportserver: Port open failed. %s\n", server.LastPortError().c_str());
+      return kExitPort;
+    }
+    if (!server.Active())
+      std::fprintf(stderr, "reportserver: server.security.reportslist is not \"yes\": the port stays closed\n");
+    int signal_number = 0;
+    sigwait(&stop_signals, &signal_number);
+    return 0;
+  } catch (const rs::ConversionError& e) {
+    std::fprintf(stderr, "reportserver: %sconfig.xml: %s\n", folder.c_str(), e.what());
+    return kExitConfig;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "reportserver: %s\n", e.what());
+    return kExitConfig;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("reportserver %s\n", rs::kServerSoftware);
+      return 0;
+    }
+    if (arg == "--config-folder") {
+      if (i + 1 >= argc) return Usage("--config-folder needs a folder");
+      options.config_folder = argv[++i];
+    } else if (arg.rfind("--config-folder=", 0) == 0) {
+      options.config_folder = arg.substr(std::strlen("--config-folder="));
+    } else {
+      return Usage(("unknown argument: " + arg).c_str());
+    }
+  }
+  return Serve(options);
+}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -95,6 +96,8 @@ class TfrxServerLog {
   std::atomic<int64_t> total_reports_{0}, total_sessions_{0}, total_report_time_{0};
   std::atomic<int64_t> total_cache_hits_{0};
 
+  std::mutex wake_mutex_;  // with wake_, ends the writer's one-second wait at shut-down
+  std::condition_variable wake_;
   std::atomic<bool> terminated_{false};
   std::thread thread_;
 };

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace rs {
@@ -28,9 +29,13 @@ class TfrxServerStatistic {
   std::string FormatUpTime() const;
   static std::string FormatUpTime(std::chrono::seconds elapsed);
 
+  // The report cache tells its item count through this (it is created after the statistics).
+  void SetCacheCounter(std::function<int64_t()> counter) { cache_count_ = std::move(counter); }
+
  private:
   const TfrxServerLog& log_;
   std::chrono::steady_clock::time_point start_;
+  std::function<int64_t()> cache_count_;
 };
 
 TfrxServerStatistic* GlobalStatistic();

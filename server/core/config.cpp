@@ -4,7 +4,10 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <map>
+#include <algorithm>
+#include <atomic>
+#include <unordered_map>
+#include <utility>
 #include <sstream>
 
 #include "platform/file_system.h"
@@ -16,8 +19,13 @@ struct TfrxConfig::State {
     std::string value;
     pugi::xml_node element;  // empty for configversion
   };
-  std::unique_ptr<pugi::xml_document> doc;
-  std::map<std::string, Item> lines;  // lower-case key → item, sorted
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+  };
+  std::shared_ptr<pugi::xml_document> doc;  // shared with the states made from this one by SetValue
+  std::unordered_map<std::string, Item, KeyHash, std::equal_to<>> lines;  // lower-case key → item
+  uint64_t generation = 0;
 
   void Store(const std::string& key, std::string value, pugi::xml_node element) {
     lines[LowerAscii(key)] = Item{std::move(value), element};
@@ -40,6 +48,37 @@ struct TfrxConfig::State {
   }
 };
 
+namespace {
+
+// Generations are unique across all stores, so a thread's cached snapshot can never be taken for
+// the state of another store that happens to live at the same address later.
+std::atomic<uint64_t> g_next_generation{1};
+
+// A key in lower case without touching the heap for ordinary key lengths.
+class LowerKey {
+ public:
+  explicit LowerKey(std::string_view name) {
+    if (name.size() > sizeof buf_) {
+      long_ = LowerAscii(name);
+      view_ = long_;
+      return;
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+      char c = name[i];
+      buf_[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    view_ = std::string_view(buf_, name.size());
+  }
+  std::string_view view() const { return view_; }
+
+ private:
+  char buf_[128];
+  std::string long_;
+  std::string_view view_;
+};
+
+}  // namespace
+
 ConversionError::ConversionError(const std::string& key, const std::string& value)
     : std::runtime_error("'" + value + "' is not a valid integer value for the setting " + key),
       key_(key) {}
@@ -51,13 +90,14 @@ std::string LowerAscii(std::string_view s) {
   return out;
 }
 
-TfrxConfig::TfrxConfig()
-    : state_(BuildState(std::make_unique<pugi::xml_document>())), config_folder_(ProgramFolder()) {}
+TfrxConfig::TfrxConfig() : config_folder_(ProgramFolder()) {
+  Publish(BuildState(std::make_shared<pugi::xml_document>()));
+}
 
 TfrxConfig::~TfrxConfig() = default;
 
-std::unique_ptr<TfrxConfig::State> TfrxConfig::BuildState(std::unique_ptr<pugi::xml_document> doc) {
-  auto state = std::make_unique<State>();
+std::shared_ptr<TfrxConfig::State> TfrxConfig::BuildState(std::shared_ptr<pugi::xml_document> doc) {
+  auto state = std::make_shared<State>();
   state->doc = std::move(doc);
   pugi::xml_node root = state->doc->document_element();
   if (!root) return state;
@@ -83,12 +123,45 @@ int32_t TfrxConfig::LoadFromFile(const std::string& file_name) {
 
 int32_t TfrxConfig::LoadFromStream(std::string_view xml_text) {
   std::lock_guard guard(lock_);
-  auto doc = std::make_unique<pugi::xml_document>();
+  auto doc = std::make_shared<pugi::xml_document>();
   pugi::xml_parse_result parsed = doc->load_buffer(xml_text.data(), xml_text.size(), pugi::parse_default,
                                                    pugi::encoding_auto);
   if (!parsed || !doc->document_element()) return E_FAIL_CODE;
-  state_ = BuildState(std::move(doc));
+  Publish(BuildState(std::move(doc)));
   return S_OK_CODE;
+}
+
+void TfrxConfig::Publish(std::shared_ptr<State> state) {
+  std::shared_ptr<const State> old;
+  std::lock_guard write(state_mutex_);
+  state->generation = g_next_generation.fetch_add(1);
+  old = std::exchange(state_, std::move(state));
+  generation_.store(state_->generation, std::memory_order_release);
+}
+
+const TfrxConfig::State& TfrxConfig::Snapshot() const {
+  // Each thread keeps the state it last read; it takes the mutex only after a change, so
+  // concurrent readers share no written memory on the usual path.
+  struct Cache {
+    const TfrxConfig* owner = nullptr;
+    uint64_t generation = 0;
+    std::shared_ptr<const State> state;
+  };
+  thread_local Cache cache;
+  const uint64_t generation = generation_.load(std::memory_order_acquire);
+  if (cache.owner != this || cache.generation != generation) {
+    std::lock_guard read(state_mutex_);
+    cache.owner = this;
+    cache.state = state_;
+    cache.generation = state_->generation;
+  }
+  return *cache.state;
+}
+
+std::shared_ptr<TfrxConfig::State> TfrxConfig::CopyState() const {
+  std::lock_guard read(state_mutex_);
+  auto copy = std::make_shared<State>(*state_);
+  return copy;
 }
 
 int32_t TfrxConfig::SaveToFile(const std::string& file_name) {
@@ -102,15 +175,16 @@ int32_t TfrxConfig::SaveToFile(const std::string& file_name) {
 
 int32_t TfrxConfig::SaveToStream(std::string& out) {
   std::lock_guard guard(lock_);
-  pugi::xml_node root = state_->doc->document_element();
+  std::shared_ptr<pugi::xml_document> doc = CopyState()->doc;
+  pugi::xml_node root = doc->document_element();
   if (!root) return E_FAIL_CODE;
   pugi::xml_attribute version = root.attribute("configversion");
   if (!version) version = root.append_attribute("configversion");
   version.set_value("2.4.0");
   std::ostringstream stream;
-  state_->doc->save(stream, "  ", pugi::format_default, pugi::encoding_utf8);
+  doc->save(stream, "  ", pugi::format_default, pugi::encoding_utf8);
   out = stream.str();
-  state_ = BuildState(std::move(state_->doc));
+  Publish(BuildState(std::move(doc)));
   return S_OK_CODE;
 }
 
@@ -120,10 +194,9 @@ int32_t TfrxConfig::Reload() {
 }
 
 std::string TfrxConfig::GetValue(std::string_view name) const {
-  std::string key = LowerAscii(name);
-  std::lock_guard guard(lock_);
-  auto it = state_->lines.find(key);
-  return it == state_->lines.end() ? std::string() : it->second.value;
+  const State& state = Snapshot();
+  auto it = state.lines.find(LowerKey(name).view());
+  return it == state.lines.end() ? std::string() : it->second.value;
 }
 
 int64_t TfrxConfig::GetNumber(std::string_view name) const {
@@ -147,8 +220,9 @@ std::string TfrxConfig::CheckValue(std::string_view name, const std::string& cur
 
 void TfrxConfig::SetValue(std::string_view name, const std::string& value) {
   std::lock_guard guard(lock_);
-  auto it = state_->lines.find(LowerAscii(name));
-  if (it == state_->lines.end()) return;
+  std::shared_ptr<State> state = CopyState();
+  auto it = state->lines.find(LowerKey(name).view());
+  if (it == state->lines.end()) return;
   it->second.value = value;
   pugi::xml_node e = it->second.element;
   if (e && std::string_view(e.name()) == "set") {
@@ -156,26 +230,28 @@ void TfrxConfig::SetValue(std::string_view name, const std::string& value) {
     if (!v) v = e.append_attribute("value");
     v.set_value(value.c_str());
   }
+  Publish(std::move(state));
 }
 
 void TfrxConfig::SetBool(std::string_view name, bool value) { SetValue(name, value ? "yes" : "no"); }
 
 void TfrxConfig::Clear() {
   std::lock_guard guard(lock_);
-  state_->lines.clear();
+  std::shared_ptr<State> state = CopyState();
+  state->lines.clear();
+  Publish(std::move(state));
 }
 
 int TfrxConfig::Count() const {
-  std::lock_guard guard(lock_);
-  return static_cast<int>(state_->lines.size());
+  return static_cast<int>(Snapshot().lines.size());
 }
 
 bool TfrxConfig::ConfigListToFile(const std::string& file_name) const {
   std::string utf8;
-  {
-    std::lock_guard guard(lock_);
-    for (const auto& [key, item] : state_->lines) utf8 += key + " = " + item.value + "\r\n";
-  }
+  std::vector<std::pair<std::string, std::string>> sorted;
+  for (const auto& [key, item] : Snapshot().lines) sorted.emplace_back(key, item.value);
+  std::sort(sorted.begin(), sorted.end());
+  for (const auto& [key, value] : sorted) utf8 += key + " = " + value + "\r\n";
   // UTF-8 → UTF-16LE code units.
   std::string out;
   out.reserve(utf8.size() * 2);

@@ -1,14 +1,15 @@
 // The configuration store: config.xml turned into a flat, case-insensitive dictionary of dotted
 // keys (server.http.port, ...). One instance per process, GlobalConfig().
 //
-// Thread safety: load, save and every read take one re-entrant lock. A reload parses into a new
-// document and key dictionary and swaps both in whole, so readers see either the old or the new
-// settings and a key deleted from the file stops applying.
+// Thread safety: load, save and changes take one re-entrant lock, which keeps writers in order.
+// Every change publishes a new immutable key dictionary; readers take no lock on the usual path
+// and see either the old or the new settings whole. A key deleted from the file stops applying.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -69,11 +70,16 @@ class TfrxConfig {
   std::vector<std::string>& Errors() { return errors_; }
 
  private:
-  struct State;  // the parsed document with the keys built from it
-  static std::unique_ptr<State> BuildState(std::unique_ptr<pugi::xml_document> doc);
+  struct State;  // the parsed document with the keys built from it; immutable once published
+  static std::shared_ptr<State> BuildState(std::shared_ptr<pugi::xml_document> doc);
+  void Publish(std::shared_ptr<State> state);
+  const State& Snapshot() const;  // this thread's view of the current state
+  std::shared_ptr<State> CopyState() const;
 
-  mutable std::recursive_mutex lock_;
-  std::unique_ptr<State> state_;
+  mutable std::recursive_mutex lock_;  // load, save, changes, folder and file name
+  mutable std::mutex state_mutex_;     // state_ itself
+  std::shared_ptr<const State> state_;
+  std::atomic<uint64_t> generation_{0};
   std::vector<std::string> errors_;
   std::string file_name_;
   std::string config_folder_;

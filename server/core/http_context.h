@@ -19,7 +19,8 @@ class TfrxServerSession;
 class TfrxServerVariables;
 
 // What the listener needs from the server component that owns it (TfrxReportServer). All
-// members are optional; absent ones mean "nothing to do" as documented.
+// members are optional; absent ones mean "nothing to do" as documented. The reports list (which
+// reports a group may run, and its page variables) comes from GlobalReportsList().
 struct TfrxServerHooks {
   // Client addresses, one dotted IPv4 address per entry, compared whole, letter case ignored.
   // Deny wins over allow; an empty allow list admits everybody.
@@ -30,10 +31,6 @@ struct TfrxServerHooks {
   const TfrxServerVariables* variables = nullptr;
   // Called on the listening thread after every admitted connection.
   std::function<void()> refresh_statistic_variables;
-  // Whether the client's group may run the report. Null: every report is permitted.
-  std::function<bool(const std::string& report, const std::string& group)> report_permitted;
-  // Sets SERVER_REPORTS_LIST and SERVER_REPORTS_HTML for the group into local. Null: none.
-  std::function<void(const std::string& group, TfrxServerVariables& local)> reports_list_variables;
 };
 
 struct TfrxHttpContext {

@@ -133,10 +133,7 @@ TfrxHTTPServer::~TfrxHTTPServer() {
   Log(kServerLog, "HTTP server closed");
 }
 
-void TfrxHTTPServer::SetAddressLists(std::vector<std::string> allow, std::vector<std::string> deny) {
-  context_->hooks.allow_ip = std::move(allow);
-  context_->hooks.deny_ip = std::move(deny);
-}
+void TfrxHTTPServer::SetHooks(TfrxServerHooks hooks) { context_->hooks = std::move(hooks); }
 
 void TfrxHTTPServer::SetActive(bool active) {
   if (active == Active()) return;

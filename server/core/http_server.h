@@ -30,7 +30,7 @@ class TfrxHTTPServer {
  public:
   // Reads server.http.port and server.http.sockettimeout strictly (ConversionError on a missing or
   // non-numeric value) and the other settings; logs "HTTP server created". Inactive.
-  explicit TfrxHTTPServer(TfrxServerHooks hooks);
+  explicit TfrxHTTPServer(TfrxServerHooks hooks = {});
   // Closes the port, stops and joins the workers (bounded wait), logs "HTTP server closed".
   ~TfrxHTTPServer();
   TfrxHTTPServer(const TfrxHTTPServer&) = delete;
@@ -47,8 +47,8 @@ class TfrxHTTPServer {
   // it; data is unchanged then.
   bool ServeInProcess(TfrxServerData& data);
 
-  // The address lists may be replaced while inactive.
-  void SetAddressLists(std::vector<std::string> allow, std::vector<std::string> deny);
+  // Hooks may be set after creation (the owner's variables may not exist yet), while inactive.
+  void SetHooks(TfrxServerHooks hooks);
 
   const std::string& BasePath() const { return context_->base_path; }
   bool Gzip() const { return context_->gzip; }

@@ -118,11 +118,11 @@ std::string TfrxServerSession::PrepareBody() {
   auto bytes = ReadWholeFile(path);
   if (!bytes) throw std::runtime_error("cannot read " + name_);
   if (!IsSSIFile(name_)) return std::move(*bytes);
-  if (GlobalConfig().GetBool("server.security.reportslist") && context_->hooks.reports_list_variables)
-    context_->hooks.reports_list_variables(group_, local_variables_);
+  SetReportsListVariables();
   TfrxSSIStream ssi;
   ssi.BasePath = context_->base_path;
-  ssi.Variables = context_->hooks.variables;
+  static const TfrxServerVariables kNoVariables;
+  ssi.Variables = context_->hooks.variables ? context_->hooks.variables : &kNoVariables;
   ssi.LocalVariables = &local_variables_;
   ssi.Content() = std::move(*bytes);
   ssi.Prepare();

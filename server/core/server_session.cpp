@@ -6,6 +6,7 @@
 
 #include "platform/local_time.h"
 #include "platform/socket_errors.h"
+#include "server/admin/reports_list.h"
 #include "server/admin/server_log.h"
 #include "server/core/authentication.h"
 #include "server/core/config.h"
@@ -280,8 +281,7 @@ void TfrxServerSession::ParseParameters(TfrxRequestParams& params) {
     name_ = variable;
     if (context_->hooks.variables) return_data_ = context_->hooks.variables->GetValue(variable);
     if (return_data_.empty()) {
-      if (GlobalConfig().GetBool("server.security.reportslist") && context_->hooks.reports_list_variables)
-        context_->hooks.reports_list_variables(group_, local_variables_);
+      SetReportsListVariables();
       return_data_ = local_variables_.GetValue(variable);
     }
     if (return_data_.empty()) error_code_ = 404;
@@ -298,8 +298,7 @@ void TfrxServerSession::ParseParameters(TfrxRequestParams& params) {
   browser_prn_ = params.TakeParam("print") == "1";
   prn_ = params.TakeParam("prn");
   if (ParsePrintRequest(params, report)) return;
-  const bool permitted = !report.empty() && (!context_->hooks.report_permitted ||
-                                             context_->hooks.report_permitted(report, group_));
+  const bool permitted = !report.empty() && ReportPermitted(report);
   if (permitted) {
     ParseReportRequest(params, report, std::move(redirect));
     return;
@@ -359,6 +358,20 @@ void TfrxServerSession::ParseReportRequest(TfrxRequestParams& params, const std:
   report_name_ = report;
   name_ = ResolvePath(config.GetValue("server.reports.path"), config.ConfigFolder()) + report;
   PrepareReportQuery();
+}
+
+bool TfrxServerSession::ReportPermitted(const std::string& report) const {
+  TfrxServerReportsList* list = GlobalReportsList();
+  return list == nullptr || list->GetGroupMembership(report, group_);
+}
+
+void TfrxServerSession::SetReportsListVariables() {
+  TfrxServerReportsList* list = GlobalReportsList();
+  if (!list || !GlobalConfig().GetBool("server.security.reportslist")) return;
+  std::string html, lines;
+  list->GetReports4Group(group_, html, lines);
+  local_variables_.AddVariable("SERVER_REPORTS_LIST", lines);
+  local_variables_.AddVariable("SERVER_REPORTS_HTML", html);
 }
 
 // The report engine joins with the report execution work; until then a permitted report request

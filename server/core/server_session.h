@@ -79,6 +79,8 @@ class TfrxServerSession {
   bool ParsePrintRequest(TfrxRequestParams& params, const std::string& report);
   void ParseReportRequest(TfrxRequestParams& params, const std::string& report, std::string redirect);
   void PrepareReportQuery();
+  bool ReportPermitted(const std::string& report) const;
+  void SetReportsListVariables();
   void LogError(const std::string& text);
   void SocketLoop();
   bool SendReply(const HttpReply& reply);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -144,6 +146,43 @@ TEST(ResolvePathTest, WindowsAndLinuxStyles) {
       {"%RS_NO_SUCH_VARIABLE%/x", "/srv/conf/", "/srv/conf/%RS_NO_SUCH_VARIABLE%/x"},
   };
   for (const Case& c : cases) EXPECT_EQ(ResolvePath(c.path, c.base), c.expected) << c.path << " | " << c.base;
+}
+
+}  // namespace
+}  // namespace rs
+
+namespace rs {
+namespace {
+
+TEST(ConfigConcurrencyTest, ReadersSeeWholeOldOrNewSettingsDuringReloads) {
+  TfrxConfig config;
+  auto document = [](const std::string& v) {
+    return "<servers><server><set name='a' value='" + v + "'/><set name='b' value='" + v + "'/></server></servers>";
+  };
+  const std::string one(40, '1'), two(40, '2');
+  ASSERT_EQ(config.LoadFromStream(document(one)), S_OK_CODE);
+  std::atomic<bool> done{false};
+  std::atomic<int> bad{0};
+  std::thread reader([&] {
+    while (!done) {
+      std::string a = config.GetValue("server.a");
+      if (a != one && a != two) ++bad;
+    }
+  });
+  for (int i = 0; i < 300; ++i) config.LoadFromStream(document(i % 2 ? one : two));
+  done = true;
+  reader.join();
+  EXPECT_EQ(bad, 0);
+}
+
+TEST(ConfigConcurrencyTest, SetValueIsSeenByOtherThreads) {
+  TfrxConfig config;
+  ASSERT_EQ(config.LoadFromStream("<servers><server><set name='a' value='x'/></server></servers>"), S_OK_CODE);
+  EXPECT_EQ(config.GetValue("server.a"), "x");  // caches this thread's view
+  std::thread([&] { config.SetValue("server.a", "y"); }).join();
+  EXPECT_EQ(config.GetValue("server.a"), "y");
+  config.Clear();
+  EXPECT_EQ(config.Count(), 0);
 }
 
 }  // namespace
