@@ -91,18 +91,15 @@ WaitResult WaitReadable(int fd, Deadline deadline) { return WaitFor(fd, POLLIN, 
 WaitResult WaitWritable(int fd, Deadline deadline) { return WaitFor(fd, POLLOUT, deadline); }
 
 size_t ReceiveSome(int fd, std::string& out, size_t max_bytes) {
-  size_t old = out.size();
-  out.resize(old + max_bytes);
+  char buffer[16 * 1024];  // on the stack: no allocation or zero-filling per receive
   for (;;) {
-    ssize_t n = ::recv(fd, out.data() + old, max_bytes, 0);
+    ssize_t n = ::recv(fd, buffer, std::min(max_bytes, sizeof buffer), 0);
     if (n >= 0) {
-      out.resize(old + static_cast<size_t>(n));
+      out.append(buffer, static_cast<size_t>(n));
       return static_cast<size_t>(n);
     }
     if (errno == EINTR) continue;
-    int err = errno;
-    out.resize(old);
-    throw SocketError("recv", err);
+    throw SocketError("recv", errno);
   }
 }
 

@@ -56,7 +56,8 @@ enum class WaitResult { kReady, kTimeout, kError };
 WaitResult WaitReadable(int fd, Deadline deadline);
 WaitResult WaitWritable(int fd, Deadline deadline);
 
-// Reads what is available (blocking until at least one byte, EOF or error), appending to out.
+// Reads what is available (blocking until at least one byte, EOF or error), at most
+// min(max_bytes, 16 KiB), appending to out.
 // Returns the count read: 0 at end of stream. Throws SocketError.
 size_t ReceiveSome(int fd, std::string& out, size_t max_bytes);
 

@@ -132,8 +132,13 @@ void TfrxServerSession::SocketLoop() {
 bool TfrxServerSession::SendReply(const HttpReply& reply) {
   const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(context_->socket_timeout);
   try {
-    SendAll(socket_.get(), reply.header_text, deadline);
-    SendAll(socket_.get(), reply.body, deadline);
+    // Small answers leave in one write, so header and body share a segment.
+    if (reply.body.size() <= 64 * 1024) {
+      SendAll(socket_.get(), reply.header_text + reply.body, deadline);
+    } else {
+      SendAll(socket_.get(), reply.header_text, deadline);
+      SendAll(socket_.get(), reply.body, deadline);
+    }
     return true;
   } catch (const SocketError& e) {
     if (!IsClientGoneCode(WinsockCodeOfErrno(e.errno_value())))

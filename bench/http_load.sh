@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Load test of the HTTP server against nginx on loopback: a 1 KB static file, 64 concurrent
+# connections, "Connection: close", the same wrk command for both. Bounded in time
+# (DURATION seconds per run, default 10). Prints both results and the ratio.
+#
+# Usage: bench/http_load.sh   (after `make build`; installs wrk and nginx-light when missing)
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+DURATION="${DURATION:-10}"
+CONNECTIONS=64
+THREADS=2
+BINARY="$ROOT/build/bin/reportserver"
+
+for p in wrk nginx-light; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="${missing:-} $p"
+done
+if [ -n "${missing:-}" ]; then
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+fi
+[ -x "$BINARY" ] || { echo "build first: make build" >&2; exit 2; }
+
+WORK="$(mktemp -d)"
+chmod 755 "$WORK"  # nginx workers run as an unprivileged user
+SERVER_PID=""
+NGINX_PID=""
+cleanup() {
+  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
+  [ -n "$NGINX_PID" ] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+wait_port() {
+  for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "port $1 did not open" >&2; exit 1
+}
+
+cp -r "$ROOT/site" "$WORK/site"
+chmod -R a+rX "$WORK/site"
+rm -rf "$WORK/site/logs"
+head -c 1024 /dev/zero | tr '\0' 'x' > "$WORK/site/htdocs/bench.txt"
+RS_PORT="$(free_port)"
+sed -i "s/<set name=\"Port\" value=\"[0-9]*\"/<set name=\"Port\" value=\"$RS_PORT\"/" "$WORK/site/conf/config.xml"
+"$BINARY" --config-folder "$WORK/site/conf" >"$WORK/reportserver.out" 2>&1 &
+SERVER_PID=$!
+wait_port "$RS_PORT"
+
+NG_PORT="$(free_port)"
+mkdir -p "$WORK/nginx"
+cat > "$WORK/nginx/nginx.conf" <<CONF
+daemon off;
+worker_processes auto;
+pid $WORK/nginx/nginx.pid;
+error_log $WORK/nginx/error.log;
+events { worker_connections 1024; }
+http {
+  access_log $WORK/nginx/access.log;
+  client_body_temp_path $WORK/nginx;
+  proxy_temp_path $WORK/nginx;
+  fastcgi_temp_path $WORK/nginx;
+  uwsgi_temp_path $WORK/nginx;
+  scgi_temp_path $WORK/nginx;
+  server {
+    listen 127.0.0.1:$NG_PORT;
+    root $WORK/site/htdocs;
+  }
+}
+CONF
+nginx -c "$WORK/nginx/nginx.conf" -p "$WORK/nginx" &
+NGINX_PID=$!
+wait_port "$NG_PORT"
+
+run() {  # name url
+  echo "== $1"
+  wrk -t$THREADS -c$CONNECTIONS -d"${DURATION}s" --latency -H "Connection: close" "$2" | tee "$WORK/$1.txt"
+}
+run reportserver "http://127.0.0.1:$RS_PORT/bench.txt"
+run nginx "http://127.0.0.1:$NG_PORT/bench.txt"
+
+rps() { awk '/Requests\/sec/ {print $2}' "$WORK/$1.txt"; }
+errors() { awk '/Socket errors|Non-2xx/ {print}' "$WORK/$1.txt"; }
+RS="$(rps reportserver)"
+NG="$(rps nginx)"
+echo
+echo "reportserver: $RS req/s $(errors reportserver)"
+echo "nginx:        $NG req/s $(errors nginx)"
+python3 -c "print('ratio reportserver/nginx: %.2f' % ($RS / $NG))"
