@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -101,6 +102,25 @@ size_t ReceiveSome(int fd, std::string& out, size_t max_bytes) {
     if (errno == EINTR) continue;
     throw SocketError("recv", errno);
   }
+}
+
+size_t ReceiveAvailable(int fd, std::string& out, size_t max_bytes) {
+  char buffer[16 * 1024];
+  for (;;) {
+    ssize_t n = ::recv(fd, buffer, std::min(max_bytes, sizeof buffer), MSG_DONTWAIT);
+    if (n >= 0) {
+      out.append(buffer, static_cast<size_t>(n));
+      return static_cast<size_t>(n);
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return kNothingYet;
+    throw SocketError("recv", errno);
+  }
+}
+
+size_t PendingBytes(int fd) {
+  int n = 0;
+  return ::ioctl(fd, FIONREAD, &n) == 0 && n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 void SendAll(int fd, std::string_view bytes, Deadline deadline) {

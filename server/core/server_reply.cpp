@@ -31,15 +31,23 @@ bool IsSSIFile(const std::string& name) {
   return e == ".htm" || e == ".html" || e == ".shtm" || e == ".shtml";
 }
 
-std::chrono::system_clock::time_point ModificationTime(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::chrono::system_clock::now();
-  return std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec));
-}
+// One stat() per name: kind, size and time of the answered file.
+struct FileFacts {
+  bool is_file = false;
+  bool is_folder = false;
+  int64_t size = 0;
+  std::chrono::system_clock::time_point modified;
+};
 
-int64_t FileSize(const std::string& path) {
+FileFacts Inspect(const std::string& path) {
+  FileFacts facts;
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+  if (::stat(path.c_str(), &st) != 0) return facts;
+  facts.is_file = S_ISREG(st.st_mode);
+  facts.is_folder = S_ISDIR(st.st_mode);
+  facts.size = static_cast<int64_t>(st.st_size);
+  facts.modified = std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec));
+  return facts;
 }
 
 std::string Template(const char* name, const std::string& error) {
@@ -66,19 +74,16 @@ const char* StatusTitle(int status) {
 void TfrxServerSession::ResolveFile() {
   const std::string& root = context_->base_path;
   if (name_.empty()) name_ = context_->main_document;
-  std::string path = root + name_;
-  if (!name_.ends_with("/") && FileExists(path)) {
-    error_code_ = 200;
-  } else if (name_.ends_with("/") || DirectoryExists(path)) {
+  FileFacts facts = name_.ends_with("/") ? FileFacts{} : Inspect(root + name_);
+  if (!facts.is_file && (name_.ends_with("/") || facts.is_folder)) {
+    // A folder answers with its index document.
     name_ += name_.ends_with("/") ? context_->main_document : "/" + context_->main_document;
-    path = root + name_;
-    error_code_ = FileExists(path) ? 200 : 404;
-  } else {
-    error_code_ = 404;
+    facts = Inspect(root + name_);
   }
-  if (error_code_ == 200) {
-    size_ = FileSize(path);
-    file_date_ = ModificationTime(path);
+  error_code_ = facts.is_file ? 200 : 404;
+  if (facts.is_file) {
+    size_ = facts.size;
+    file_date_ = facts.modified;
   }
 }
 

@@ -152,6 +152,10 @@ bool TfrxServerSession::SendReply(const HttpReply& reply) {
 void TfrxServerSession::CloseGracefully() {
   if (!socket_.valid()) return;
   ::shutdown(socket_.get(), SHUT_WR);
+  if (PendingBytes(socket_.get()) == 0) {  // nothing unread: closing cannot reset the connection
+    socket_.Close();
+    return;
+  }
   const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   std::string scratch;
   try {
