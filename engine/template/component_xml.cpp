@@ -40,7 +40,7 @@ const std::vector<Typed>* DefaultsOf(const TfrxComponent& component) {
   auto it = cache.find(std::string_view(component.ClassName()));
   if (it != cache.end()) return &it->second;
   std::unique_ptr<TfrxComponent> fresh = CreateComponent(component.ClassName());
-  if (!fresh) return nullptr;
+  if (!fresh) fresh = std::make_unique<TfrxUnknownComponent>(component.ClassName());
   DefaultsCollector collector;
   fresh->DescribeProperties(collector);
   return &cache.emplace(component.ClassName(), std::move(collector.values)).first->second;
