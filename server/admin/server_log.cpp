@@ -109,6 +109,7 @@ void TfrxServerLog::SetLogDir(const std::string& dir) {
 }
 
 void TfrxServerLog::Flush() {
+  if (!switched_) return;  // start-up: the component has not said yet whether to log
   std::lock_guard guard(lock_);
   for (Level& level : levels_) {
     if (level.pending.empty() && level.unwritten.empty()) continue;

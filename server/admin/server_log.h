@@ -38,7 +38,12 @@ class TfrxServerLog {
   void Clear();
 
   bool Active() const { return logging_; }
-  void SetActive(bool on) { logging_ = on; }
+  // Lines written before the first SetActive are kept for it; after it, lines flushed while
+  // the log is off are dropped.
+  void SetActive(bool on) {
+    logging_ = on;
+    switched_ = true;
+  }
   std::string LogDir() const;
   void SetLogDir(const std::string& dir);
   int64_t MaxLogSize() const { return max_log_size_; }
@@ -87,6 +92,7 @@ class TfrxServerLog {
   std::vector<Level> levels_;
   std::string log_dir_;
   std::atomic<bool> logging_{false};
+  std::atomic<bool> switched_{false};
   std::atomic<int64_t> max_log_size_{1024};
   std::atomic<int64_t> max_log_files_{5};
   bool write_failure_reported_ = false;

@@ -169,3 +169,23 @@ TEST(FormatUpTimeTest, PartsOfTheElapsedTime) {
 
 }  // namespace
 }  // namespace rs
+
+namespace rs {
+namespace {
+
+TEST(ServerLogStartUpTest, LinesBeforeTheLogIsSwitchedOnAreKept) {
+  std::string dir = ::testing::TempDir() + "/server_log_start_up/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  TfrxServerLog log;
+  log.SetLogDir(dir);
+  log.AddLevel("server.log");
+  log.Write(0, "Started");
+  log.Flush();  // the writer thread may flush before start-up has switched the log on
+  log.SetActive(true);
+  log.Flush();
+  EXPECT_EQ(ReadWholeFile(dir + "server.log").value_or(""), "\xEF\xBB\xBF" "Started\r\n");
+}
+
+}  // namespace
+}  // namespace rs

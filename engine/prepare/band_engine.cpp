@@ -1,0 +1,678 @@
+#include "engine/prepare/band_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "engine/data/dataset.h"
+#include "engine/expr/expression_error.h"
+#include "engine/expr/formatting.h"
+#include "engine/expr/parser.h"
+#include "engine/expr/text_template.h"
+#include "engine/layout/word_wrap.h"
+#include "engine/model/dialog_page.h"
+#include "engine/model/memo_view.h"
+#include "engine/model/query.h"
+#include "engine/model/report.h"
+#include "engine/model/views.h"
+#include "engine/prepare/band_tree.h"
+#include "engine/prepared/prepared_pages.h"
+#include "platform/database_registry.h"
+
+namespace rs::engine {
+namespace {
+
+// Stops a run that was asked to end; caught at the top without recording an error.
+struct Terminated {};
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+bool ContainsIgnoreCase(const std::string& haystack, const std::string& needle) {
+  return UpperAscii(haystack).find(UpperAscii(needle)) != std::string::npos;
+}
+
+struct Aggregate {
+  const ExprNode* call = nullptr;
+  std::string expression_text;  // the memo expression that holds the call, for messages
+  const TfrxDataBand* data_band = nullptr;
+  const TfrxBand* owner = nullptr;  // the band that shows the total; it resets after printing
+  bool count_only = false;
+  int64_t count = 0;
+  Value sum, min, max;
+  void Reset() {
+    count = 0;
+    sum = min = max = Value();
+  }
+};
+
+struct QueryState {
+  TfrxQuery* query = nullptr;
+  DataSet dataset;
+  explicit QueryState(TfrxQuery* q) : query(q), dataset(q->Name) {}
+};
+
+class BandEngine final : public ExpressionContext {
+ public:
+  explicit BandEngine(TfrxReport& report) : report_(report), pascal_(IsPascalScript(report.ScriptLanguage)) {}
+
+  bool Run() {
+    try {
+      CollectQueries();
+      if (!RunDialogs()) return false;
+      const bool two_pass = report_.EngineOptions.DoublePass || UsesTotalPages();
+      if (two_pass) {
+        final_pass_ = false;
+        RunPass();
+        total_pages_ = page_count_;
+      }
+      final_pass_ = true;
+      RunPass();
+      return true;
+    } catch (const Terminated&) {
+      report_.PreparedPages().Clear();
+      return false;
+    } catch (const ReportError& e) {
+      report_.PreparedPages().Clear();
+      report_.AddError(e.what());
+    } catch (const std::bad_alloc&) {
+      report_.PreparedPages().Clear();
+      report_.AddError("out of memory while preparing the report");
+    }
+    return false;
+  }
+
+  // ExpressionContext
+  std::optional<Value> ResolveName(const std::vector<std::string>& parts, bool) override {
+    if (parts.size() == 1) {
+      const std::string upper = UpperAscii(parts[0]);
+      if (upper == "PAGE#" || upper == "PAGE") return Value::Integer(page_count_);
+      if (upper == "TOTALPAGES#" || upper == "TOTALPAGES") return Value::Integer(total_pages_);
+      if (upper == "LINE#" || upper == "LINE") return Value::Integer(line_);
+      if (const TfrxVariable* v = report_.Variables.Find(parts[0])) return VariableValue(*v);
+      return std::nullopt;
+    }
+    if (parts.size() == 2) {
+      if (QueryState* q = FindQuery(parts[0])) {
+        if (!q->dataset.Active()) OpenQueryState(*q);
+        return q->dataset.FieldValue(parts[1]);
+      }
+      if (auto* control = dynamic_cast<TfrxDialogControl*>(report_.FindObject(parts[0])))
+        return ControlValue(*control, parts[1]);
+    }
+    return std::nullopt;
+  }
+
+  std::optional<Value> AggregateValue(const ExprNode& call) override {
+    if (call.aggregate_id < 0 || static_cast<size_t>(call.aggregate_id) >= aggregates_.size()) return std::nullopt;
+    const Aggregate& a = aggregates_[call.aggregate_id];
+    if (a.call != &call) return std::nullopt;
+    if (call.function == "COUNT") return Value::Integer(a.count);
+    if (call.function == "SUM") return a.sum.IsNull() ? Value::Integer(0) : a.sum;
+    if (call.function == "AVG") return a.count == 0 ? Value::Integer(0) : Value::Float(a.sum.AsFloat() / static_cast<double>(a.count));
+    if (call.function == "MIN") return a.min;
+    return a.max;
+  }
+
+ private:
+  // ---- set-up -------------------------------------------------------------------------------
+
+  void CollectQueries() {
+    ForEachDescendant(report_, [&](TfrxComponent& c) {
+      if (auto* q = dynamic_cast<TfrxQuery*>(&c)) queries_.emplace(UpperAscii(q->Name), std::make_unique<QueryState>(q));
+    });
+  }
+
+  bool UsesTotalPages() const {
+    bool used = false;
+    ForEachDescendant(report_, [&](const TfrxComponent& c) {
+      if (auto* memo = dynamic_cast<const TfrxCustomMemoView*>(&c))
+        used = used || ContainsIgnoreCase(memo->Text, "TotalPages");
+    });
+    return used;
+  }
+
+  bool RunDialogs() {
+    for (const auto& child : report_.Children()) {
+      auto* dialog = dynamic_cast<TfrxDialogPage*>(child.get());
+      if (!dialog || !dialog->Visible || dialog->Children().empty()) continue;
+      if (report_.GetDialogHandler()) report_.GetDialogHandler()(*dialog);
+      if (report_.Terminated()) throw Terminated{};
+      if (dialog->ModalResult == TfrxModalResult::mrCancel) return false;
+    }
+    return true;
+  }
+
+  QueryState* FindQuery(const std::string& name) {
+    auto it = queries_.find(UpperAscii(name));
+    return it == queries_.end() ? nullptr : it->second.get();
+  }
+
+  db::Connection& ConnectionFor(const TfrxQuery& query) {
+    const std::string name = query.ConnectionName.empty() ? report_.ReportOptions.ConnectionName : query.ConnectionName;
+    if (name.empty()) throw ReportError("query " + query.Name + ": the report names no database connection");
+    auto it = connections_.find(name);
+    if (it != connections_.end()) return *it->second;
+    try {
+      auto connection = report_.Connections().Open(name);
+      return *connections_.emplace(name, std::move(connection)).first->second;
+    } catch (const db::DatabaseError& e) {
+      throw ReportError("query " + query.Name + ": " + e.what());
+    }
+  }
+
+  void OpenQueryState(QueryState& q) {
+    if (++open_depth_ > 16) {
+      --open_depth_;
+      throw ReportError("query " + q.query->Name + ": its parameters refer back to itself");
+    }
+    struct Leave {
+      int& d;
+      ~Leave() { --d; }
+    } leave{open_depth_};
+    std::vector<QueryParameterValue> parameters;
+    for (const auto& child : q.query->Children()) {
+      auto* param = dynamic_cast<TfrxQueryParam*>(child.get());
+      if (!param) continue;
+      Value v;
+      if (!param->Expression.empty()) {
+        try {
+          v = EvaluateText(param->Expression, *this, pascal_);
+        } catch (const ReportError& e) {
+          throw ReportError("query " + q.query->Name + ", parameter " + param->Name + ": " + e.what());
+        }
+      }
+      parameters.push_back({param->Name, v});
+    }
+    OpenQuery(q.dataset, *q.query, ConnectionFor(*q.query), parameters);
+  }
+
+  Value VariableValue(const TfrxVariable& v) {
+    if (++variable_depth_ > 32) {
+      variable_depth_ = 0;
+      throw ReportError("variable " + v.Name + " refers to itself");
+    }
+    struct Leave {
+      int& d;
+      ~Leave() {
+        if (d > 0) --d;
+      }
+    } leave{variable_depth_};
+    if (v.Value.find_first_not_of(" \t") == std::string::npos) return {};
+    try {
+      return EvaluateText(v.Value, *this, pascal_);
+    } catch (const ExpressionError& e) {
+      throw ReportError("variable " + v.Name + ": " + e.what());
+    }
+  }
+
+  Value ControlValue(const TfrxDialogControl& control, const std::string& property) {
+    const std::string p = UpperAscii(property);
+    if (p == "CAPTION") return Value::Text(control.Caption);
+    if (auto* edit = dynamic_cast<const TfrxEditControl*>(&control); edit && p == "TEXT") return Value::Text(edit->Text);
+    if (auto* memo = dynamic_cast<const TfrxMemoControl*>(&control); memo && (p == "TEXT" || p == "LINES"))
+      return Value::Text(memo->Lines);
+    if (auto* date = dynamic_cast<const TfrxDateEditControl*>(&control); date && (p == "DATE" || p == "TEXT")) {
+      if (date->Date.empty()) return Value::Date({std::floor(Now().days)});
+      DateTime d;
+      if (!ParseShortDate(date->Date, d)) throw ReportError(control.Name + ".Date: \"" + date->Date + "\" is not a date");
+      return Value::Date(d);
+    }
+    if (auto* check = dynamic_cast<const TfrxCheckBoxControl*>(&control); check && p == "CHECKED")
+      return Value::Boolean(check->Checked);
+    if (auto* radio = dynamic_cast<const TfrxRadioButtonControl*>(&control); radio && p == "CHECKED")
+      return Value::Boolean(radio->Checked);
+    if (auto* combo = dynamic_cast<const TfrxComboBoxControl*>(&control)) {
+      if (p == "ITEMINDEX") return Value::Integer(combo->ItemIndex);
+      if (p == "TEXT") {
+        const auto items = combo->ItemList();
+        if (combo->ItemIndex >= 0 && static_cast<size_t>(combo->ItemIndex) < items.size())
+          return Value::Text(items[combo->ItemIndex]);
+        return Value::Text(combo->Text);
+      }
+    }
+    if (auto* list = dynamic_cast<const TfrxListBoxControl*>(&control); list && p == "ITEMINDEX")
+      return Value::Integer(list->ItemIndex);
+    throw ReportError(control.Name + " has no value \"" + property + "\"");
+  }
+
+  // ---- passes and pages ---------------------------------------------------------------------
+
+  void RunPass() {
+    page_count_ = 0;
+    report_.PreparedPages().Clear();
+    for (auto& [name, q] : queries_) q->dataset.Close();
+    for (const auto& child : report_.Children()) {
+      auto* page = dynamic_cast<TfrxReportPage*>(child.get());
+      if (!page || !page->Visible) continue;
+      RunPage(*page);
+    }
+  }
+
+  void RunPage(TfrxReportPage& page) {
+    template_page_ = &page;
+    layout_ = BuildPageLayout(page);
+    aggregates_.clear();
+    compiled_.clear();
+    PrepareAggregates(page);
+    first_page_of_template_ = true;
+    StartPage();
+    if (layout_.title && !page.TitleBeforeHeader) ShowBand(*layout_.title);
+    for (auto& master : layout_.masters) RunData(*master);
+    if (layout_.summary) ShowBand(*layout_.summary);
+    EndPage(true);
+  }
+
+  void StartPage() {
+    ++page_count_;
+    page_ = std::make_unique<TfrxReportPage>();
+    const TfrxReportPage& t = *template_page_;
+    page_->Name = t.Name;
+    page_->PaperWidth = t.PaperWidth;
+    page_->PaperHeight = t.PaperHeight;
+    page_->LeftMargin = t.LeftMargin;
+    page_->TopMargin = t.TopMargin;
+    page_->RightMargin = t.RightMargin;
+    page_->BottomMargin = t.BottomMargin;
+    page_->Orientation = t.Orientation;
+    page_->MirrorMargins = t.MirrorMargins;
+    page_->UpdateSize();
+    y_ = t.PrintableTop();
+    bottom_ = t.PrintableBottom();
+    if (layout_.page_footer) bottom_ -= layout_.page_footer->Height;
+    if (layout_.column_footer) bottom_ -= layout_.column_footer->Height;
+    const bool first = first_page_of_template_;
+    first_page_of_template_ = false;
+    if (first && layout_.title && template_page_->TitleBeforeHeader) ShowBand(*layout_.title);
+    if (layout_.page_header && (!first || layout_.page_header->PrintOnFirstPage)) ShowBand(*layout_.page_header);
+    if (layout_.column_header) ShowBand(*layout_.column_header);
+    content_top_ = y_;
+    for (const auto& band : reprint_on_new_page_) ShowBand(*band);
+  }
+
+  void EndPage(bool last) {
+    if (layout_.column_footer) ShowBandAt(*layout_.column_footer, y_);
+    if (layout_.page_footer) {
+      const TfrxPageFooter& f = *layout_.page_footer;
+      const bool only_page = page_count_ == 1 && last;
+      if ((!last || f.PrintOnLastPage) && (page_count_ > 1 || f.PrintOnFirstPage || !only_page))
+        ShowBandAt(f, template_page_->PrintableBottom() - f.Height);
+    }
+    if (layout_.overlay) ShowBandAt(*layout_.overlay, template_page_->PrintableTop() + layout_.overlay->Top);
+    if (final_pass_) report_.PreparedPages().AddPage(*page_);
+    page_.reset();
+  }
+
+  void NewPage() {
+    EndPage(false);
+    StartPage();
+  }
+
+  // ---- data bands ---------------------------------------------------------------------------
+
+  void RunData(DataNode& node) {
+    TfrxDataBand& band = *node.band;
+    DataSet* ds = nullptr;
+    size_t rows = static_cast<size_t>(std::max(band.RowCount, 0));
+    if (!band.DataSet.empty()) {
+      QueryState* q = FindQuery(band.DataSet);
+      if (!q) throw ReportError("band " + band.Name + ": there is no dataset named " + band.DataSet);
+      OpenQueryState(*q);  // a detail opens anew for each master record, with the master's values
+      ds = &q->dataset;
+      rows = ds->RecordCount();
+    }
+    if (rows == 0) return;
+    const int saved_line = line_;
+    if (node.header) {
+      ShowBand(*node.header);
+      if (node.header->ReprintOnNewPage) reprint_on_new_page_.push_back(node.header);
+    }
+    std::vector<Value> group_values(node.groups.size());
+    size_t open_from = 0;  // groups from this level down open at the next record
+    for (size_t row = 0; row < rows; ++row) {
+      if (report_.Terminated()) throw Terminated{};
+      if (ds) ds->SetRecNo(row);
+      line_ = static_cast<int>(row) + 1;
+      // Groups open at the first record and again after they closed.
+      for (size_t g = 0; g < node.groups.size(); ++g) {
+        if (open_from <= g) {
+          TfrxGroupHeader& gh = *node.groups[g];
+          if (gh.StartNewPage && y_ > content_top_) NewPage();
+          ShowBand(gh);
+          if (gh.ReprintOnNewPage) reprint_on_new_page_.push_back(&gh);
+        }
+      }
+      open_from = node.groups.size();
+      for (size_t g = 0; g < node.groups.size(); ++g) group_values[g] = GroupValue(*node.groups[g]);
+
+      Accumulate(band);
+      ShowBand(band);
+      for (auto& detail : node.details) RunData(*detail);
+
+      // Which groups end after this record: look one record ahead.
+      size_t close_from = node.groups.size();
+      if (row + 1 >= rows) {
+        close_from = 0;
+      } else if (!node.groups.empty()) {
+        if (ds) ds->SetRecNo(row + 1);
+        for (size_t g = 0; g < node.groups.size(); ++g) {
+          if (!(GroupValue(*node.groups[g]) == group_values[g])) {
+            close_from = g;
+            break;
+          }
+        }
+        if (ds) ds->SetRecNo(row);
+      }
+      for (size_t g = node.groups.size(); g-- > close_from;) {
+        Unrepeat(node.groups[g]);
+        if (node.group_footers[g]) ShowBand(*node.group_footers[g]);
+      }
+      open_from = close_from;
+    }
+    if (node.header) Unrepeat(node.header);
+    if (node.footer) ShowBand(*node.footer);
+    line_ = saved_line;
+  }
+
+  Value GroupValue(const TfrxGroupHeader& gh) {
+    if (gh.Condition.empty()) return {};
+    try {
+      return EvaluateText(gh.Condition, *this, pascal_);
+    } catch (const ReportError& e) {
+      throw ReportError("group " + gh.Name + ", condition: " + e.what());
+    }
+  }
+
+  void Unrepeat(const TfrxBand* band) {
+    reprint_on_new_page_.erase(std::remove(reprint_on_new_page_.begin(), reprint_on_new_page_.end(), band),
+                               reprint_on_new_page_.end());
+  }
+
+  // ---- aggregates ---------------------------------------------------------------------------
+
+  void PrepareAggregates(TfrxReportPage& page) {
+    const TfrxDataBand* first_master = layout_.masters.empty() ? nullptr : layout_.masters.front()->band;
+    std::map<const TfrxBand*, const TfrxDataBand*> default_band;
+    std::function<void(DataNode&)> visit = [&](DataNode& node) {
+      for (auto* f : node.group_footers)
+        if (f) default_band[f] = node.band;
+      if (node.footer) default_band[node.footer] = node.band;
+      default_band[node.band] = node.band;
+      for (auto& d : node.details) visit(*d);
+    };
+    for (auto& m : layout_.masters) visit(*m);
+
+    for (const auto& child : page.Children()) {
+      auto* band = dynamic_cast<TfrxBand*>(child.get());
+      if (!band) continue;
+      ForEachDescendant(*band, [&](TfrxComponent& c) {
+        auto* memo = dynamic_cast<TfrxCustomMemoView*>(&c);
+        if (!memo || !memo->AllowExpressions) return;
+        CompiledText& compiled = Compile(*memo);
+        for (TextSegment& segment : compiled.segments) {
+          if (!segment.tree) continue;
+          FindAggregates(*segment.tree, [&](ExprNode& call) {
+            Aggregate a;
+            a.call = &call;
+            a.expression_text = segment.expression;
+            a.owner = band;
+            auto it = default_band.find(band);
+            a.data_band = it != default_band.end() ? it->second : first_master;
+            const ExprNode* band_arg = nullptr;
+            if (call.function == "COUNT" && call.args.size() == 1) {
+              band_arg = call.args[0].get();
+              a.count_only = true;
+            } else if (call.args.size() >= 2) {
+              band_arg = call.args[1].get();
+            } else if (call.args.empty() && call.function == "COUNT") {
+              a.count_only = true;
+            }
+            if (band_arg) {
+              auto* named = band_arg->kind == ExprNode::Kind::Name && band_arg->parts.size() == 1
+                                ? dynamic_cast<TfrxDataBand*>(page.FindObject(band_arg->parts[0]))
+                                : nullptr;
+              if (!named)
+                throw ExpressionError(segment.expression, band_arg->position, call.function + ": the data band name is expected here");
+              a.data_band = named;
+            }
+            if (!a.count_only && call.args.empty())
+              throw ExpressionError(segment.expression, call.position, call.function + " needs the expression to total");
+            if (!a.data_band) throw ExpressionError(segment.expression, call.position, call.function + ": the page has no data band to total");
+            call.aggregate_id = static_cast<int>(aggregates_.size());
+            aggregates_.push_back(std::move(a));
+          });
+        }
+      });
+    }
+  }
+
+  static void FindAggregates(ExprNode& node, const std::function<void(ExprNode&)>& f) {
+    if (node.kind == ExprNode::Kind::Call && IsAggregateFunction(node.function)) {
+      f(node);
+      return;  // the arguments of a total are evaluated per record, not searched again
+    }
+    for (auto& arg : node.args) FindAggregates(*arg, f);
+  }
+
+  void Accumulate(const TfrxDataBand& band) {
+    for (Aggregate& a : aggregates_) {
+      if (a.data_band != &band) continue;
+      if (a.count_only) {
+        ++a.count;
+        continue;
+      }
+      Value v;
+      try {
+        v = Evaluate(*a.call->args[0], *this, a.expression_text);
+      } catch (const ReportError& e) {
+        throw ReportError("band " + a.owner->Name + ": " + e.what());
+      }
+      if (v.IsNull()) continue;  // totals skip empty values, as SQL does
+      ++a.count;
+      if (a.call->function == "SUM" || a.call->function == "AVG") {
+        a.sum = a.sum.IsNull() ? v : Add(a.sum, v);
+      } else {
+        if (a.min.IsNull() || Less(v, a.min)) a.min = v;
+        if (a.max.IsNull() || Less(a.max, v)) a.max = v;
+      }
+    }
+  }
+
+  static Value Add(const Value& a, const Value& b) {
+    if (a.kind() == Value::Kind::Integer && b.kind() == Value::Kind::Integer) {
+      int64_t r;
+      if (!__builtin_add_overflow(a.AsInteger(), b.AsInteger(), &r)) return Value::Integer(r);
+    }
+    const bool exact = (a.kind() == Value::Kind::Decimal || a.kind() == Value::Kind::Integer) &&
+                       (b.kind() == Value::Kind::Decimal || b.kind() == Value::Kind::Integer);
+    if (exact) {
+      int64_t r;
+      if (!__builtin_add_overflow(a.AsDecimal().units, b.AsDecimal().units, &r)) return Value::FromDecimal({r});
+    }
+    return Value::Float(a.AsFloat() + b.AsFloat());
+  }
+
+  static bool Less(const Value& a, const Value& b) {
+    if (a.IsText() && b.IsText()) return a.Bytes() < b.Bytes();
+    return a.AsFloat() < b.AsFloat();
+  }
+
+  void ResetAggregatesOf(const TfrxBand& owner) {
+    const BandKind k = owner.Kind();
+    if (k != BandKind::GroupFooter && k != BandKind::Footer && k != BandKind::PageFooter && k != BandKind::ColumnFooter)
+      return;
+    for (Aggregate& a : aggregates_)
+      if (a.owner == &owner) a.Reset();
+  }
+
+  // ---- printing one band --------------------------------------------------------------------
+
+  CompiledText& Compile(TfrxCustomMemoView& memo) {
+    auto it = compiled_.find(&memo);
+    if (it != compiled_.end()) return it->second;
+    try {
+      return compiled_.emplace(&memo, CompileText(memo.Text, memo.ExpressionDelimiters, pascal_)).first->second;
+    } catch (const ReportError& e) {
+      throw ReportError(memo.Name + ": " + e.what());
+    }
+  }
+
+  void ShowBand(const TfrxBand& band) {
+    if (!band.Visible) return;
+    const BandKind kind = band.Kind();
+    const bool page_band = kind == BandKind::PageHeader || kind == BandKind::PageFooter ||
+                           kind == BandKind::ColumnHeader || kind == BandKind::ColumnFooter || kind == BandKind::Overlay;
+    if (!page_band && band.StartNewPage && y_ > content_top_) NewPage();
+    std::unique_ptr<TfrxBand> out = Instantiate(band);
+    if (!page_band && y_ + out->Height > bottom_ + 1e-6 && y_ > content_top_) {
+      NewPage();
+      out = Instantiate(band);  // again: page numbers and page totals changed
+    }
+    Place(std::move(out), band, y_);
+    if (!page_band) y_ += last_height_;
+    else if (kind != BandKind::PageFooter && kind != BandKind::ColumnFooter && kind != BandKind::Overlay) y_ += last_height_;
+    ResetAggregatesOf(band);
+    if (!band.Child.empty()) {
+      auto* child = dynamic_cast<TfrxBand*>(template_page_->FindObject(band.Child));
+      if (child && child != &band && child->Kind() == BandKind::Child && ++child_depth_ < 16) ShowBand(*child);
+      if (child_depth_ > 0) --child_depth_;
+    }
+  }
+
+  void ShowBandAt(const TfrxBand& band, double top) {
+    if (!band.Visible) return;
+    Place(Instantiate(band), band, top);
+    ResetAggregatesOf(band);
+  }
+
+  void Place(std::unique_ptr<TfrxBand> out, const TfrxBand& source, double top) {
+    out->Left = template_page_->PrintableLeft() + source.Left;
+    out->Top = top;
+    last_height_ = out->Height;
+    if (!source.OutlineText.empty()) {
+      try {
+        const Value text = EvaluateText(source.OutlineText, *this, pascal_);
+        report_.PreparedPages().Outline.push_back({text.AsText(), page_count_ - 1, top, 0});
+      } catch (const ReportError& e) {
+        throw ReportError("band " + source.Name + ", outline text: " + e.what());
+      }
+    }
+    ForEachDescendant(*out, [&](TfrxComponent& c) {
+      auto* view = dynamic_cast<TfrxView*>(&c);
+      if (view && !view->Anchor.empty() && final_pass_)
+        report_.PreparedPages().Anchors.push_back({view->Anchor, page_count_ - 1, top + view->Top});
+    });
+    if (final_pass_ && page_) page_->AddChild(std::move(out));
+  }
+
+  // A printed copy of the band: texts evaluated, memos stretched, hidden views left out.
+  std::unique_ptr<TfrxBand> Instantiate(const TfrxBand& band) {
+    std::unique_ptr<TfrxBand> out(static_cast<TfrxBand*>(CopyWithoutChildren(band).release()));
+    double height = band.Height;
+    for (const auto& child : band.Children()) {
+      auto* view = dynamic_cast<TfrxView*>(child.get());
+      if (!view) continue;
+      if (!view->Visible) continue;
+      std::unique_ptr<TfrxComponent> copy = child->Clone();
+      auto* printed = static_cast<TfrxView*>(copy.get());
+      try {
+        EvaluateView(*view, *printed);
+      } catch (const ReportError& e) {
+        throw ReportError(view->Name + ": " + e.what());
+      }
+      if (band.Stretched || dynamic_cast<TfrxCustomMemoView*>(printed)) height = std::max(height, Stretch(*printed, band));
+      out->AddChild(std::move(copy));
+    }
+    out->Height = band.Stretched ? height : band.Height;
+    return out;
+  }
+
+  static std::unique_ptr<TfrxComponent> CopyWithoutChildren(const TfrxComponent& c) {
+    std::unique_ptr<TfrxComponent> copy = c.Clone();
+    copy->ClearChildren();
+    return copy;
+  }
+
+  double Stretch(TfrxView& view, const TfrxBand& band) {
+    auto* memo = dynamic_cast<TfrxCustomMemoView*>(&view);
+    if (!memo || memo->StretchMode == TfrxStretchMode::smDontStretch || !band.Stretched) return view.Top + view.Height;
+    const double needed = MemoTextHeight(*memo, report_.Measurer());
+    if (memo->StretchMode == TfrxStretchMode::smActualHeight)
+      memo->Height = needed;
+    else
+      memo->Height = std::max(memo->Height, needed);
+    return memo->Top + memo->Height;
+  }
+
+  void EvaluateView(const TfrxView& source, TfrxView& out) {
+    if (auto* memo = dynamic_cast<TfrxCustomMemoView*>(&out)) {
+      auto& src = const_cast<TfrxCustomMemoView&>(static_cast<const TfrxCustomMemoView&>(source));
+      auto format = [&](const Value& v) {
+        if (memo->HideZeros && v.IsNumeric() && v.AsFloat() == 0) return std::string();
+        return ApplyDisplayFormat(memo->DisplayFormat, v);
+      };
+      if (!memo->DataField.empty()) {
+        memo->Text = format(FieldOf(memo->DataSet, memo->DataField));
+      } else if (memo->AllowExpressions) {
+        const CompiledText& compiled = Compile(src);
+        if (compiled.HasExpressions()) memo->Text = ExpandText(compiled, *this, format);
+      }
+      if (!memo->Highlight.Condition.empty()) {
+        memo->Highlight.Active = EvaluateText(memo->Highlight.Condition, *this, pascal_).AsBoolean();
+        if (memo->Highlight.Active) {
+          if (memo->Highlight.ApplyFont) memo->Font = memo->Highlight.Font;
+          if (memo->Highlight.Color != kColorNone) memo->Color = memo->Highlight.Color;
+        }
+      }
+    } else if (auto* barcode = dynamic_cast<TfrxBarCodeView*>(&out)) {
+      if (!barcode->DataField.empty()) barcode->Text = FieldOf(barcode->DataSet, barcode->DataField).AsText();
+      else if (!barcode->Expression.empty()) barcode->Text = EvaluateText(barcode->Expression, *this, pascal_).AsText();
+    } else if (auto* check = dynamic_cast<TfrxCheckBoxView*>(&out)) {
+      if (!check->DataField.empty()) check->Checked = FieldOf(check->DataSet, check->DataField).AsBoolean();
+      else if (!check->Expression.empty()) check->Checked = EvaluateText(check->Expression, *this, pascal_).AsBoolean();
+    } else if (auto* picture = dynamic_cast<TfrxPictureView*>(&out)) {
+      if (!picture->DataField.empty()) picture->Picture = FieldOf(picture->DataSet, picture->DataField).Bytes();
+    } else if (auto* rich = dynamic_cast<TfrxRichView*>(&out)) {
+      if (!rich->DataField.empty()) rich->RichText = FieldOf(rich->DataSet, rich->DataField).AsText();
+    }
+    if (!out.Hyperlink.Expression.empty())
+      out.Hyperlink.Value = EvaluateText(out.Hyperlink.Expression, *this, pascal_).AsText();
+  }
+
+  Value FieldOf(const std::string& dataset, const std::string& field) {
+    QueryState* q = FindQuery(dataset);
+    if (!q) throw ReportError("there is no dataset named \"" + dataset + "\"");
+    if (!q->dataset.Active()) OpenQueryState(*q);
+    return q->dataset.FieldValue(field);
+  }
+
+  TfrxReport& report_;
+  const bool pascal_;
+  std::map<std::string, std::unique_ptr<QueryState>> queries_;
+  std::map<std::string, std::unique_ptr<db::Connection>> connections_;
+  std::unordered_map<const TfrxCustomMemoView*, CompiledText> compiled_;
+  std::vector<Aggregate> aggregates_;
+  const TfrxReportPage* template_page_ = nullptr;
+  PageLayout layout_;
+  std::unique_ptr<TfrxReportPage> page_;
+  std::vector<const TfrxBand*> reprint_on_new_page_;
+  bool final_pass_ = true;
+  bool first_page_of_template_ = true;
+  int page_count_ = 0;
+  int total_pages_ = 0;
+  int line_ = 0;
+  int variable_depth_ = 0;
+  int open_depth_ = 0;
+  int child_depth_ = 0;
+  double y_ = 0, bottom_ = 0, content_top_ = 0, last_height_ = 0;
+};
+
+}  // namespace
+
+bool RunBandEngine(TfrxReport& report) { return BandEngine(report).Run(); }
+
+}  // namespace rs::engine

@@ -1,0 +1,94 @@
+#include "engine/prepared/fp3.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include <zlib.h>
+
+#include "engine/report_error.h"
+
+namespace rs::engine {
+namespace {
+
+constexpr char kSignature[8] = {'R', 'S', 'F', 'P', '3', '\r', '\n', '\x1a'};
+constexpr size_t kHeaderSize = 8 + 4 + 4 + 8 + 4;
+// Larger than any prepared report we write; a header claiming more is damaged, not big.
+constexpr uint64_t kMaxXmlSize = uint64_t{4} << 30;
+
+void PutLe(std::string& out, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+uint64_t GetLe(std::string_view in, size_t pos, int bytes) {
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(in[pos + i])) << (8 * i);
+  return v;
+}
+
+uint32_t Crc32(std::string_view data) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  size_t pos = 0;
+  while (pos < data.size()) {
+    const uInt chunk = static_cast<uInt>(std::min<size_t>(data.size() - pos, 1u << 30));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data() + pos), chunk);
+    pos += chunk;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+[[noreturn]] void Damaged(const std::string& why) { throw ReportError("damaged prepared report: " + why); }
+
+}  // namespace
+
+std::string EncodeFp3(std::string_view xml) {
+  std::string out(kSignature, sizeof kSignature);
+  PutLe(out, kFp3Version, 4);
+  PutLe(out, 0, 4);
+  PutLe(out, xml.size(), 8);
+  PutLe(out, Crc32(xml), 4);
+  uLongf bound = compressBound(static_cast<uLong>(xml.size()));
+  std::string packed(bound, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &bound, reinterpret_cast<const Bytef*>(xml.data()),
+                static_cast<uLong>(xml.size()), 6) != Z_OK)
+    throw ReportError("cannot compress the prepared report");
+  packed.resize(bound);
+  return out + packed;
+}
+
+std::string DecodeFp3(std::string_view bytes) {
+  if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0)
+    throw ReportError("not a prepared report (FP3) file");
+  if (bytes.size() < kHeaderSize) Damaged("the header is cut short");
+  const uint64_t version = GetLe(bytes, 8, 4);
+  if (version == 0 || version > kFp3Version)
+    throw ReportError("prepared report version " + std::to_string(version) + " is not supported (this program reads up to " +
+                      std::to_string(kFp3Version) + ")");
+  const uint64_t length = GetLe(bytes, 16, 8);
+  const uint32_t expected_crc = static_cast<uint32_t>(GetLe(bytes, 24, 4));
+  if (length > kMaxXmlSize) Damaged("the declared size is impossible");
+
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) throw ReportError("cannot start decompression");
+  std::string xml;
+  const std::string_view packed = bytes.substr(kHeaderSize);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  zs.avail_in = static_cast<uInt>(packed.size());
+  char buffer[64 * 1024];
+  int rc = Z_OK;
+  // Grow the output only as data really inflates: a lying header cannot make us allocate.
+  while (rc == Z_OK) {
+    zs.next_out = reinterpret_cast<Bytef*>(buffer);
+    zs.avail_out = sizeof buffer;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    xml.append(buffer, sizeof buffer - zs.avail_out);
+    if (xml.size() > length) rc = Z_DATA_ERROR;
+    if (rc == Z_BUF_ERROR) break;
+  }
+  inflateEnd(&zs);
+  if (rc != Z_STREAM_END) Damaged(rc == Z_BUF_ERROR ? "the compressed data is cut short" : "the compressed data is corrupt");
+  if (xml.size() != length) Damaged("the content has the wrong length");
+  if (Crc32(xml) != expected_crc) Damaged("the content check sum does not match");
+  return xml;
+}
+
+}  // namespace rs::engine

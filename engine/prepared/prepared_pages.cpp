@@ -1,0 +1,154 @@
+#include "engine/prepared/prepared_pages.h"
+
+#include <sstream>
+
+#include <pugixml.hpp>
+
+#include "engine/prepared/fp3.h"
+#include "engine/report_error.h"
+#include "engine/template/component_xml.h"
+#include "platform/file_system.h"
+
+namespace rs::engine {
+namespace {
+
+std::string SerializePage(const TfrxReportPage& page) {
+  pugi::xml_document doc;
+  WriteComponentXml(doc, page);
+  std::ostringstream out;
+  doc.first_child().print(out, "", pugi::format_raw, pugi::encoding_utf8);
+  return out.str();
+}
+
+}  // namespace
+
+TfrxPreparedPages::TfrxPreparedPages() = default;
+TfrxPreparedPages::~TfrxPreparedPages() = default;
+TfrxPreparedPages::TfrxPreparedPages(const TfrxPreparedPages&) = default;
+TfrxPreparedPages& TfrxPreparedPages::operator=(const TfrxPreparedPages&) = default;
+
+std::unique_ptr<TfrxReportPage> TfrxPreparedPages::GetPage(size_t index) const {
+  if (index >= pages_.size())
+    throw ReportError("prepared page " + std::to_string(index + 1) + " does not exist (the report has " +
+                      std::to_string(pages_.size()) + ")");
+  const XmlSource source("prepared page " + std::to_string(index + 1), pages_[index]);
+  pugi::xml_document doc;
+  ParseXml(doc, pages_[index], source);
+  auto page = std::make_unique<TfrxReportPage>();
+  ReadComponentXml(doc.first_child(), *page, source);
+  return page;
+}
+
+void TfrxPreparedPages::AddPage(const TfrxReportPage& page) { pages_.push_back(SerializePage(page)); }
+
+void TfrxPreparedPages::ReplacePage(size_t index, const TfrxReportPage& page) {
+  if (index >= pages_.size()) throw ReportError("prepared page " + std::to_string(index + 1) + " does not exist");
+  pages_[index] = SerializePage(page);
+}
+
+void TfrxPreparedPages::Clear() {
+  pages_.clear();
+  Outline.clear();
+  Anchors.clear();
+}
+
+int TfrxPreparedPages::GetAnchorPage(std::string_view name) const {
+  for (const TfrxAnchor& a : Anchors)
+    if (a.Name == name) return a.Page + 1;
+  return 0;
+}
+
+std::string TfrxPreparedPages::SaveToStream() const {
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("PreparedReport");
+  root.append_attribute("Version").set_value(kFp3Version);
+  root.append_attribute("PageCount").set_value(static_cast<unsigned long long>(pages_.size()));
+  if (!Outline.empty()) {
+    pugi::xml_node outline = root.append_child("Outline");
+    for (const TfrxOutlineItem& item : Outline) {
+      pugi::xml_node n = outline.append_child("Item");
+      n.append_attribute("Text").set_value(item.Text.c_str());
+      n.append_attribute("Page").set_value(item.Page);
+      n.append_attribute("Top").set_value(item.Top);
+      n.append_attribute("Level").set_value(item.Level);
+    }
+  }
+  if (!Anchors.empty()) {
+    pugi::xml_node anchors = root.append_child("Anchors");
+    for (const TfrxAnchor& a : Anchors) {
+      pugi::xml_node n = anchors.append_child("Anchor");
+      n.append_attribute("Name").set_value(a.Name.c_str());
+      n.append_attribute("Page").set_value(a.Page);
+      n.append_attribute("Top").set_value(a.Top);
+    }
+  }
+  std::ostringstream xml;
+  doc.save(xml, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  // Pages are already serialized: splice them in instead of parsing them back.
+  std::string text = xml.str();
+  const std::string close = "</PreparedReport>";
+  std::string body;
+  for (const std::string& page : pages_) body += page;
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "/>") == 0)
+    text = text.substr(0, text.size() - 2) + ">" + body + close;
+  else
+    text.insert(text.size() - close.size(), body);
+  return EncodeFp3(text);
+}
+
+void TfrxPreparedPages::LoadFromStream(std::string_view bytes) {
+  Clear();
+  const std::string text = DecodeFp3(bytes);
+  const XmlSource source("prepared report", text);
+  pugi::xml_document doc;
+  ParseXml(doc, text, source);
+  pugi::xml_node root = doc.first_child();
+  if (std::string_view(root.name()) != "PreparedReport")
+    throw ReportError("prepared report: the content is not a prepared report");
+  std::vector<std::string> pages;
+  std::vector<TfrxOutlineItem> outline;
+  std::vector<TfrxAnchor> anchors;
+  for (pugi::xml_node node : root.children()) {
+    const std::string_view name = node.name();
+    if (name == "Outline") {
+      for (pugi::xml_node n : node.children("Item"))
+        outline.push_back({n.attribute("Text").value(), n.attribute("Page").as_int(), n.attribute("Top").as_double(),
+                           n.attribute("Level").as_int()});
+    } else if (name == "Anchors") {
+      for (pugi::xml_node n : node.children("Anchor"))
+        anchors.push_back({n.attribute("Name").value(), n.attribute("Page").as_int(), n.attribute("Top").as_double()});
+    } else if (name == "TfrxReportPage") {
+      // Read it once now so that a damaged page is an error at load time, not during export.
+      TfrxReportPage page;
+      ReadComponentXml(node, page, source);
+      std::ostringstream out;
+      node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
+      pages.push_back(out.str());
+    } else if (node.type() == pugi::node_element) {
+      throw ReportError(source.Where(node) + ": unexpected element <" + std::string(name) + "> in a prepared report");
+    }
+  }
+  const size_t declared = root.attribute("PageCount").as_ullong(pages.size());
+  if (declared != pages.size())
+    throw ReportError("prepared report: " + std::to_string(declared) + " pages declared but " +
+                      std::to_string(pages.size()) + " found");
+  pages_ = std::move(pages);
+  Outline = std::move(outline);
+  Anchors = std::move(anchors);
+}
+
+void TfrxPreparedPages::SaveToFile(const std::string& path) const {
+  if (!WriteWholeFile(path, SaveToStream())) throw ReportError("cannot write " + path);
+}
+
+void TfrxPreparedPages::LoadFromFile(const std::string& path) {
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) throw ReportError("cannot read " + path);
+  try {
+    LoadFromStream(*bytes);
+  } catch (const ReportError& e) {
+    throw ReportError(path + ": " + e.what());
+  }
+}
+
+}  // namespace rs::engine

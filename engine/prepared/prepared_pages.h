@@ -1,0 +1,64 @@
+// TfrxPreparedPages: the result of preparing a report. Pages of positioned objects (a
+// TfrxReportPage whose children are the printed bands, each band holding its views with their
+// evaluated texts, positions relative to the page), the outline and the anchors.
+//
+// Finished pages are kept serialized, so that a large report costs little memory; GetPage makes
+// a fresh copy that the caller owns and may change. Not thread-safe: one thread at a time.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/model/report_page.h"
+
+namespace rs::engine {
+
+struct TfrxOutlineItem {
+  std::string Text;
+  int Page = 0;    // 0-based page index
+  double Top = 0;  // position on the page, report units
+  int Level = 0;   // 0 = top level
+  friend bool operator==(const TfrxOutlineItem&, const TfrxOutlineItem&) = default;
+};
+
+struct TfrxAnchor {
+  std::string Name;
+  int Page = 0;  // 0-based page index
+  double Top = 0;
+  friend bool operator==(const TfrxAnchor&, const TfrxAnchor&) = default;
+};
+
+class TfrxPreparedPages {
+ public:
+  TfrxPreparedPages();
+  ~TfrxPreparedPages();
+  TfrxPreparedPages(const TfrxPreparedPages&);
+  TfrxPreparedPages& operator=(const TfrxPreparedPages&);
+
+  size_t Count() const { return pages_.size(); }
+  // A copy of page index (0-based); raises ReportError for an index out of range.
+  std::unique_ptr<TfrxReportPage> GetPage(size_t index) const;
+  void AddPage(const TfrxReportPage& page);
+  void ReplacePage(size_t index, const TfrxReportPage& page);
+  void Clear();
+
+  std::vector<TfrxOutlineItem> Outline;
+  std::vector<TfrxAnchor> Anchors;
+  // 1-based number of the page holding the named anchor; 0 when there is no such anchor.
+  int GetAnchorPage(std::string_view name) const;
+
+  // FP3: versioned, zlib-compressed XML of the pages, outline and anchors (docs/FP3.md).
+  // Loading replaces the content; damaged or foreign data raises ReportError and leaves the
+  // pages empty.
+  std::string SaveToStream() const;
+  void LoadFromStream(std::string_view bytes);
+  void SaveToFile(const std::string& path) const;  // raises ReportError when it cannot write
+  void LoadFromFile(const std::string& path);
+
+ private:
+  std::vector<std::string> pages_;  // one serialized TfrxReportPage element each
+};
+
+}  // namespace rs::engine

@@ -1,0 +1,31 @@
+// One call from a template file to an FP3 file, for the command line and for scripts:
+// load, set variables, prepare against a named connection, save the prepared pages.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rs::engine {
+
+struct RenderRequest {
+  std::string template_path;
+  std::string output_path;      // the FP3 file to write
+  std::string connection_name;  // empty: the template's own ReportOptions.ConnectionName
+  // Plain text values (not expressions); each becomes a text literal in the script's style.
+  std::vector<std::pair<std::string, std::string>> variables;
+};
+
+struct RenderResult {
+  bool ok = false;
+  std::string error;  // what failed and where, when not ok
+  size_t page_count = 0;
+};
+
+// Never raises: every failure is in the result. Runs in silent mode.
+RenderResult RenderToFp3(const RenderRequest& request);
+
+// A text value as a literal of the script language: 'it''s' for PascalScript, "it""s" otherwise.
+std::string QuoteForScript(const std::string& text, const std::string& script_language);
+
+}  // namespace rs::engine

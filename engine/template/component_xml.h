@@ -1,0 +1,44 @@
+// The XML serializer shared by templates, prepared pages (inside FP3) and dialog pages:
+// an element per component named by its class, an attribute per property by dotted path
+// (only values that differ from the class's defaults are written), children nested.
+// Internal to the engine: callers outside use TfrxReport and TfrxPreparedPages.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "engine/model/component.h"
+
+namespace rs::engine {
+
+// Where an element came from, to name file and line in errors.
+class XmlSource {
+ public:
+  XmlSource(std::string name, std::string_view text);
+  int LineOf(ptrdiff_t offset) const;
+  std::string Where(const pugi::xml_node& node) const;  // "<name>:<line>"
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  std::vector<size_t> line_starts_;
+};
+
+// Parses the text; raises ReportError("<name>:<line>: <reason>") when it is not well-formed XML.
+void ParseXml(pugi::xml_document& doc, std::string_view text, const XmlSource& source);
+
+void WriteComponentXml(pugi::xml_node parent, const TfrxComponent& component);
+
+// Reads the element's attributes into target and appends its child elements as children.
+// Unknown attributes are kept in UnknownAttributes; unknown classes become TfrxUnknownComponent.
+// A property value that does not parse raises ReportError naming file, line, property and value.
+void ReadComponentXml(pugi::xml_node node, TfrxComponent& target, const XmlSource& source);
+std::unique_ptr<TfrxComponent> CreateComponentXml(pugi::xml_node node, const XmlSource& source);
+
+std::string XmlDocumentToString(const pugi::xml_document& doc);
+
+}  // namespace rs::engine

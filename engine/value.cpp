@@ -1,0 +1,174 @@
+#include "engine/value.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace rs::engine {
+
+Decimal Decimal::FromDouble(double v) { return {static_cast<int64_t>(std::llround(v * kScale))}; }
+
+bool Value::IsNumeric() const {
+  const Kind k = kind();
+  return k == Kind::Integer || k == Kind::Float || k == Kind::Decimal;
+}
+
+bool Value::AsBoolean() const {
+  switch (kind()) {
+    case Kind::Boolean: return std::get<bool>(storage_);
+    case Kind::Integer: return std::get<int64_t>(storage_) != 0;
+    case Kind::Float: return std::get<double>(storage_) != 0;
+    case Kind::Decimal: return std::get<Decimal>(storage_).units != 0;
+    case Kind::Text: {
+      const std::string& s = std::get<std::string>(storage_);
+      return s == "1" || s == "true" || s == "True" || s == "TRUE";
+    }
+    default: return false;
+  }
+}
+
+int64_t Value::AsInteger() const {
+  switch (kind()) {
+    case Kind::Boolean: return std::get<bool>(storage_) ? 1 : 0;
+    case Kind::Integer: return std::get<int64_t>(storage_);
+    case Kind::Float: {
+      const double d = std::get<double>(storage_);
+      if (!std::isfinite(d) || std::fabs(d) > 9.2e18) return 0;
+      return static_cast<int64_t>(std::llround(d));
+    }
+    case Kind::Decimal: {
+      const int64_t u = std::get<Decimal>(storage_).units;
+      return (u >= 0 ? u + Decimal::kScale / 2 : u - Decimal::kScale / 2) / Decimal::kScale;
+    }
+    case Kind::DateTime: return static_cast<int64_t>(std::floor(std::get<DateTime>(storage_).days));
+    case Kind::Text: {
+      Value n;
+      return ParseNumber(std::get<std::string>(storage_), n) ? n.AsInteger() : 0;
+    }
+    default: return 0;
+  }
+}
+
+double Value::AsFloat() const {
+  switch (kind()) {
+    case Kind::Boolean: return std::get<bool>(storage_) ? 1 : 0;
+    case Kind::Integer: return static_cast<double>(std::get<int64_t>(storage_));
+    case Kind::Float: return std::get<double>(storage_);
+    case Kind::Decimal: return std::get<Decimal>(storage_).ToDouble();
+    case Kind::DateTime: return std::get<DateTime>(storage_).days;
+    case Kind::Text: {
+      Value n;
+      return ParseNumber(std::get<std::string>(storage_), n) ? n.AsFloat() : 0;
+    }
+    default: return 0;
+  }
+}
+
+Decimal Value::AsDecimal() const {
+  switch (kind()) {
+    case Kind::Decimal: return std::get<Decimal>(storage_);
+    case Kind::Integer: {
+      const int64_t i = std::get<int64_t>(storage_);
+      if (i > INT64_MAX / Decimal::kScale || i < INT64_MIN / Decimal::kScale) return Decimal::FromDouble(0);
+      return {i * Decimal::kScale};
+    }
+    default: {
+      const double d = AsFloat();
+      return std::isfinite(d) && std::fabs(d) < 9.2e14 ? Decimal::FromDouble(d) : Decimal{};
+    }
+  }
+}
+
+DateTime Value::AsDateTime() const {
+  switch (kind()) {
+    case Kind::DateTime: return std::get<DateTime>(storage_);
+    case Kind::Text: {
+      auto parsed = ParseIsoDateTime(std::get<std::string>(storage_));
+      return parsed ? *parsed : DateTime{};
+    }
+    default: return {AsFloat()};
+  }
+}
+
+std::string Value::AsText() const {
+  switch (kind()) {
+    case Kind::Null: return {};
+    case Kind::Boolean: return std::get<bool>(storage_) ? "True" : "False";
+    case Kind::Integer: return std::to_string(std::get<int64_t>(storage_));
+    case Kind::Float: return FormatDouble(std::get<double>(storage_));
+    case Kind::Decimal: {
+      const int64_t u = std::get<Decimal>(storage_).units;
+      const uint64_t a = u < 0 ? 0 - static_cast<uint64_t>(u) : static_cast<uint64_t>(u);
+      std::string s = std::to_string(a / Decimal::kScale);
+      uint64_t frac = a % Decimal::kScale;
+      if (frac != 0) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%04u", static_cast<unsigned>(frac));
+        std::string f = buf;
+        while (!f.empty() && f.back() == '0') f.pop_back();
+        s += "." + f;
+      }
+      return u < 0 ? "-" + s : s;
+    }
+    case Kind::Text: return std::get<std::string>(storage_);
+    case Kind::DateTime: return FormatIsoDateTime(std::get<DateTime>(storage_));
+    case Kind::Blob: return std::get<engine::Blob>(storage_).bytes;
+  }
+  return {};
+}
+
+const std::string& Value::Bytes() const {
+  static const std::string kEmpty;
+  if (kind() == Kind::Text) return std::get<std::string>(storage_);
+  if (kind() == Kind::Blob) return std::get<engine::Blob>(storage_).bytes;
+  return kEmpty;
+}
+
+const char* KindName(Value::Kind kind) {
+  static const char* const kNames[] = {"null", "boolean", "integer", "float", "decimal", "text", "date/time", "blob"};
+  return kNames[static_cast<int>(kind)];
+}
+
+std::string FormatDouble(double v) {
+  if (std::isnan(v)) return "NAN";
+  if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+  if (v == 0) return "0";
+  char buf[64];
+  for (int precision = 15; precision <= 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*g", precision, v);
+    if (std::strtod(buf, nullptr) == v) break;
+  }
+  std::string s = buf;
+  if (s.find('e') == std::string::npos) return s;
+  // Exponent form is unreadable in a report: write plain digits instead.
+  std::snprintf(buf, sizeof buf, std::fabs(v) >= 1 ? "%.0f" : "%.20f", v);
+  s = buf;
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  return s;
+}
+
+bool ParseNumber(std::string_view text, Value& out) {
+  if (text.empty()) return false;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (*begin == '+') ++begin;
+  int64_t i = 0;
+  auto [p, ec] = std::from_chars(begin, end, i);
+  if (ec == std::errc() && p == end) {
+    out = Value::Integer(i);
+    return true;
+  }
+  double d = 0;
+  auto [q, ec2] = std::from_chars(begin, end, d, std::chars_format::general);
+  if (ec2 == std::errc() && q == end) {
+    out = Value::Float(d);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace rs::engine

@@ -1,0 +1,53 @@
+// A connection to a SQL database and the typed values it hands out. The report engine runs its
+// queries through this interface; SOCI implements it (database_soci.h).
+// A Connection is used by one thread at a time; open one per report run.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace rs::db {
+
+struct DbDateTime {
+  int year = 1900, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+  friend bool operator==(const DbDateTime&, const DbDateTime&) = default;
+};
+
+struct DbBlob {
+  std::string bytes;
+  friend bool operator==(const DbBlob&, const DbBlob&) = default;
+};
+
+// null, integer, float, text (UTF-8), date/time, blob
+using DbValue = std::variant<std::monostate, int64_t, double, std::string, DbDateTime, DbBlob>;
+
+struct QueryParameter {
+  std::string name;  // without the leading ":"
+  DbValue value;
+};
+
+struct QueryResult {
+  std::vector<std::string> columns;
+  std::vector<std::vector<DbValue>> rows;
+};
+
+// The database's own message, prefixed with what was being done ("cannot open ...").
+class DatabaseError : public std::runtime_error {
+ public:
+  explicit DatabaseError(const std::string& message) : std::runtime_error(message) {}
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  // Runs one statement; ":name" in the SQL marks a parameter. Parameters the SQL does not use
+  // are ignored. Raises DatabaseError.
+  virtual QueryResult Execute(const std::string& sql, const std::vector<QueryParameter>& parameters) = 0;
+  virtual std::string Backend() const = 0;
+};
+
+}  // namespace rs::db

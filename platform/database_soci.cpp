@@ -1,0 +1,141 @@
+#include "platform/database_soci.h"
+
+#include <ctime>
+#include <deque>
+
+#include <soci/postgresql/soci-postgresql.h>
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+
+namespace rs::db {
+namespace {
+
+bool UsesParameter(const std::string& sql, const std::string& name) {
+  const std::string marker = ":" + name;
+  for (size_t pos = sql.find(marker); pos != std::string::npos; pos = sql.find(marker, pos + 1)) {
+    const size_t end = pos + marker.size();
+    const bool word_end = end == sql.size() || !(std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_');
+    const bool not_cast = pos == 0 || sql[pos - 1] != ':';  // "x::int" is a cast, not a parameter
+    if (word_end && not_cast) return true;
+  }
+  return false;
+}
+
+DbValue ReadColumn(const soci::row& row, std::size_t i) {
+  if (row.get_indicator(i) == soci::i_null) return {};
+  switch (row.get_properties(i).get_data_type()) {
+    case soci::dt_string:
+    case soci::dt_xml: return row.get<std::string>(i);
+    case soci::dt_double: return row.get<double>(i);
+    case soci::dt_integer: return static_cast<int64_t>(row.get<int>(i));
+    case soci::dt_long_long: return static_cast<int64_t>(row.get<long long>(i));
+    case soci::dt_unsigned_long_long: return static_cast<int64_t>(row.get<unsigned long long>(i));
+    case soci::dt_date: {
+      const std::tm t = row.get<std::tm>(i);
+      return DbDateTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+    }
+    case soci::dt_blob: return DbBlob{row.get<std::string>(i)};
+  }
+  return {};
+}
+
+class SociConnection final : public Connection {
+ public:
+  SociConnection(const soci::backend_factory& factory, const std::string& backend, const std::string& connect)
+      : backend_(backend) {
+    try {
+      session_.open(factory, connect);
+    } catch (const std::exception& e) {
+      throw DatabaseError("cannot open the " + backend + " database: " + e.what());
+    }
+  }
+
+  std::string Backend() const override { return backend_; }
+
+  QueryResult Execute(const std::string& sql, const std::vector<QueryParameter>& parameters) override {
+    try {
+      return Run(sql, parameters);
+    } catch (const DatabaseError&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw DatabaseError(e.what());
+    }
+  }
+
+ private:
+  QueryResult Run(const std::string& sql, const std::vector<QueryParameter>& parameters) {
+    // SOCI binds by reference: the bound values must stay put until the statement is done.
+    std::deque<long long> integers;
+    std::deque<double> floats;
+    std::deque<std::string> texts;
+    std::deque<std::tm> times;
+    std::deque<soci::indicator> indicators;
+
+    soci::row row;
+    soci::statement st(session_);
+    st.alloc();
+    st.prepare(sql);
+    for (const QueryParameter& p : parameters) {
+      if (!UsesParameter(sql, p.name)) continue;
+      if (std::holds_alternative<std::monostate>(p.value)) {
+        texts.emplace_back();
+        indicators.push_back(soci::i_null);
+        st.exchange(soci::use(texts.back(), indicators.back(), p.name));
+      } else if (auto* i = std::get_if<int64_t>(&p.value)) {
+        integers.push_back(*i);
+        st.exchange(soci::use(integers.back(), p.name));
+      } else if (auto* d = std::get_if<double>(&p.value)) {
+        floats.push_back(*d);
+        st.exchange(soci::use(floats.back(), p.name));
+      } else if (auto* s = std::get_if<std::string>(&p.value)) {
+        texts.push_back(*s);
+        st.exchange(soci::use(texts.back(), p.name));
+      } else if (auto* t = std::get_if<DbDateTime>(&p.value)) {
+        std::tm tm{};
+        tm.tm_year = t->year - 1900;
+        tm.tm_mon = t->month - 1;
+        tm.tm_mday = t->day;
+        tm.tm_hour = t->hour;
+        tm.tm_min = t->minute;
+        tm.tm_sec = t->second;
+        times.push_back(tm);
+        st.exchange(soci::use(times.back(), p.name));
+      } else if (auto* b = std::get_if<DbBlob>(&p.value)) {
+        texts.push_back(b->bytes);
+        st.exchange(soci::use(texts.back(), p.name));
+      }
+    }
+    st.exchange(soci::into(row));
+    st.define_and_bind();
+    QueryResult result;
+    const bool has_data = st.execute(true);
+    if (!has_data) {
+      // No rows: the column names are still known when the statement described them.
+      for (std::size_t i = 0; i < row.size(); ++i) result.columns.push_back(row.get_properties(i).get_name());
+      return result;
+    }
+    do {
+      if (result.columns.empty())
+        for (std::size_t i = 0; i < row.size(); ++i) result.columns.push_back(row.get_properties(i).get_name());
+      std::vector<DbValue> values;
+      values.reserve(row.size());
+      for (std::size_t i = 0; i < row.size(); ++i) values.push_back(ReadColumn(row, i));
+      result.rows.push_back(std::move(values));
+    } while (st.fetch());
+    return result;
+  }
+
+  soci::session session_;
+  std::string backend_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> OpenSociConnection(const std::string& backend, const std::string& connect_string) {
+  if (backend == "sqlite3") return std::make_unique<SociConnection>(*soci::factory_sqlite3(), backend, connect_string);
+  if (backend == "postgresql")
+    return std::make_unique<SociConnection>(*soci::factory_postgresql(), backend, connect_string);
+  throw DatabaseError("unknown database backend \"" + backend + "\" (sqlite3 or postgresql)");
+}
+
+}  // namespace rs::db

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "engine/model/dialog_page.h"
+#include "engine/model/memo_view.h"
+#include "engine/model/report.h"
+#include "engine/prepared/prepared_pages.h"
+#include "engine/report_error.h"
+#include "platform/database_registry.h"
+
+namespace rs::engine {
+namespace {
+
+// A small real SQLite database: three customers, orders with amounts, one customer without orders.
+class BandEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = std::filesystem::temp_directory_path() / ("band_engine_" + std::to_string(getpid()) + ".sqlite");
+    std::filesystem::remove(path_);
+    auto db = db::OpenConnection({"sqlite3", path_.string()});
+    for (const char* sql : {
+             "CREATE TABLE customers (id INTEGER PRIMARY KEY, name VARCHAR(40), country VARCHAR(20))",
+             "CREATE TABLE orders (id INTEGER PRIMARY KEY, customer_id INTEGER, amount NUMERIC(10,2))",
+             "INSERT INTO customers VALUES (1, 'Ann', 'DE'), (2, 'Bob', 'DE'), (3, '陳大文', 'TW'), (4, 'Dora', 'TW')",
+             "INSERT INTO orders VALUES (1, 1, 10.5), (2, 1, 20), (3, 2, 5.25), (4, 3, 100), (5, 3, 1)",
+         })
+      db->Execute(sql, {});
+    registry_.Register("test", {"sqlite3", path_.string()});
+  }
+  void TearDown() override { std::filesystem::remove(path_); }
+
+  // Prepares the template in silent mode and returns the texts of every memo, page by page.
+  std::vector<std::vector<std::string>> Prepare(const std::string& body, bool expect_success = true) {
+    report_.LoadFromString(R"(<?xml version="1.0"?><TfrxReport ReportOptions.ConnectionName="test" EngineOptions.SilentMode="True">)" +
+                           body + "</TfrxReport>");
+    report_.SetConnections(&registry_);
+    EXPECT_EQ(report_.PrepareReport(), expect_success) << report_.ErrorsText();
+    std::vector<std::vector<std::string>> pages;
+    for (size_t i = 0; i < report_.PreparedPages().Count(); ++i) {
+      auto page = report_.PreparedPages().GetPage(i);
+      std::vector<std::string> texts;
+      ForEachDescendant(*page, [&](const TfrxComponent& c) {
+        if (auto* memo = dynamic_cast<const TfrxMemoView*>(&c)) texts.push_back(memo->Text);
+      });
+      pages.push_back(texts);
+    }
+    return pages;
+  }
+
+  std::filesystem::path path_;
+  db::ConnectionRegistry registry_;
+  TfrxReport report_;
+};
+
+TEST_F(BandEngineTest, GroupsPrintHeadersFootersAndTotals) {
+  auto pages = Prepare(R"(
+    <TfrxQuery Name="Q" SQL="SELECT c.country, c.name, o.amount FROM customers c JOIN orders o ON o.customer_id = c.id ORDER BY c.country, c.name, o.id"/>
+    <TfrxReportPage Name="Page1">
+      <TfrxGroupHeader Name="GH" Top="0" Height="20" Condition="Q.&quot;country&quot;">
+        <TfrxMemoView Name="H" Width="200" Height="20" Text="Country [Q.&quot;country&quot;]"/>
+      </TfrxGroupHeader>
+      <TfrxMasterData Name="MD" Top="30" Height="20" DataSet="Q">
+        <TfrxMemoView Name="L" Width="300" Height="20" Text="[Line#] [&lt;Q.&quot;name&quot;&gt;] [Q.amount]"/>
+      </TfrxMasterData>
+      <TfrxGroupFooter Name="GF" Top="60" Height="20">
+        <TfrxMemoView Name="S" Width="200" Height="20" Text="Subtotal [SUM(&lt;Q.&quot;amount&quot;&gt;)] in [COUNT(MD)]"/>
+      </TfrxGroupFooter>
+      <TfrxReportSummary Name="RS" Top="90" Height="20">
+        <TfrxMemoView Name="T" Width="200" Height="20" Text="Total [SUM(&lt;Q.amount&gt;, MD)] max [MAX(&lt;Q.amount&gt;)]"/>
+      </TfrxReportSummary>
+    </TfrxReportPage>)");
+  ASSERT_EQ(pages.size(), 1u);
+  const std::vector<std::string> expected = {
+      "Country DE", "1 Ann 10.5", "2 Ann 20", "3 Bob 5.25", "Subtotal 35.75 in 3",
+      "Country TW", "4 陳大文 100", "5 陳大文 1", "Subtotal 101 in 2", "Total 136.75 max 100"};
+  EXPECT_EQ(pages[0], expected);
+}
+
+TEST_F(BandEngineTest, MasterDetailReopensTheDetailForEachMasterRecord) {
+  auto pages = Prepare(R"(
+    <TfrxQuery Name="Customers" SQL="SELECT id, name FROM customers ORDER BY id"/>
+    <TfrxQuery Name="Orders" Master="Customers" SQL="SELECT amount FROM orders WHERE customer_id = :cid ORDER BY id">
+      <TfrxQueryParam Name="cid" Expression="&lt;Customers.&quot;id&quot;&gt;"/>
+    </TfrxQuery>
+    <TfrxReportPage Name="Page1">
+      <TfrxMasterData Name="M" Top="0" Height="20" DataSet="Customers">
+        <TfrxMemoView Name="N" Width="200" Height="20" Text="[Customers.name]"/>
+      </TfrxMasterData>
+      <TfrxDetailData Name="D" Top="30" Height="20" DataSet="Orders">
+        <TfrxMemoView Name="A" Left="20" Width="200" Height="20" Text="- [Orders.amount]"/>
+      </TfrxDetailData>
+      <TfrxFooter Name="F" Top="60" Height="20">
+        <TfrxMemoView Name="S" Width="200" Height="20" Text="sum [SUM(&lt;Orders.amount&gt;)]"/>
+      </TfrxFooter>
+      <TfrxReportSummary Name="RS" Top="90" Height="20">
+        <TfrxMemoView Name="C" Width="200" Height="20" Text="[COUNT(M)] customers"/>
+      </TfrxReportSummary>
+    </TfrxReportPage>)");
+  ASSERT_EQ(pages.size(), 1u);
+  // The footer below the detail band closes the detail: it totals each customer's orders and
+  // is left out where a customer has none.
+  const std::vector<std::string> expected = {"Ann",  "- 10.5", "- 20",     "sum 30.5", "Bob",
+                                             "- 5.25", "sum 5.25", "陳大文", "- 100",    "- 1",
+                                             "sum 101", "Dora", "4 customers"};
+  EXPECT_EQ(pages[0], expected);
+}
+
+TEST_F(BandEngineTest, BreaksPagesAndCountsThemInTwoPasses) {
+  // Printable height: 100 mm paper - 2 × 10 mm margins = 80 mm ≈ 302.4 units; the footer takes 20,
+  // the header 20, so 262.4 units remain for 30-unit rows: 8 rows per page, 25 rows → 4 pages.
+  auto pages = Prepare(R"(
+    <TfrxReportPage Name="Page1" PaperHeight="100">
+      <TfrxPageHeader Name="PH" Top="0" Height="20">
+        <TfrxMemoView Name="PHM" Width="200" Height="20" Text="Header [Page#]"/>
+      </TfrxPageHeader>
+      <TfrxMasterData Name="MD" Top="30" Height="30" RowCount="25">
+        <TfrxMemoView Name="R" Width="200" Height="30" Text="Row [Line#]"/>
+      </TfrxMasterData>
+      <TfrxPageFooter Name="PF" Top="100" Height="20">
+        <TfrxMemoView Name="PFM" Width="200" Height="20" Text="Page [Page#] of [TotalPages#]"/>
+      </TfrxPageFooter>
+    </TfrxReportPage>)");
+  ASSERT_EQ(pages.size(), 4u);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    EXPECT_EQ(pages[i].front(), "Header " + n);
+    EXPECT_EQ(pages[i].back(), "Page " + n + " of 4");
+  }
+  EXPECT_EQ(pages[0].size(), 10u);  // header, 8 rows, footer
+  EXPECT_EQ(pages[0][1], "Row 1");
+  EXPECT_EQ(pages[3][1], "Row 25");
+
+  // Bands sit inside the printable area and never overlap the footer.
+  auto page = report_.PreparedPages().GetPage(0);
+  double footer_top = 0, lowest_bottom = 0;
+  for (const auto& child : page->Children()) {
+    if (child->Name == "PF") footer_top = child->Top;
+    else lowest_bottom = std::max(lowest_bottom, child->Top + child->Height);
+  }
+  EXPECT_LE(lowest_bottom, footer_top);
+  EXPECT_NEAR(footer_top + 20, (100 - 10) * 96 / 25.4, 1e-6);
+}
+
+TEST_F(BandEngineTest, StretchedMemosGrowTheBand) {
+  auto pages = Prepare(R"(
+    <TfrxReportPage Name="Page1">
+      <TfrxMasterData Name="MD" Top="0" Height="20" RowCount="1" Stretched="True">
+        <TfrxMemoView Name="M" Width="100" Height="20" StretchMode="smMaxHeight"
+          Text="one two three four five six seven eight nine ten eleven twelve"/>
+      </TfrxMasterData>
+    </TfrxReportPage>)");
+  ASSERT_EQ(pages.size(), 1u);
+  auto page = report_.PreparedPages().GetPage(0);
+  const TfrxComponent& band = *page->Children().at(0);
+  EXPECT_GT(band.Height, 40);
+  EXPECT_EQ(band.Children().at(0)->Height, band.Height);
+}
+
+TEST_F(BandEngineTest, DialogAnswersReachTheQueryAndCancelStops) {
+  const std::string body = R"(
+    <TfrxDialogPage Name="DialogPage1">
+      <TfrxEditControl Name="Country" Text="XX"/>
+    </TfrxDialogPage>
+    <TfrxQuery Name="Q" SQL="SELECT name FROM customers WHERE country = :country ORDER BY id">
+      <TfrxQueryParam Name="country" Expression="Country.Text"/>
+    </TfrxQuery>
+    <TfrxReportPage Name="Page1">
+      <TfrxMasterData Name="MD" Top="0" Height="20" DataSet="Q">
+        <TfrxMemoView Name="N" Width="200" Height="20" Text="[Q.name]"/>
+      </TfrxMasterData>
+    </TfrxReportPage>)";
+  int calls = 0;
+  report_.SetDialogHandler([&](TfrxDialogPage& page) {
+    ++calls;
+    static_cast<TfrxEditControl*>(page.FindObject("Country"))->Text = "TW";
+  });
+  auto pages = Prepare(body);
+  EXPECT_EQ(calls, 1);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0], (std::vector<std::string>{"陳大文", "Dora"}));
+
+  report_.SetDialogHandler([](TfrxDialogPage& page) { page.ModalResult = TfrxModalResult::mrCancel; });
+  EXPECT_TRUE(Prepare(body, false).empty());
+  EXPECT_TRUE(report_.Errors.empty());
+}
+
+TEST_F(BandEngineTest, TerminateStopsPreparation) {
+  report_.SetDialogHandler([&](TfrxDialogPage&) { report_.Terminate(); });
+  auto pages = Prepare(R"(
+    <TfrxDialogPage Name="D"><TfrxLabelControl Name="L"/></TfrxDialogPage>
+    <TfrxReportPage Name="Page1"><TfrxMasterData Name="MD" Height="20" RowCount="1000"/></TfrxReportPage>)", false);
+  EXPECT_TRUE(pages.empty());
+  EXPECT_TRUE(report_.Terminated());
+}
+
+TEST_F(BandEngineTest, FaultsBecomeErrorsThatNameTheirPlace) {
+  struct Case {
+    const char* body;
+    const char* message_part;
+  } cases[] = {
+      {R"(<TfrxReportPage Name="P"><TfrxMasterData Name="MD" Height="20" RowCount="1">
+            <TfrxMemoView Name="Memo7" Text="[1 +]"/></TfrxMasterData></TfrxReportPage>)",
+       "Memo7: expression \"1 +\", position 4"},
+      {R"(<TfrxQuery Name="Q" SQL="SELECT nothing FROM nowhere"/>
+          <TfrxReportPage Name="P"><TfrxMasterData Name="MD" Height="20" DataSet="Q"/></TfrxReportPage>)",
+       "query Q: "},
+      {R"(<TfrxQuery Name="Q" ConnectionName="absent" SQL="SELECT 1"/>
+          <TfrxReportPage Name="P"><TfrxMasterData Name="MD" Height="20" DataSet="Q"/></TfrxReportPage>)",
+       "no database connection named \"absent\""},
+      {R"(<TfrxReportPage Name="P"><TfrxMasterData Name="MD" Height="20" DataSet="Missing"/></TfrxReportPage>)",
+       "no dataset named Missing"},
+      {R"(<TfrxReportPage Name="P"><TfrxDetailData Name="DD" Height="20"/></TfrxReportPage>)",
+       "band DD: a detail data band needs a master"},
+      {R"(<TfrxReportPage Name="P"><TfrxMasterData Name="MD" Height="20" RowCount="1">
+            <TfrxMemoView Name="M" Text="[SUM(1, Nowhere)]"/></TfrxMasterData></TfrxReportPage>)",
+       "the data band name is expected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    Prepare(c.body, false);
+    ASSERT_EQ(report_.Errors.size(), 1u);
+    EXPECT_NE(report_.Errors[0].find(c.message_part), std::string::npos) << report_.Errors[0];
+    EXPECT_EQ(report_.PreparedPages().Count(), 0u);
+  }
+}
+
+TEST_F(BandEngineTest, WithoutSilentModeErrorsAreRaised) {
+  report_.LoadFromString(R"(<TfrxReport><TfrxReportPage><TfrxMasterData Name="MD" Height="20" RowCount="1">
+      <TfrxMemoView Name="M" Text="[x]"/></TfrxMasterData></TfrxReportPage></TfrxReport>)");
+  EXPECT_THROW(report_.PrepareReport(), ReportError);
+}
+
+}  // namespace
+}  // namespace rs::engine

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/expr/evaluator.h"
+#include "engine/expr/expression_error.h"
+#include "engine/expr/formatting.h"
+#include "engine/expr/parser.h"
+#include "engine/model/variables.h"
+
+namespace rs::engine {
+namespace {
+
+// Names a report would offer: one dataset row, variables that are expressions, page numbers.
+class FixtureContext final : public ExpressionContext {
+ public:
+  bool pascal = true;
+  TfrxVariables variables;
+  std::map<std::string, Value> fields = {
+      {"Orders.Amount", Value::FromDecimal({125000})},  // 12.5
+      {"Orders.Name", Value::Text("Ann")},
+      {"Orders.Missing", Value()},
+      {"Orders.Shipped", Value::Date(FromCivil({2024, 3, 9}))},
+  };
+
+  std::optional<Value> ResolveName(const std::vector<std::string>& parts, bool) override {
+    std::string key;
+    for (const auto& p : parts) key += (key.empty() ? "" : ".") + p;
+    if (auto it = fields.find(key); it != fields.end()) return it->second;
+    if (key == "Page#" || key == "Page") return Value::Integer(3);
+    if (key == "TotalPages#") return Value::Integer(9);
+    if (const TfrxVariable* v = variables.Find(key)) return EvaluateText(v->Value, *this, pascal);
+    return std::nullopt;
+  }
+  DateTime Now() const override { return FromCivil({2024, 5, 17, 14, 30, 5}); }
+};
+
+struct Case {
+  const char* expression;
+  const char* expected;  // the value's text
+  Value::Kind kind;
+};
+
+TEST(ExpressionTest, EvaluatesTheLanguageInPascalStyle) {
+  const Case cases[] = {
+      {"1 + 2 * 3", "7", Value::Kind::Integer},
+      {"(1 + 2) * 3", "9", Value::Kind::Integer},
+      {"7 / 2", "3.5", Value::Kind::Float},
+      {"7 div 2", "3", Value::Kind::Integer},
+      {"7 mod 3", "1", Value::Kind::Integer},
+      {"-2 - -3", "1", Value::Kind::Integer},
+      {"0.1 + 0.2 = 0.3", "False", Value::Kind::Boolean},
+      {"'it''s'", "it's", Value::Kind::Text},
+      {"'a'#13#10'b'", "a\r\nb", Value::Kind::Text},
+      {"'Total: ' + 5", "Total: 5", Value::Kind::Text},
+      {"'abc' < 'abd'", "True", Value::Kind::Boolean},
+      {"(1 < 2) and (2 < 3)", "True", Value::Kind::Boolean},
+      {"1 < 2 and 3 < 2", "False", Value::Kind::Boolean},
+      {"not (1 = 1) or True", "True", Value::Kind::Boolean},
+      {"1 <> 1", "False", Value::Kind::Boolean},
+      {"Orders.\"Amount\" * 2", "25", Value::Kind::Decimal},
+      {"<Orders.\"Amount\"> + 0.25", "12.75", Value::Kind::Float},
+      {"<Orders.\"Amount\"> + 1", "13.5", Value::Kind::Decimal},
+      {"<Orders.Name>", "Ann", Value::Kind::Text},
+      {"Orders.Missing + 1", "1", Value::Kind::Integer},
+      {"IIF(<Orders.\"Amount\"> > 10, 'big', 1/0)", "big", Value::Kind::Text},  // lazy branch
+      {"<Page#> + TotalPages#", "12", Value::Kind::Integer},
+      {"FormatFloat('#,##0.00', 1234567.891)", "1,234,567.89", Value::Kind::Text},
+      {"FormatFloat('0.##', 2.5)", "2.5", Value::Kind::Text},
+      {"FormatFloat('000', 7)", "007", Value::Kind::Text},
+      {"FormatFloat('0.00;(0.00)', -3.14159)", "(3.14)", Value::Kind::Text},
+      {"FormatFloat('0.00', 2.675)", "2.68", Value::Kind::Text},
+      {"FormatDateTime('yyyy-mm-dd hh:nn', Now)", "2024-05-17 14:30", Value::Kind::Text},
+      {"FormatDateTime('dd mmm yyyy, dddd', <Orders.Shipped>)", "09 Mar 2024, Saturday", Value::Kind::Text},
+      {"DateToStr(Date)", "2024-05-17", Value::Kind::Text},
+      {"FormatDateTime('hh:nn:ss', Time)", "14:30:05", Value::Kind::Text},
+      {"<Orders.Shipped> + 1 > <Orders.Shipped>", "True", Value::Kind::Boolean},
+      {"IntToStr(42) + 'x'", "42x", Value::Kind::Text},
+      {"FloatToStr(1.5)", "1.5", Value::Kind::Text},
+      {"Copy('Hello', 2, 3)", "ell", Value::Kind::Text},
+      {"Copy('台北市大安區', 3, 2)", "市大", Value::Kind::Text},
+      {"Length('台北')", "2", Value::Kind::Integer},
+      {"UpperCase('abc') + LowerCase('DEF')", "ABCdef", Value::Kind::Text},
+      {"Trim('  x  ')", "x", Value::Kind::Text},
+      {"Customer", "Smith's", Value::Kind::Text},
+      {"Limit * 2", "200", Value::Kind::Integer},
+      {"9223372036854775807 + 1 > 0", "True", Value::Kind::Boolean},  // overflow turns into a float
+  };
+  FixtureContext context;
+  context.variables.SetVariable("Customer", "'Smith''s'");
+  context.variables.SetVariable("Limit", "10 * 10");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    try {
+      const Value v = EvaluateText(c.expression, context, true);
+      EXPECT_EQ(v.AsText(), c.expected);
+      EXPECT_EQ(KindName(v.kind()), std::string(KindName(c.kind)));
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+}
+
+TEST(ExpressionTest, OtherScriptLanguagesQuoteWithDoubleQuotes) {
+  FixtureContext context;
+  context.pascal = false;
+  const Case cases[] = {
+      {"\"it\"\"s\"", "it\"s", Value::Kind::Text},
+      {"'single' + \"double\"", "singledouble", Value::Kind::Text},
+      {"Orders.\"Name\" == \"Ann\" && !(1 != 1)", "True", Value::Kind::Boolean},
+      {"10 % 4", "2", Value::Kind::Integer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    EXPECT_EQ(EvaluateText(c.expression, context, false).AsText(), c.expected);
+  }
+}
+
+TEST(ExpressionTest, ErrorsNameTheExpressionAndPosition) {
+  struct ErrorCase {
+    const char* expression;
+    size_t position;  // 0-based
+    const char* reason_part;
+  } cases[] = {
+      {"1 +", 3, "ends too early"},
+      {"(1 + 2", 6, "')' expected"},
+      {"'open", 0, "not closed"},
+      {"1 / 0", 2, "division by zero"},
+      {"7 mod 0", 2, "division by zero"},
+      {"Unknown + 1", 0, "unknown name \"Unknown\""},
+      {"Nope(1)", 0, "unknown function NOPE"},
+      {"Copy('a', 1)", 0, "Copy needs 3 arguments"},
+      {"'a' * 2", 4, "a number is needed"},
+      {"<Orders.\"Name\"", 0, "without its closing"},
+      {"\"double\"", 0, "single quotes"},
+      {"SUM(<Orders.Amount>)", 0, "SUM can be used only"},
+      {"1 2", 2, "unexpected '2'"},
+      {"", 0, "empty"},
+      {"@", 0, "unexpected character"},
+      {"StrToInt('12x')", 0, "is not a number"},
+  };
+  FixtureContext context;
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.expression);
+    try {
+      EvaluateText(c.expression, context, true);
+      ADD_FAILURE() << "no error";
+    } catch (const ExpressionError& e) {
+      EXPECT_EQ(e.position(), c.position);
+      EXPECT_EQ(e.expression(), c.expression);
+      EXPECT_NE(std::string(e.what()).find(c.reason_part), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.expression), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(ExpressionTest, DeepNestingIsAnErrorNotACrash) {
+  const std::string parens = std::string(100000, '(') + "1" + std::string(100000, ')');
+  const std::string chain = "1" + [] {
+    std::string s;
+    for (int i = 0; i < 100000; ++i) s += "+1";
+    return s;
+  }();
+  const std::string negations(100000, '-');
+  FixtureContext context;
+  for (const std::string& text : {parens, chain, negations + "1"}) {
+    EXPECT_THROW(EvaluateText(text, context, true), ExpressionError);
+  }
+}
+
+TEST(FormattingTest, DisplayFormatsPickTheirStyleByKind) {
+  struct FormatCase {
+    TfrxFormatKind kind;
+    const char* format;
+    Value value;
+    const char* expected;
+  } cases[] = {
+      {TfrxFormatKind::fkNumeric, "%2.2f", Value::Float(3.14159), "3.14"},
+      {TfrxFormatKind::fkNumeric, "%2.2n", Value::FromDecimal({12345670000}), "1,234,567.00"},
+      {TfrxFormatKind::fkNumeric, "#,##0.00", Value::Text("1234.5"), "1,234.50"},
+      {TfrxFormatKind::fkNumeric, "#,##0.00", Value::Text("n/a"), "n/a"},
+      {TfrxFormatKind::fkNumeric, "%d", Value::Integer(-5), "-5"},
+      {TfrxFormatKind::fkDateTime, "dd.mm.yyyy", Value::Date(FromCivil({2023, 12, 1})), "01.12.2023"},
+      {TfrxFormatKind::fkDateTime, "", Value::Text("2023-12-01 10:00:00"), "2023-12-01"},
+      {TfrxFormatKind::fkBoolean, "No,Yes", Value::Boolean(true), "Yes"},
+      {TfrxFormatKind::fkText, "", Value(), ""},
+  };
+  for (const FormatCase& c : cases) {
+    TfrxDisplayFormat f;
+    f.Kind = c.kind;
+    f.FormatStr = c.format;
+    EXPECT_EQ(ApplyDisplayFormat(f, c.value), c.expected) << c.format;
+  }
+  TfrxDisplayFormat german;
+  german.Kind = TfrxFormatKind::fkNumeric;
+  german.FormatStr = "#,##0.00";
+  german.DecimalSeparator = ",";
+  german.ThousandSeparator = ".";
+  EXPECT_EQ(ApplyDisplayFormat(german, Value::Float(1234.5)), "1.234,50");
+}
+
+}  // namespace
+}  // namespace rs::engine

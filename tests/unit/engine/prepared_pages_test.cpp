@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "engine/model/band.h"
+#include "engine/model/memo_view.h"
+#include "engine/prepared/prepared_pages.h"
+#include "engine/report_error.h"
+
+namespace rs::engine {
+namespace {
+
+TfrxPreparedPages MakePages() {
+  TfrxPreparedPages pages;
+  for (int i = 0; i < 3; ++i) {
+    TfrxReportPage page;
+    page.PaperHeight = 148;
+    page.UpdateSize();
+    auto* band = page.Add<TfrxMasterData>();
+    band->Name = "MD";
+    band->Top = 40 + i;
+    auto* memo = band->Add<TfrxMemoView>();
+    memo->Name = "Memo";
+    memo->Text = "Seite " + std::to_string(i + 1) + "\n台北";
+    memo->Font.Size = 12.5;
+    pages.AddPage(page);
+  }
+  pages.Outline.push_back({"Chapter 1", 0, 40, 0});
+  pages.Anchors.push_back({"totals", 2, 80.5});
+  return pages;
+}
+
+TEST(PreparedPagesTest, Fp3RoundTripKeepsPagesOutlineAndAnchors) {
+  const TfrxPreparedPages pages = MakePages();
+  const std::string fp3 = pages.SaveToStream();
+  TfrxPreparedPages loaded;
+  loaded.LoadFromStream(fp3);
+  ASSERT_EQ(loaded.Count(), 3u);
+  EXPECT_EQ(loaded.Outline, pages.Outline);
+  EXPECT_EQ(loaded.Anchors, pages.Anchors);
+  EXPECT_EQ(loaded.GetAnchorPage("totals"), 3);
+  EXPECT_EQ(loaded.GetAnchorPage("absent"), 0);
+  auto page = loaded.GetPage(2);
+  EXPECT_NEAR(page->Height, 148 * 96 / 25.4, 1e-9);
+  auto* memo = dynamic_cast<TfrxMemoView*>(page->FindObject("Memo"));
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->Text, "Seite 3\n台北");
+  EXPECT_EQ(memo->Font.Size, 12.5);
+  EXPECT_EQ(memo->AbsTop(), 42);
+  EXPECT_EQ(loaded.SaveToStream(), fp3);
+  EXPECT_THROW(loaded.GetPage(3), ReportError);
+}
+
+TEST(PreparedPagesTest, DamagedOrForeignDataIsAClearError) {
+  const std::string good = MakePages().SaveToStream();
+  std::string flipped = good;
+  flipped[flipped.size() / 2] ^= 0x55;
+  std::string newer = good;
+  newer[8] = 9;
+  std::string wrong_length = good;
+  wrong_length[16] ^= 1;
+  struct Case {
+    std::string bytes;
+    const char* message_part;
+  } cases[] = {
+      {"", "not a prepared report"},
+      {"%PDF-1.4 whatever", "not a prepared report"},
+      {good.substr(0, 20), "header is cut short"},
+      {good.substr(0, good.size() - 10), "cut short"},
+      {flipped, "damaged prepared report"},
+      {newer, "version 9 is not supported"},
+      {wrong_length, "damaged prepared report"},
+  };
+  for (const Case& c : cases) {
+    TfrxPreparedPages pages = MakePages();
+    try {
+      pages.LoadFromStream(c.bytes);
+      ADD_FAILURE() << "no error for case " << c.message_part;
+    } catch (const ReportError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(pages.Count(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace rs::engine

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "engine/model/memo_view.h"
+#include "engine/model/report.h"
+#include "engine/prepared/prepared_pages.h"
+#include "engine/render.h"
+#include "platform/database_registry.h"
+
+namespace rs::engine {
+namespace {
+
+// The shipped samples, prepared against the demo database the build makes from site/data/demo.sql.
+class SampleReportsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* root = std::getenv("RS_SOURCE_DIR");
+    ASSERT_NE(root, nullptr) << "run through ctest";
+    root_ = root;
+    ASSERT_TRUE(std::filesystem::exists(root_ / "site/data/demo.sqlite"));
+    db::ConnectionRegistry::Global().Register("demo", {"sqlite3", (root_ / "site/data/demo.sqlite").string()});
+  }
+
+  std::string AllTexts(const TfrxPreparedPages& pages, size_t index) {
+    std::string all;
+    auto page = pages.GetPage(index);
+    ForEachDescendant(*page, [&](const TfrxComponent& c) {
+      if (auto* memo = dynamic_cast<const TfrxMemoView*>(&c)) all += memo->Text + "|";
+    });
+    return all;
+  }
+
+  std::filesystem::path root_;
+};
+
+TEST_F(SampleReportsTest, EverySamplePreparesAndSavesAnFp3) {
+  struct Sample {
+    const char* file;
+    size_t min_pages;
+    const char* first_page_text;
+  } samples[] = {
+      {"customers.fr3", 1, "台北美食貿易有限公司"},
+      {"sales_by_category.fr3", 2, "Subtotal: "},
+      {"invoices.fr3", 30, "Invoice 1|"},
+      {"orders_by_date.fr3", 1, "Beverages orders|2023-01-01 to 2023-03-31, shipped only|"},
+      {"all_order_lines.fr3", 80, "Page 1 of "},
+      {"customer_revenue.fr3", 1, "1.|"},
+  };
+  const auto out = std::filesystem::temp_directory_path() / ("sample_" + std::to_string(getpid()) + ".fp3");
+  for (const Sample& s : samples) {
+    SCOPED_TRACE(s.file);
+    RenderRequest request;
+    request.template_path = (root_ / "site/reports" / s.file).string();
+    request.output_path = out.string();
+    const RenderResult result = RenderToFp3(request);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_GE(result.page_count, s.min_pages);
+    TfrxPreparedPages pages;
+    pages.LoadFromFile(out.string());
+    ASSERT_EQ(pages.Count(), result.page_count);
+    EXPECT_NE(AllTexts(pages, 0).find(s.first_page_text), std::string::npos) << AllTexts(pages, 0).substr(0, 400);
+  }
+  std::filesystem::remove(out);
+}
+
+TEST_F(SampleReportsTest, LongReportNumbersPagesOfTheTotal) {
+  TfrxReport report;
+  report.LoadFromFile((root_ / "site/reports/all_order_lines.fr3").string());
+  report.EngineOptions.SilentMode = true;
+  ASSERT_TRUE(report.PrepareReport()) << report.ErrorsText();
+  const size_t n = report.PreparedPages().Count();
+  const std::string last = AllTexts(report.PreparedPages(), n - 1);
+  EXPECT_NE(last.find("Page " + std::to_string(n) + " of " + std::to_string(n)), std::string::npos);
+  EXPECT_NE(last.find("4346 lines, total "), std::string::npos) << last.substr(last.size() > 300 ? last.size() - 300 : 0);
+}
+
+TEST_F(SampleReportsTest, RenderReportsWhatFailed) {
+  RenderRequest request;
+  request.template_path = (root_ / "site/reports/missing.fr3").string();
+  request.output_path = "/nonexistent/out.fp3";
+  RenderResult result = RenderToFp3(request);
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.error.find("missing.fr3"), std::string::npos);
+
+  request.template_path = (root_ / "site/reports/customers.fr3").string();
+  request.connection_name = "no such connection";
+  result = RenderToFp3(request);
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.error.find("no such connection"), std::string::npos);
+}
+
+TEST(QuoteForScriptTest, QuotesInTheScriptLanguagesStyle) {
+  EXPECT_EQ(QuoteForScript("it's", "PascalScript"), "'it''s'");
+  EXPECT_EQ(QuoteForScript("say \"hi\"", "C++Script"), "\"say \"\"hi\"\"\"");
+}
+
+}  // namespace
+}  // namespace rs::engine
