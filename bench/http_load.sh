@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Load test of the HTTP server against nginx on loopback: a 1 KB static file, 64 concurrent
 # connections, "Connection: close", the same wrk command for both. Bounded in time
-# (DURATION seconds per run, default 10). Prints both results and the ratio.
+# (DURATION seconds per run, default 10). Prints both results and the ratio, then the server's
+# resident memory when idle, after a longer run (MEMORY_DURATION seconds, default 25, which makes
+# well over 200,000 requests here) and once it is idle again.
 #
 # Usage: bench/http_load.sh   (after `make build`; installs wrk and nginx-light when missing)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 DURATION="${DURATION:-10}"
+MEMORY_DURATION="${MEMORY_DURATION:-25}"
 CONNECTIONS=64
 THREADS=2
 BINARY="$ROOT/build/bin/reportserver"
@@ -75,6 +78,9 @@ nginx -c "$WORK/nginx/nginx.conf" -p "$WORK/nginx" &
 NGINX_PID=$!
 wait_port "$NG_PORT"
 
+rss_kb() { awk '/VmRSS/ {print $2}' "/proc/$SERVER_PID/status"; }
+IDLE_RSS="$(rss_kb)"
+
 run() {  # name url
   echo "== $1"
   wrk -t$THREADS -c$CONNECTIONS -d"${DURATION}s" --latency -H "Connection: close" "$2" | tee "$WORK/$1.txt"
@@ -90,3 +96,13 @@ echo
 echo "reportserver: $RS req/s $(errors reportserver)"
 echo "nginx:        $NG req/s $(errors nginx)"
 python3 -c "print('ratio reportserver/nginx: %.2f' % ($RS / $NG))"
+
+echo
+echo "== memory: $MEMORY_DURATION s of the same load on the report server"
+wrk -t$THREADS -c$CONNECTIONS -d"${MEMORY_DURATION}s" -H "Connection: close" "http://127.0.0.1:$RS_PORT/bench.txt" \
+  | tee "$WORK/memory.txt" | grep -E "requests in|Socket errors|Non-2xx"
+PEAK_RSS="$(rss_kb)"
+sleep 3
+AFTER_RSS="$(rss_kb)"
+echo "resident memory: idle $((IDLE_RSS / 1024)) MB, right after the load $((PEAK_RSS / 1024)) MB," \
+     "3 s later $((AFTER_RSS / 1024)) MB (difference to idle $(((AFTER_RSS - IDLE_RSS) / 1024)) MB)"

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -16,6 +17,7 @@
 namespace rs {
 
 class TfrxServerSession;
+class TfrxWorkerThreads;
 class TfrxServerVariables;
 
 // What the listener needs from the server component that owns it (TfrxReportServer). All
@@ -43,7 +45,8 @@ struct TfrxHttpContext {
   std::string report_path;        // handed to report runs; empty
   TfrxServerHooks hooks;
 
-  // Running workers.
+  // Running workers and the threads they run on.
+  std::shared_ptr<TfrxWorkerThreads> threads;
   std::mutex lock;
   std::condition_variable workers_done;
   std::unordered_set<TfrxServerSession*> workers;

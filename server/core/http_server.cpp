@@ -1,7 +1,6 @@
 #include "server/core/http_server.h"
 
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "server/core/config.h"
 #include "server/core/server_data.h"
 #include "server/core/server_session.h"
+#include "server/core/worker_threads.h"
 #include "server/sessions/session_manager.h"
 
 namespace rs {
@@ -27,6 +27,9 @@ constexpr size_t kWorkerStack = 4 * 1024 * 1024;  // sanitizers need room for th
 constexpr size_t kWorkerStack = 256 * 1024;
 #endif
 constexpr size_t kMaxHeldConnections = 1000;
+// Threads kept for the next connection, and how long an idle one waits before it ends.
+constexpr size_t kMaxIdleThreads = 64;
+constexpr auto kThreadIdleTime = std::chrono::seconds(5);
 constexpr auto kShutdownWait = std::chrono::seconds(10);
 
 void Log(int level, const std::string& text) { LogLine(level, NowText() + "\t" + text); }
@@ -43,22 +46,6 @@ bool InList(const std::vector<std::string>& list, const std::string& address) {
   for (const std::string& line : list)
     if (EqualsIgnoreCase(line, address)) return true;
   return false;
-}
-
-struct WorkerStart {
-  std::unique_ptr<TfrxServerSession> session;
-  std::shared_ptr<TfrxHttpContext> context;
-};
-
-void* RunWorker(void* arg) {
-  std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(arg));
-  try {
-    start->session->Execute();
-  } catch (...) {
-    // Execute guards every request; nothing may end the process from here.
-  }
-  start->context->Unregister(start->session.get());
-  return nullptr;
 }
 
 // Reads and drops what a refused client sent; false when the client has gone.
@@ -114,6 +101,7 @@ struct TfrxHTTPServer::Waiting {
 };
 
 TfrxHTTPServer::TfrxHTTPServer(TfrxServerHooks hooks) : context_(std::make_shared<TfrxHttpContext>()) {
+  context_->threads = TfrxWorkerThreads::Create(kWorkerStack, kMaxIdleThreads, kThreadIdleTime);
   const TfrxConfig& config = GlobalConfig();
   port_ = static_cast<uint16_t>(StrictNumber("server.http.port"));
   context_->base_path = ResolvePath(config.GetValue("server.http.rootpath"), config.ConfigFolder());
@@ -130,6 +118,7 @@ TfrxHTTPServer::TfrxHTTPServer(TfrxServerHooks hooks) : context_(std::make_share
 TfrxHTTPServer::~TfrxHTTPServer() {
   StopListening();
   context_->StopWorkers(kShutdownWait);
+  context_->threads->Shutdown();
   Log(kServerLog, "HTTP server closed");
 }
 
@@ -168,20 +157,22 @@ void TfrxHTTPServer::Listen() {
     try {
       auto session = std::make_unique<TfrxServerSession>(context_, std::move(w.fd), w.address, session_id);
       if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->AddSession(session_id);
-      context_->Register(session.get());
-      auto* start = new WorkerStart{std::move(session), context_};
-      pthread_attr_t attr;
-      pthread_attr_init(&attr);
-      pthread_attr_setstacksize(&attr, kWorkerStack);
-      pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-      pthread_t thread;
-      int rc = pthread_create(&thread, &attr, RunWorker, start);
-      pthread_attr_destroy(&attr);
-      if (rc != 0) {
-        context_->Unregister(start->session.get());
+      TfrxServerSession* worker = session.get();
+      context_->Register(worker);
+      try {
+        std::shared_ptr<TfrxServerSession> owned(std::move(session));
+        context_->threads->Run([owned, context = context_] {
+          try {
+            owned->Execute();
+          } catch (...) {
+            // Execute guards every request; nothing may end the process from here.
+          }
+          context->Unregister(owned.get());
+        });
+      } catch (...) {
+        context_->Unregister(worker);
         if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->CompleteSessionId(session_id);
-        delete start;
-        throw std::runtime_error("cannot start a thread: " + std::string(std::strerror(rc)));
+        throw;
       }
       if (context_->hooks.refresh_statistic_variables) context_->hooks.refresh_statistic_variables();
     } catch (const std::exception& e) {
