@@ -28,7 +28,12 @@ std::string ReasonFor(int status, const std::string& report_message) {
     case 413: return " Content Too Large";
     case 431: return " Request Header Fields Too Large";
     case 501: return " Not Implemented";
-    case 500: return report_message.empty() ? std::string() : " " + BlankControlChars(report_message);
+    case 500: {
+      if (report_message.empty()) return {};
+      std::string reason = " ";
+      reason += BlankControlChars(report_message);
+      return reason;
+    }
     default: return {};
   }
 }
