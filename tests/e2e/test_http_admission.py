@@ -89,8 +89,9 @@ def test_reset_by_client_is_not_an_error(site, server):
     s = socket.create_connection(("127.0.0.1", server.port))
     s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
     s.sendall(b"GET / HT")
-    s.close()  # RST
+    s.close()  # linger 0: the server sees a reset
     time.sleep(0.5)
-    assert get(server.port, "/").status == 200
-    assert wait_for(lambda: "\t/" not in server.log("access.log") or True)
-    assert "reset" not in server.log("error.log").lower()
+    # A later error line shows that everything logged before it has been written.
+    assert get(server.port, "/after-reset.html").status == 404
+    assert wait_for(lambda: "after-reset.html document not found" in server.log("error.log"))
+    assert server.log("error.log").count("\n") == 1
