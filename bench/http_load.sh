@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Load test of the HTTP server against nginx on loopback: a 1 KB static file, 64 concurrent
 # connections, "Connection: close", the same wrk command for both. Bounded in time
-# (DURATION seconds per run, default 10). Prints both results and the ratio, then the server's
+# (DURATION seconds per run, default 5). Prints both results and the ratio, then the server's
 # resident memory when idle, after a longer run (MEMORY_DURATION seconds, default 25, which makes
 # well over 200,000 requests here) and once it is idle again.
 #
@@ -9,7 +9,7 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-DURATION="${DURATION:-10}"
+DURATION="${DURATION:-5}"
 MEMORY_DURATION="${MEMORY_DURATION:-25}"
 CONNECTIONS=64
 THREADS=2
@@ -81,20 +81,26 @@ wait_port "$NG_PORT"
 rss_kb() { awk '/VmRSS/ {print $2}' "/proc/$SERVER_PID/status"; }
 IDLE_RSS="$(rss_kb)"
 
-run() {  # name url
-  echo "== $1"
-  wrk -t$THREADS -c$CONNECTIONS -d"${DURATION}s" --latency -H "Connection: close" "$2" | tee "$WORK/$1.txt"
+# The two servers take turns (ROUNDS times, default 3) so that both see the same background load;
+# the medians are compared.
+ROUNDS="${ROUNDS:-3}"
+run() {  # name url round
+  echo "== $1, round $3"
+  wrk -t$THREADS -c$CONNECTIONS -d"${DURATION}s" --latency -H "Connection: close" "$2" | tee "$WORK/$1.$3.txt" \
+    | grep -E "Latency  |requests in|Requests/sec|Socket errors|Non-2xx"
 }
-run reportserver "http://127.0.0.1:$RS_PORT/bench.txt"
-run nginx "http://127.0.0.1:$NG_PORT/bench.txt"
+for round in $(seq "$ROUNDS"); do
+  run reportserver "http://127.0.0.1:$RS_PORT/bench.txt" "$round"
+  run nginx "http://127.0.0.1:$NG_PORT/bench.txt" "$round"
+done
 
-rps() { awk '/Requests\/sec/ {print $2}' "$WORK/$1.txt"; }
-errors() { awk '/Socket errors|Non-2xx/ {print}' "$WORK/$1.txt"; }
-RS="$(rps reportserver)"
-NG="$(rps nginx)"
+median_rps() { cat "$WORK/$1".*.txt | awk '/Requests\/sec/ {print $2}' | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+errors() { cat "$WORK/$1".*.txt | awk '/Socket errors|Non-2xx/ {print}'; }
+RS="$(median_rps reportserver)"
+NG="$(median_rps nginx)"
 echo
-echo "reportserver: $RS req/s $(errors reportserver)"
-echo "nginx:        $NG req/s $(errors nginx)"
+echo "reportserver: median $RS req/s $(errors reportserver)"
+echo "nginx:        median $NG req/s $(errors nginx)"
 python3 -c "print('ratio reportserver/nginx: %.2f' % ($RS / $NG))"
 
 echo
