@@ -95,6 +95,8 @@ void FontFace::ReadMetrics() {
   m.bbox_right = static_cast<int>(face->bbox.xMax);
   m.bbox_top = static_cast<int>(face->bbox.yMax);
   m.max_advance = face->max_advance_width;
+  m.underline_position = face->underline_position;
+  m.underline_thickness = face->underline_thickness;
   m.win_ascent = m.ascent;
   m.win_descent = -m.descent;
 
@@ -110,11 +112,18 @@ void FontFace::ReadMetrics() {
       m.cap_height = os2->sCapHeight;
       m.x_height = os2->sxHeight;
     }
+    m.strikeout_position = os2->yStrikeoutPosition;
+    m.strikeout_thickness = os2->yStrikeoutSize;
     if (IsSerifClass(os2->sFamilyClass)) m.flags |= kFontSerif;
   } else if (face->style_flags & FT_STYLE_FLAG_BOLD) {
     m.weight = 700;
   }
   if (m.cap_height == 0) m.cap_height = MeasureCapHeight(face);
+  if (m.underline_thickness <= 0) m.underline_thickness = m.units_per_em / 20;
+  if (m.strikeout_thickness <= 0) {
+    m.strikeout_thickness = m.underline_thickness;
+    m.strikeout_position = m.units_per_em / 4;
+  }
   m.internal_leading = m.win_ascent + m.win_descent - m.units_per_em;
 
   if (auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST))) {

@@ -32,6 +32,10 @@ struct FontMetrics {
   int weight = 400;          // OS/2 usWeightClass
   int average_width = 0;     // OS/2 xAvgCharWidth
   int max_advance = 0;       // hhea advanceWidthMax
+  int underline_position = 0;   // top of the underline, negative below the baseline
+  int underline_thickness = 0;
+  int strikeout_position = 0;   // bottom of the strike-out stroke above the baseline
+  int strikeout_thickness = 0;
   std::uint32_t flags = 0;   // FontFlags
 };
 
