@@ -142,7 +142,9 @@ TEST(EmfPlayerTest, RejectsMalformedMetafilesWithTheOffset) {
       EmfPlayer(bad).Play(raster, {0, 0, 50, 50});
       ADD_FAILURE() << "no error";
     } catch (const MetafileError& e) {
-      if (c.offset != std::string::npos) EXPECT_EQ(e.Offset(), c.offset) << e.what();
+      if (c.offset != std::string::npos) {
+        EXPECT_EQ(e.Offset(), c.offset) << e.what();
+      }
       EXPECT_NE(std::string(e.what()).find("at byte"), std::string::npos);
     }
   }
