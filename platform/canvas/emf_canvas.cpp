@@ -17,6 +17,11 @@ std::int32_t Round(double v) {
   return static_cast<std::int32_t>(std::clamp(std::lround(v), static_cast<long>(INT32_MIN), static_cast<long>(INT32_MAX)));
 }
 
+// Difference of two logical coordinates, kept inside 32 bits when the points lie far apart.
+std::int32_t Delta(std::int32_t to, std::int32_t from) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{to} - from, INT32_MIN, INT32_MAX));
+}
+
 bool SameMatrix(const Matrix& a, const Matrix& b) {
   return a.m11 == b.m11 && a.m12 == b.m12 && a.m21 == b.m21 && a.m22 == b.m22 && a.dx == b.dx && a.dy == b.dy;
 }
@@ -293,8 +298,8 @@ void EmfCanvas::DrawGlyphRun(const PlacedGlyphRun& run, const RectF* clip) {
       ids += static_cast<char16_t>(glyphs[i].glyph);
       PointL here = Logical(run.origins[i]);
       PointL next = i + 1 < glyphs.size() ? Logical(run.origins[i + 1]) : Logical({end_x, run.start.y});
-      dx.push_back(next.x - here.x);
-      if (vertical) dx.push_back(next.y - here.y);
+      dx.push_back(Delta(next.x, here.x));
+      if (vertical) dx.push_back(Delta(next.y, here.y));
     }
     options |= emf::kEtoGlyphIndex;
     if (vertical) options |= emf::kEtoPdy;
@@ -318,7 +323,7 @@ void EmfCanvas::DrawGlyphRun(const PlacedGlyphRun& run, const RectF* clip) {
     std::u16string units = Utf8ToUtf16(one);
     std::int32_t from = Logical({pen, 0}).x;
     pen += advance[i];
-    dx.push_back(Logical({pen, 0}).x - from);
+    dx.push_back(Delta(Logical({pen, 0}).x, from));
     for (std::size_t extra = 1; extra < units.size(); ++extra) dx.push_back(0);
     text += units;
   }

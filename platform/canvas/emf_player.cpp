@@ -372,21 +372,26 @@ void Playback::Text(const Record& r) {
     width = pen.x;
     runs.push_back({std::move(run), std::move(origins)});
   } else {
-    std::u16string text16(count, u'\0');
-    for (std::size_t i = 0; i < count; ++i) text16[i] = GetU16(units, 2 * i);
-    std::string text = Utf16ToUtf8(text16);
-    // Byte offset of each UTF-16 unit's character, to find the advance that starts a cluster.
-    std::vector<double> start_of_byte(text.size() + 1, -1);
+    // The text as UTF-8, with the pen position at which each character's bytes start, to place
+    // the glyphs of a cluster at the advance of the character that begins it.
+    std::string text;
+    std::vector<double> start_of_byte;
     double pen = 0;
-    std::size_t byte = 0;
     for (std::size_t i = 0; i < count; ++i) {
-      bool low_surrogate = text16[i] >= 0xDC00 && text16[i] <= 0xDFFF && i > 0 && text16[i - 1] >= 0xD800 && text16[i - 1] <= 0xDBFF;
-      if (!low_surrogate) {
-        start_of_byte[byte] = pen;
-        std::string one = Utf16ToUtf8(text16.substr(i, text16[i] >= 0xD800 && text16[i] <= 0xDBFF && i + 1 < count ? 2 : 1));
-        byte += one.size();
-      }
+      char32_t c = GetU16(units, 2 * i);
+      bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < count && GetU16(units, 2 * i + 2) >= 0xDC00 &&
+                  GetU16(units, 2 * i + 2) <= 0xDFFF;
+      if (pair) c = 0x10000 + ((c - 0xD800) << 10) + (GetU16(units, 2 * i + 2) - 0xDC00);
+      else if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+      std::size_t before = text.size();
+      AppendUtf8(text, c);
+      start_of_byte.resize(text.size(), -1);
+      start_of_byte[before] = pen;
       if (!dx_bytes.empty()) pen += dx_at(i, 0);
+      if (pair) {
+        ++i;
+        if (!dx_bytes.empty()) pen += dx_at(i, 0);
+      }
     }
     ShapedText shaped = ShapeText(canvas_.Fonts(), request, text, em, TextDirection::kLeftToRight);
     double natural = 0;

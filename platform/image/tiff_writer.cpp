@@ -43,7 +43,7 @@ void PutColourMap(std::string& out, const Dib& dib) {
   }
 }
 
-// Pixel rows from the top, `row_bytes` each, converted by `pixel` for direct-colour depths.
+// Pixel rows from the top; direct-colour depths become red, green, blue bytes.
 void PutRows(std::string& out, const Dib& dib, int width) {
   int b = dib.bits_per_pixel;
   for (int y = 0; y < dib.Rows(); ++y) {
