@@ -13,9 +13,9 @@ PACKAGES=(
   wrk nginx-light
   # core
   zlib1g-dev libssl-dev libpugixml-dev libfmt-dev media-types
-  # engine and drawing
+  # engine and drawing (imagemagick: the encoder tests check the pictures with identify)
   libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev libfribidi-dev libpng-dev libjpeg-dev
-  fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei
+  fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei imagemagick
   # databases
   libsoci-dev libboost-dev libsqlite3-dev sqlite3 libpq-dev postgresql
 )
