@@ -158,3 +158,22 @@ def test_export_redirect_file_carries_its_name(site, server):
     assert r.status == 200 and r.body == b"%PDF-1.4"
     assert r.header("Content-Disposition") == 'inline; filename="result.pdf"'
     assert r.names()[:3] == ["Server", "Content-type", "Content-Disposition"]
+
+
+def test_msie_gets_gzip_only_for_large_text_types(site, server):
+    write(site, "small.html", "<p>" + "s" * 100 + "</p>")
+    write(site, "large.html", "<p>" + "l" * 5000 + "</p>")
+    write(site, "large.js", "var x = '" + "j" * 5000 + "';")
+    server.start()
+    msie = ["Accept-Encoding: gzip", "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)"]
+    assert get(server.port, "/small.html", msie).header("Content-Encoding") is None
+    assert get(server.port, "/large.html", msie).header("Content-Encoding") == "gzip"
+    assert get(server.port, "/large.js", msie).header("Content-Encoding") is None
+    assert get(server.port, "/large.js", ["Accept-Encoding: gzip"]).header("Content-Encoding") == "gzip"
+
+
+def test_answers_that_are_not_files_carry_the_zero_date(server):
+    server.start()
+    r = get(server.port, "/?getvariable=SERVER_NAME")
+    assert r.header("Last-Modified") == "Sat, 30 Dec 1899 00:00:00 GMT"
+    assert r.header("Expires") == "Sat, 30 Dec 1899 00:00:00 GMT"

@@ -4,7 +4,7 @@ import socket
 import pytest
 
 from conftest import set_config
-from http_client import Reply, basic, get
+from http_client import Reply, basic, get, wait_for
 
 USERS = """<?xml version="1.0" encoding="utf-8" standalone="no"?>
 <server>
@@ -33,6 +33,8 @@ def test_configured_pair(server):
     assert get(server.port, "/", [basic("admin", "wrong")]).status == 401
     assert get(server.port, "/", [basic("Admin", "pw")]).status == 401
     assert get(server.port, "/", [basic("admin", "pw")]).status == 200
+    # Unauthenticated requests are logged too.
+    assert wait_for(lambda: sum(line.endswith("\t127.0.0.1\t") for line in server.log("access.log").splitlines()) == 4)
     # A Negotiate header without winauth is ignored: the Basic rules apply.
     assert get(server.port, "/", ["Authorization: Negotiate YWJj"]).status == 401
 
