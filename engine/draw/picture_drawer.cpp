@@ -11,11 +11,18 @@
 namespace rs::engine {
 namespace {
 
-void ClearColor(Image& image, std::uint32_t colorref) {
+// The key colour's pixels become `replacement`: the view's own fill when it has one (so the
+// picture stays opaque and metafiles, which flatten transparency, show the same), else clear.
+void ReplaceColor(Image& image, std::uint32_t colorref, std::uint32_t replacement) {
   const Color key = CanvasColor(colorref);
   const std::uint32_t opaque = Argb(255, key.r, key.g, key.b);
   for (std::uint32_t& p : image.pixels)
-    if ((p | 0xFF000000u) == opaque) p = 0;
+    if ((p | 0xFF000000u) == opaque) p = replacement;
+}
+
+bool HasSolidFill(const TfrxPictureView& view) {
+  return view.Fill.FillType == TfrxFillType::ftBrush && view.Fill.Style == TfrxBrushStyle::bsSolid &&
+         view.Color != kColorNone;
 }
 
 RectF Placement(const TfrxPictureView& view, const Image& image, const RectF& r) {
@@ -35,7 +42,10 @@ void DrawPictureView(const TfrxPictureView& picture, Canvas& canvas, const RectF
   DrawShadow(canvas, picture.Frame, r);
   DrawFill(canvas, picture, r);
   if (std::optional<Image> image = DecodePicture(picture.Picture); image && !image->Empty()) {
-    if (picture.Transparent) ClearColor(*image, picture.TransparentColor);
+    if (picture.Transparent) {
+      const Color fill = CanvasColor(picture.Color);
+      ReplaceColor(*image, picture.TransparentColor, HasSolidFill(picture) ? Argb(255, fill.r, fill.g, fill.b) : 0);
+    }
     canvas.Save();
     canvas.IntersectClipRect(r);
     canvas.DrawBitmap(Placement(picture, *image, r), *image);
