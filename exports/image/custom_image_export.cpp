@@ -102,7 +102,8 @@ Image TfrxCustomImageExport::TakePicture() {
 
 void TfrxCustomImageExport::SavePicture() {
   if (!FBitmap) return;
-  FFileSuffix = SeparateFiles ? "." + std::to_string(FCurrentPage) : "";
+  FFileSuffix.clear();
+  if (SeparateFiles) FFileSuffix.append(".").append(std::to_string(FCurrentPage));
   try {
     const Image picture = TakePicture();
     if (Stream) {
