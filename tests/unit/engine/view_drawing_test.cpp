@@ -122,18 +122,26 @@ TEST(ViewDrawingTest, MemoDrawsTheLinesItWasMeasuredFor) {
     const char* text;
     double width;
     TfrxHAlign align;
+    double char_spacing = 0;
+    bool html = false;
   } cases[] = {
       {"one two three four five six seven eight nine ten eleven", 120, TfrxHAlign::haLeft},
       {"one two three four five six seven eight nine ten eleven", 120, TfrxHAlign::haRight},
       {"short", 120, TfrxHAlign::haCenter},
       {"first paragraph\nsecond paragraph that wraps around", 110, TfrxHAlign::haBlock},
       {"繁體中文的句子會在任何字元之間換行", 90, TfrxHAlign::haLeft},
+      // Spacing widens every character, so the same text needs more lines.
+      {"one two three four five six", 120, TfrxHAlign::haLeft, 4},
+      // Tags take no room; the text they mark does.
+      {"<b>one</b> <i>two</i> <font color=\"red\">three four</font> five six seven", 120, TfrxHAlign::haRight, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     auto memo = test::Placed<TfrxMemoView>(c.width, 110);
     memo->Text = c.text;
     memo->HAlign = c.align;
+    memo->CharSpacing = c.char_spacing;
+    memo->AllowHTMLTags = c.html;
     const size_t lines = WrapMemo(*memo, measurer).size();
     const Image image = DrawAlone(*memo);
     EXPECT_EQ(InkBands(image, 10, 10 + static_cast<int>(c.width)), static_cast<int>(lines));

@@ -20,9 +20,13 @@ TEST(PictureDecoderTest, ReadsWhatTheEncodersWrite) {
   ASSERT_TRUE(bmp);
   EXPECT_EQ(bmp->pixels, picture.pixels);
 
-  const std::optional<Image> jpeg = DecodePicture(EncodeJpeg(picture, 95));
+  // JPEG is lossy: a smooth picture comes back close, and the right way round.
+  Image smooth(64, 48);
+  for (int y = 0; y < smooth.height; ++y)
+    for (int x = 0; x < smooth.width; ++x) smooth.At(x, y) = Argb(255, static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 5), 90);
+  const std::optional<Image> jpeg = DecodePicture(EncodeJpeg(smooth, 95));
   ASSERT_TRUE(jpeg);
-  EXPECT_LT(test::Compare(*jpeg, picture).mean, 12);
+  EXPECT_LT(test::Compare(*jpeg, smooth).mean, 2);
 }
 
 TEST(PictureDecoderTest, RefusesWhatIsBrokenOrTooLarge) {
