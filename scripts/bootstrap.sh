@@ -9,6 +9,8 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev python3 python3-pytest python3-requests
   clang libclang-rt-14-dev
+  # load bench of the HTTP server against nginx (bench/http_load.sh)
+  wrk nginx-light
   # core
   zlib1g-dev libssl-dev libpugixml-dev libfmt-dev media-types
   # engine and drawing (imagemagick: the encoder tests check the pictures with identify;
