@@ -42,9 +42,9 @@ TfrxServerCache::Settings SettingsFromConfig() {
 bool EqualCacheVariables(const CacheVariables* a, const CacheVariables* b) {
   if (!a || !b) return !a && !b;
   if (a->size() != b->size()) return false;
-  for (const auto& [name, value] : *a) {
-    auto other = std::find_if(b->begin(), b->end(), [&](const auto& v) { return EqualNoCase(v.first, name); });
-    if (other == b->end() || other->second != value) return false;
+  for (const auto& variable : *a) {
+    auto other = std::find_if(b->begin(), b->end(), [&](const auto& v) { return EqualNoCase(v.first, variable.first); });
+    if (other == b->end() || other->second != variable.second) return false;
   }
   return true;
 }
