@@ -62,7 +62,13 @@ TfrxServerSession::TfrxServerSession(std::shared_ptr<TfrxHttpContext> context, T
 
 void TfrxServerSession::RequestStop() {
   stop_ = true;
+  std::lock_guard<std::mutex> guard(socket_lock_);
   if (socket_.valid()) ::shutdown(socket_.get(), SHUT_RDWR);  // wakes a blocked wait
+}
+
+void TfrxServerSession::CloseSocket() {
+  std::lock_guard<std::mutex> guard(socket_lock_);
+  socket_.Close();
 }
 
 void TfrxServerSession::LogError(const std::string& text) {
@@ -89,6 +95,7 @@ void TfrxServerSession::Execute() {
     data_->Stream += reply.body;
   } else {
     SocketLoop();
+    CloseSocket();  // the client disconnect notification follows
     if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->CompleteSessionId(session_id_);
   }
   if (TfrxServerLog* log = GlobalLog()) log->StatRemoveCurrentSession();
@@ -153,7 +160,7 @@ void TfrxServerSession::CloseGracefully() {
   if (!socket_.valid()) return;
   ::shutdown(socket_.get(), SHUT_WR);
   if (PendingBytes(socket_.get()) == 0) {  // nothing unread: closing cannot reset the connection
-    socket_.Close();
+    CloseSocket();
     return;
   }
   const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -165,7 +172,7 @@ void TfrxServerSession::CloseGracefully() {
     }
   } catch (const SocketError&) {
   }
-  socket_.Close();
+  CloseSocket();
 }
 
 void TfrxServerSession::ResetRequest() {
