@@ -309,8 +309,11 @@ void TfrxServerSession::ParseParameters(TfrxRequestParams& params) {
     redirect = params.TakeParam("export_redirect");
     is_export_redirect_ = !redirect.empty();
   }
+  // Identifiers end up in header lines and file names: only well-formed ones are taken.
   dialog_session_id_ = params.TakeParam("sessionid");
+  if (!IsSessionIdText(dialog_session_id_)) dialog_session_id_.clear();
   cache_id_ = params.TakeParam("cacheid");
+  if (!IsSessionIdText(cache_id_)) cache_id_.clear();
   browser_prn_ = params.TakeParam("print") == "1";
   prn_ = params.TakeParam("prn");
   if (ParsePrintRequest(params, report)) return;

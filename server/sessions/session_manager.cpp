@@ -45,6 +45,13 @@ void SetGlobalSessionManager(TfrxSessionManager* manager) { g_manager.store(mana
 
 std::string NewSessionId() { return std::string(kSessionPrefix) + NewGuidHex(); }
 
+bool IsSessionIdText(std::string_view text) {
+  if (text.size() != kSessionIdLength || !text.starts_with(kSessionPrefix)) return false;
+  for (char c : text.substr(kSessionPrefix.size()))
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  return true;
+}
+
 static int64_t StrictSessionTimeout() {
   std::string text = GlobalConfig().GetValue("server.http.sessiontimeout");
   if (text.empty()) throw ConversionError("server.http.sessiontimeout", text);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -125,5 +126,8 @@ void SetGlobalSessionManager(TfrxSessionManager* manager);
 
 // "sid_f" + NewGuidHex(): 37 characters.
 std::string NewSessionId();
+
+// True for text of that form ("sid_f" and 32 upper-case hexadecimal digits).
+bool IsSessionIdText(std::string_view text);
 
 }  // namespace rs
