@@ -117,6 +117,12 @@ void TfrxReportServer::InitializeServer() {
   variables_->AddVariable("SERVER_SOFTWARE", kServerSoftware);
   variables_->AddVariable("SERVER_LAST_UPDATE", "");
   RefreshStatisticVariables();
+  TfrxServerHooks hooks;
+  hooks.allow_ip = allow_;
+  hooks.deny_ip = deny_;
+  hooks.variables = variables_.get();
+  hooks.refresh_statistic_variables = [this] { RefreshStatisticVariables(); };
+  web_server_->SetHooks(std::move(hooks));
 
   SetActive(false);
   cache_->Clear();
@@ -186,6 +192,11 @@ void TfrxReportServer::SetActive(bool value) {
     }
   }
   if (web_server_->Active() == value) active_ = value;
+}
+
+bool TfrxReportServer::Get(TfrxServerData& data) {
+  if (!config_loaded_) return false;
+  return web_server_->ServeInProcess(data);
 }
 
 std::vector<std::string> TfrxReportServer::GetTotals() const {

@@ -22,6 +22,7 @@ class TfrxServerCache;
 class TfrxServerPrinter;
 class TfrxServerReportsList;
 class TfrxSessionManager;
+class TfrxServerData;
 
 class TfrxReportServer {
  public:
@@ -42,6 +43,9 @@ class TfrxReportServer {
   const std::string& LastPortError() const { return last_port_error_; }
 
   bool LoadConfigs();
+  // Runs one request in-process, without a network client (the address lists do not apply).
+  // False when the session limit refused it; data is unchanged then.
+  bool Get(TfrxServerData& data);
   std::vector<std::string> GetTotals() const;
   void RefreshStatisticVariables();
 
