@@ -23,6 +23,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "server/sessions/old_sessions_cleanup.h"
+
 namespace rs {
 
 // What a session entry stops when it is removed: the report run of the session.
@@ -102,7 +104,6 @@ class TfrxSessionManager {
   void Unlink(std::list<ItemPtr>::iterator it);
   void IndexFileName(TfrxSessionItem& item, const std::string& file_name);
   void Run();
-  void CleanOldSessions(std::vector<std::string> folders);
 
   const Clock::duration window_;
   const std::string session_path_;
@@ -117,7 +118,7 @@ class TfrxSessionManager {
   std::condition_variable wake_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
-  std::thread old_sessions_thread_;
+  std::unique_ptr<TfrxOldSessionsCleanupThread> old_sessions_;
 };
 
 // The server's manager; null while no server runs. Set by the server component.
