@@ -73,7 +73,9 @@ TfrxSessionManager::~TfrxSessionManager() {
   ClearSessions();
 }
 
-void TfrxSessionManager::WaitOldSessionsCleanup() { old_sessions_->Wait(); }
+void TfrxSessionManager::WaitOldSessionsCleanup() {
+  if (old_sessions_) old_sessions_->Wait();
+}
 
 void TfrxSessionManager::Run() {
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);  // background work only
