@@ -13,9 +13,10 @@ PACKAGES=(
   wrk nginx-light
   # core
   zlib1g-dev libssl-dev libpugixml-dev libfmt-dev media-types
-  # engine and drawing (imagemagick: the encoder tests check the pictures with identify)
+  # engine and drawing (imagemagick: the encoder tests check the pictures with identify;
+  # zbar-tools: the barcode tests read the drawn barcodes back with zbarimg)
   libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev libfribidi-dev libpng-dev libjpeg-dev
-  fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei imagemagick
+  fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei imagemagick zbar-tools
   # databases
   libsoci-dev libboost-dev libsqlite3-dev sqlite3 libpq-dev postgresql
 )

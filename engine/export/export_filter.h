@@ -1,0 +1,83 @@
+// TfrxCustomExportFilter: the base of the export filters and the protocol that drives them.
+//
+// ExportPages calls, in order: Start (false stops the export), then for each page of the range
+// StartPage(page, index), ExportObject(view) for each view of the page that is visible to
+// exports (document order), FinishPage(page, index), and at the end Finish. Output goes to
+// Stream when one is set, else to streams the IOTransport opens by name (files by default).
+// A filter instance serves one export at a time, on one thread.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/export/io_transport.h"
+#include "engine/model/report_page.h"
+#include "engine/model/view.h"
+
+namespace rs::engine {
+
+class TfrxPreparedPages;
+class TfrxReport;
+
+class TfrxCustomExportFilter {
+ public:
+  TfrxCustomExportFilter();
+  virtual ~TfrxCustomExportFilter();
+  TfrxCustomExportFilter(const TfrxCustomExportFilter&) = delete;
+  TfrxCustomExportFilter& operator=(const TfrxCustomExportFilter&) = delete;
+
+  std::string FileName;              // where the output goes when Stream is not set
+  std::ostream* Stream = nullptr;    // not owned
+  std::string PageNumbers;           // "1,3,5-7"; empty for all pages
+  bool ExportNotPrintable = false;   // export views that are not printable too
+  bool ShowProgress = false;
+  bool UseFileCache = false;
+  bool OverwritePrompt = false;
+  bool OpenAfterExport = false;
+  bool SlaveExport = false;
+  std::string DefaultPath;
+  std::string DefaultExt;            // with the dot: ".jpg"
+  std::string FilterDesc;
+  std::vector<std::string> Files;    // names of the files written, in order
+  // Errors go to this report's list (raised unless the report is in silent mode); without a
+  // report they are collected in Errors.
+  TfrxReport* Report = nullptr;
+  std::vector<std::string> Errors;
+
+  // Replaces the file transport; not owned, must outlive the export.
+  void SetIOTransport(TfrxIOTransport* transport) { transport_ = transport; }
+  TfrxIOTransport& IOTransport() { return *transport_; }
+
+  // The prepared pages being exported (set by ExportPages); nullptr outside an export.
+  const TfrxPreparedPages* Pages() const { return pages_; }
+  void SetPages(const TfrxPreparedPages* pages) { pages_ = pages; }
+
+  virtual bool Start() = 0;
+  virtual void StartPage(const TfrxReportPage& page, int index);
+  virtual void ExportObject(const TfrxView& view);
+  virtual void FinishPage(const TfrxReportPage& page, int index);
+  virtual void Finish();
+
+ protected:
+  // A stream for the file `name` through the transport, recorded in Files.
+  std::ostream* OpenStream(const std::string& name);
+  void FreeStream(std::ostream* stream);
+  // Records an error as described for Report and Errors.
+  void HandleError(const std::string& message);
+
+ private:
+  std::unique_ptr<TfrxIOTransport> own_transport_;
+  TfrxIOTransport* transport_;
+  const TfrxPreparedPages* pages_ = nullptr;
+};
+
+// Runs the calling protocol over the pages of filter.PageNumbers. False when Start refused.
+bool ExportPages(const TfrxPreparedPages& pages, TfrxCustomExportFilter& filter);
+
+// `file_name` with its extension (from the last "." after the last "/") replaced by `extension`;
+// appended when there is none. ChangeFileExt("out/report.jpg", ".1.jpg") is "out/report.1.jpg".
+std::string ChangeFileExt(const std::string& file_name, const std::string& extension);
+
+}  // namespace rs::engine
