@@ -34,6 +34,16 @@ constexpr auto kShutdownWait = std::chrono::seconds(10);
 
 void Log(int level, const std::string& text) { LogLine(level, NowText() + "\t" + text); }
 
+// A setting read per connection; a value that is not a number counts as 0 (no limit, no wait)
+// rather than stopping the listening thread.
+int64_t SettingOrZero(const char* key) {
+  try {
+    return GlobalConfig().GetNumber(key);
+  } catch (const ConversionError&) {
+    return 0;
+  }
+}
+
 uint32_t StrictNumber(const char* key) {
   const std::string text = GlobalConfig().GetValue(key);
   if (text.empty()) throw ConversionError(key, text);
@@ -150,36 +160,72 @@ void TfrxHTTPServer::StopListening() {
   wake_fd_.Close();
 }
 
+void TfrxHTTPServer::StartWorker(Waiting& w) {
+  const std::string session_id = NewSessionId();
+  try {
+    auto session = std::make_shared<TfrxServerSession>(context_, std::move(w.fd), w.address, session_id);
+    if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->AddSession(session_id);
+    context_->Register(session.get());
+    try {
+      context_->threads->Run([session, context = context_] {
+        try {
+          session->Execute();
+        } catch (...) {
+          // Execute guards every request; nothing may end the process from here.
+        }
+        context->Unregister(session.get());
+      });
+    } catch (...) {
+      context_->Unregister(session.get());
+      if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->CompleteSessionId(session_id);
+      throw;
+    }
+    if (context_->hooks.refresh_statistic_variables) context_->hooks.refresh_statistic_variables();
+  } catch (const std::exception& e) {
+    Log(kErrorLog, w.address + " client session creation error. " + e.what());
+  }
+}
+
+void TfrxHTTPServer::AcceptPending(std::list<Waiting>& held) {
+  for (;;) {
+    std::string address;
+    SocketFd fd = AcceptTcp4(listen_fd_.get(), address);
+    if (!fd.valid()) return;
+    if (std::string verdict = AddressVerdict(context_->hooks, address); !verdict.empty()) {
+      Log(kErrorLog, address + (verdict == "deny" ? " denial of client connection" : " client connection not allowed"));
+      continue;
+    }
+    if (held.size() >= kMaxHeldConnections) continue;  // closed at once
+    const auto wait = std::chrono::seconds(SettingOrZero("server.http.sessiontimeout"));
+    held.push_back({std::move(fd), address, std::chrono::steady_clock::now() + wait, false});
+  }
+}
+
+void TfrxHTTPServer::AdmitWaiting(std::list<Waiting>& held) {
+  const auto now = std::chrono::steady_clock::now();
+  const int64_t max_sessions = SettingOrZero("server.http.maxsessions");
+  for (auto it = held.begin(); it != held.end();) {
+    if (it->refused) {
+      it = now >= it->deadline ? held.erase(it) : std::next(it);
+      continue;
+    }
+    // "Greater than": up to maxsessions + 1 sessions run at once.
+    if (max_sessions <= 0 || context_->live_workers <= max_sessions) {
+      StartWorker(*it);
+      it = held.erase(it);
+      continue;
+    }
+    if (now >= it->deadline) {
+      Log(kErrorLog, it->address + " Maximum count of sessions has been reached.. ");
+      it->refused = true;
+      it->deadline = now + std::chrono::seconds(context_->socket_timeout);
+    }
+    ++it;
+  }
+}
+
 void TfrxHTTPServer::Listen() {
   std::list<Waiting> held;  // arrival order; refused ones stay in place until closed
-  auto start_worker = [this](Waiting& w) {
-    const std::string session_id = NewSessionId();
-    try {
-      auto session = std::make_unique<TfrxServerSession>(context_, std::move(w.fd), w.address, session_id);
-      if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->AddSession(session_id);
-      TfrxServerSession* worker = session.get();
-      context_->Register(worker);
-      try {
-        std::shared_ptr<TfrxServerSession> owned(std::move(session));
-        context_->threads->Run([owned, context = context_] {
-          try {
-            owned->Execute();
-          } catch (...) {
-            // Execute guards every request; nothing may end the process from here.
-          }
-          context->Unregister(owned.get());
-        });
-      } catch (...) {
-        context_->Unregister(worker);
-        if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->CompleteSessionId(session_id);
-        throw;
-      }
-      if (context_->hooks.refresh_statistic_variables) context_->hooks.refresh_statistic_variables();
-    } catch (const std::exception& e) {
-      Log(kErrorLog, w.address + " client session creation error. " + e.what());
-    }
-  };
-
   while (!stop_listening_) {
     // Wait for connections, wake-ups, and the clients of refused connections.
     std::vector<pollfd> fds{{wake_fd_.get(), POLLIN, 0}, {listen_fd_.get(), POLLIN, 0}};
@@ -192,68 +238,26 @@ void TfrxHTTPServer::Listen() {
     if (stop_listening_) break;
     if (fds[0].revents) {
       uint64_t n;
-      while (::read(wake_fd_.get(), &n, sizeof n) > 0) {}
+      while (::read(wake_fd_.get(), &n, sizeof n) > 0) {
+      }
     }
     // A refused connection gets no answer: what its client sends is dropped, and it ends when
     // the client leaves.
     size_t i = 2;
     for (auto it = held.begin(); it != held.end();) {
-      if (!it->refused) {
-        ++it;
-        continue;
-      }
-      const bool ready = fds[i++].revents != 0;
-      if (ready && !DrainRefused(it->fd.get())) {
-        it = held.erase(it);
-        continue;
-      }
-      ++it;
+      const bool gone = it->refused && fds[i++].revents != 0 && !DrainRefused(it->fd.get());
+      it = gone ? held.erase(it) : std::next(it);
     }
-    for (;;) {
-      std::string address;
-      SocketFd fd = AcceptTcp4(listen_fd_.get(), address);
-      if (!fd.valid()) break;
-      if (std::string verdict = AddressVerdict(context_->hooks, address); !verdict.empty()) {
-        Log(kErrorLog, address + (verdict == "deny" ? " denial of client connection" : " client connection not allowed"));
-        continue;
-      }
-      if (held.size() >= kMaxHeldConnections) continue;  // closed at once
-      const int64_t timeout = GlobalConfig().GetNumber("server.http.sessiontimeout");
-      held.push_back({std::move(fd), address, std::chrono::steady_clock::now() + std::chrono::seconds(timeout), false});
-    }
-    // Admit waiting connections in arrival order while the session count allows.
-    const auto now = std::chrono::steady_clock::now();
-    int64_t max_sessions = 0;
-    try {
-      max_sessions = GlobalConfig().GetNumber("server.http.maxsessions");
-    } catch (const ConversionError&) {
-      max_sessions = 0;
-    }
-    for (auto it = held.begin(); it != held.end();) {
-      if (it->refused) {
-        it = now >= it->deadline ? held.erase(it) : std::next(it);
-        continue;
-      }
-      if (max_sessions <= 0 || context_->live_workers <= max_sessions) {
-        start_worker(*it);
-        it = held.erase(it);
-        continue;
-      }
-      if (now >= it->deadline) {
-        Log(kErrorLog, it->address + " Maximum count of sessions has been reached.. ");
-        it->refused = true;
-        it->deadline = now + std::chrono::seconds(context_->socket_timeout);
-      }
-      ++it;
-    }
+    AcceptPending(held);
+    AdmitWaiting(held);
   }
 }
 
 bool TfrxHTTPServer::ServeInProcess(TfrxServerData& data) {
-  const int64_t max_sessions = GlobalConfig().GetNumber("server.http.maxsessions");
+  const int64_t max_sessions = SettingOrZero("server.http.maxsessions");
   if (max_sessions > 0) {
     const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::seconds(GlobalConfig().GetNumber("server.http.sessiontimeout"));
+                          std::chrono::seconds(SettingOrZero("server.http.sessiontimeout"));
     while (context_->live_workers > max_sessions) {
       if (std::chrono::steady_clock::now() >= deadline) {
         Log(kErrorLog, " Maximum count of sessions has been reached.. ");

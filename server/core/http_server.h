@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -61,6 +62,9 @@ class TfrxHTTPServer {
  private:
   struct Waiting;
   void Listen();
+  void AcceptPending(std::list<Waiting>& held);
+  void AdmitWaiting(std::list<Waiting>& held);
+  void StartWorker(Waiting& w);
   void StopListening();
 
   std::shared_ptr<TfrxHttpContext> context_;

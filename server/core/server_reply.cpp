@@ -167,7 +167,7 @@ HttpReply TfrxServerSession::BuildReply() {
     facts.redirect = redirect_;
     facts.file_date = file_date_;
     facts.gzip = compressed;
-    facts.location = ResultLocation(report_name_, dialog_session_id_, result_page_, session_id_);
+    if (redirect_) facts.location = ResultLocation(report_name_, dialog_session_id_, result_page_, session_id_);
     facts.is_report = is_report_;
     facts.session_id = dialog_session_id_.empty() ? session_id_ : dialog_session_id_;
     lines = StandardHeaderLines(facts);

@@ -62,7 +62,13 @@ TfrxServerSession::TfrxServerSession(std::shared_ptr<TfrxHttpContext> context, T
 
 void TfrxServerSession::RequestStop() {
   stop_ = true;
+  std::lock_guard<std::mutex> guard(socket_lock_);
   if (socket_.valid()) ::shutdown(socket_.get(), SHUT_RDWR);  // wakes a blocked wait
+}
+
+void TfrxServerSession::CloseSocket() {
+  std::lock_guard<std::mutex> guard(socket_lock_);
+  socket_.Close();
 }
 
 void TfrxServerSession::LogError(const std::string& text) {
@@ -89,6 +95,7 @@ void TfrxServerSession::Execute() {
     data_->Stream += reply.body;
   } else {
     SocketLoop();
+    CloseSocket();  // the client disconnect notification follows
     if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->CompleteSessionId(session_id_);
   }
   if (TfrxServerLog* log = GlobalLog()) log->StatRemoveCurrentSession();
@@ -153,7 +160,7 @@ void TfrxServerSession::CloseGracefully() {
   if (!socket_.valid()) return;
   ::shutdown(socket_.get(), SHUT_WR);
   if (PendingBytes(socket_.get()) == 0) {  // nothing unread: closing cannot reset the connection
-    socket_.Close();
+    CloseSocket();
     return;
   }
   const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -165,7 +172,7 @@ void TfrxServerSession::CloseGracefully() {
     }
   } catch (const SocketError&) {
   }
-  socket_.Close();
+  CloseSocket();
 }
 
 void TfrxServerSession::ResetRequest() {
@@ -302,8 +309,11 @@ void TfrxServerSession::ParseParameters(TfrxRequestParams& params) {
     redirect = params.TakeParam("export_redirect");
     is_export_redirect_ = !redirect.empty();
   }
+  // Identifiers end up in header lines and file names: only well-formed ones are taken.
   dialog_session_id_ = params.TakeParam("sessionid");
+  if (!IsSessionIdText(dialog_session_id_)) dialog_session_id_.clear();
   cache_id_ = params.TakeParam("cacheid");
+  if (!IsSessionIdText(cache_id_)) cache_id_.clear();
   browser_prn_ = params.TakeParam("print") == "1";
   prn_ = params.TakeParam("prn");
   if (ParsePrintRequest(params, report)) return;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +86,7 @@ class TfrxServerSession {
   void SocketLoop();
   bool SendReply(const HttpReply& reply);
   void CloseGracefully();
+  void CloseSocket();
 
   // Answer side (server_reply.cpp).
   void MakeReplyHeader();
@@ -102,6 +104,7 @@ class TfrxServerSession {
   std::string remote_ip_;
   std::string session_id_;
   std::atomic<bool> stop_{false};
+  std::mutex socket_lock_;  // RequestStop must never touch a closed (maybe reused) descriptor
   std::string pending_;  // bytes of a next request already received
 
   // Per request.

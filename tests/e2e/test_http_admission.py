@@ -95,3 +95,24 @@ def test_reset_by_client_is_not_an_error(site, server):
     assert get(server.port, "/after-reset.html").status == 404
     assert wait_for(lambda: "after-reset.html document not found" in server.log("error.log"))
     assert server.log("error.log").count("\n") == 1
+
+
+def test_session_folder_is_removed_after_the_expiry_window(site, server):
+    conf = server.conf / "config.xml"
+    set_config(conf, "server.http.sessiontimeout", "2")  # window 1.728 s; passes run about every 11 s
+    # A refused Windows handshake keeps its connection open, so its session is known before it ends.
+    set_config(conf, "server.security.winauth", "yes")
+    set_config(conf, "server.security.userauth", "yes")
+    server.start()
+    with socket.create_connection(("127.0.0.1", server.port), timeout=10) as s:
+        s.sendall(b"GET /held HTTP/1.1\r\nAuthorization: Negotiate YWJj\r\n\r\n")
+        assert s.recv(4096).startswith(b"HTTP/1.1 401")
+        assert wait_for(lambda: "\t127.0.0.1\theld" in server.log("access.log"))
+        session_id = [line.split("\t")[1] for line in server.log("access.log").splitlines() if line.endswith("\theld")][0]
+        folder = site / "htdocs" / session_id
+        folder.mkdir()
+        (folder / "result.pdf").write_bytes(b"%PDF")
+        other = site / "htdocs" / "keep"
+        other.mkdir()
+    assert wait_for(lambda: not folder.exists(), timeout=40)
+    assert other.is_dir()

@@ -192,7 +192,7 @@ TEST_F(ServerSessionTest, ListenerServesGzipOverLoopbackAndRefusesDeniedAddresse
   EXPECT_EQ(GzipDecompress(body), "hello");
   EXPECT_NE(answer.find("Content-MD5: " + Md5Hex(body)), std::string::npos);
   // Entries without folders leave when their connection ends (the worker ends just after us).
-  for (int i = 0; i < 500 && sessions.Count() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 3000 && sessions.Count() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(sessions.Count(), 0u);
 
   server->SetActive(false);

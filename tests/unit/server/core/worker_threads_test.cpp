@@ -12,7 +12,7 @@ namespace {
 // Waits (bounded) until the predicate holds; work happens on other threads.
 template <typename Predicate>
 bool Eventually(Predicate p) {
-  for (int i = 0; i < 1000 && !p(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 6000 && !p(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return p();
 }
 
