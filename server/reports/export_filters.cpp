@@ -2,12 +2,21 @@
 
 #include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
+#include "platform/file_system.h"
+
+#include <stdexcept>
 
 namespace rs {
 namespace {
 
 // The prepared report in the engine's own format: no filter, the pages are saved as they are.
-void ExportPreparedReport(TfrxExportJob& job) { job.report.PreparedPages().SaveToFile(job.file_name); }
+void ExportPreparedReport(TfrxExportJob& job) {
+  if (!job.prepared_bytes) {
+    job.report.PreparedPages().SaveToFile(job.file_name);
+  } else if (!WriteWholeFile(job.file_name, *job.prepared_bytes)) {
+    throw std::runtime_error("cannot write " + job.file_name);
+  }
+}
 
 }  // namespace
 

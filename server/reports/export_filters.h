@@ -28,6 +28,9 @@ struct TfrxExportJob {
   TfrxServerFormat format;              // the format being written (after the fallback choice)
   const TfrxExportSettings& settings;   // filter properties read from the configuration
   std::string file_name;                // full path of the file to write
+  // The prepared pages in the engine's own format when the run has them at hand (from the
+  // cache, or saved for it), so the FP3 result needs no second serialisation; may be null.
+  const std::string* prepared_bytes;
   // Outputs. result_page starts as the document the answer names (relative to the session
   // folder, beginning with "\"); a filter that writes under another name (the HTML index file)
   // sets it. report_title is set by filters that know the report's title (HTML).

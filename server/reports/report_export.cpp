@@ -22,14 +22,14 @@ std::string Slashes(std::string path) {
 
 }  // namespace
 
-TfrxExportOutcome ExportReport(const engine::TfrxReport& report, TfrxServerFormat format, const std::string& folder,
-                               const std::string& report_name, const std::string& page_range) {
-  return ExportReport(report, format, folder, report_name, page_range, TfrxExportFilters::Global());
+TfrxExportOutcome ExportReport(const engine::TfrxReport& report, const TfrxExportRequest& request) {
+  return ExportReport(report, request, TfrxExportFilters::Global());
 }
 
-TfrxExportOutcome ExportReport(const engine::TfrxReport& report, TfrxServerFormat format, const std::string& folder,
-                               const std::string& report_name, const std::string& page_range,
+TfrxExportOutcome ExportReport(const engine::TfrxReport& report, const TfrxExportRequest& request,
                                const TfrxExportFilters& filters) {
+  const TfrxServerFormat format = request.format;
+  const std::string& folder = request.folder;
   const TfrxConfig& config = GlobalConfig();
   TfrxExportOutcome outcome;
   const std::optional<TfrxServerFormat> chosen =
@@ -48,10 +48,10 @@ TfrxExportOutcome ExportReport(const engine::TfrxReport& report, TfrxServerForma
     return outcome;
   }
   TfrxExportSettings settings = ReadExportSettings(config, *chosen, report.PreviewOptions.OutlineVisible);
-  settings.page_range = page_range;
+  settings.page_range = request.page_range;
   // One stamp for the file the filter writes and the document the answer names.
   const std::string stamp = ResultStamp(std::chrono::system_clock::now());
-  const std::string base = ResultBase(report_name);
+  const std::string base = ResultBase(request.report_name);
   std::string file_page;
   std::string result_page;
   if (IsHtml(*chosen)) {
@@ -62,7 +62,7 @@ TfrxExportOutcome ExportReport(const engine::TfrxReport& report, TfrxServerForma
     result_page = IsImage(*chosen) ? ImageResultPage(base, stamp, extension, settings.separate_files) : file_page;
   }
   ForceDirectories(folder);
-  TfrxExportJob job{report, *chosen, settings, folder + Slashes(file_page), result_page, {}};
+  TfrxExportJob job{report, *chosen, settings, folder + Slashes(file_page), request.prepared_bytes, result_page, {}};
   (*filter)(job);
   outcome.result_page = job.result_page;
   outcome.report_title = job.report_title;

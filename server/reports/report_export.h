@@ -21,13 +21,17 @@ struct TfrxExportOutcome {
   std::string problem;       // why nothing was exported, when nothing was ("format not available ...")
 };
 
-// report: prepared. folder: the session folder (no trailing separator). report_name: the
-// template's name relative to the reports folder. Throws std::exception when a setting is
-// malformed or the filter fails.
-TfrxExportOutcome ExportReport(const engine::TfrxReport& report, TfrxServerFormat format, const std::string& folder,
-                               const std::string& report_name, const std::string& page_range);
-TfrxExportOutcome ExportReport(const engine::TfrxReport& report, TfrxServerFormat format, const std::string& folder,
-                               const std::string& report_name, const std::string& page_range,
+struct TfrxExportRequest {
+  TfrxServerFormat format = sfHTM;
+  std::string folder;       // the session folder, no trailing separator
+  std::string report_name;  // the template's name relative to the reports folder
+  std::string page_range;
+  const std::string* prepared_bytes = nullptr;  // the report's pages in FP3 form, when at hand
+};
+
+// report: prepared. Throws std::exception when a setting is malformed or the filter fails.
+TfrxExportOutcome ExportReport(const engine::TfrxReport& report, const TfrxExportRequest& request);
+TfrxExportOutcome ExportReport(const engine::TfrxReport& report, const TfrxExportRequest& request,
                                const TfrxExportFilters& filters);
 
 }  // namespace rs

@@ -233,8 +233,12 @@ void TfrxReportSession::PrepareOrFetch() {
   try {
     const CacheVariables key = CacheKeyOf(report_->Variables);
     engine::TfrxPreparedPages& pages = report_->PreparedPages();
-    auto load = [&pages](std::string_view bytes) { pages.LoadFromStream(bytes); };
+    auto load = [this, &pages](std::string_view bytes) {
+      pages.LoadFromStream(bytes);
+      prepared_bytes_.assign(bytes);
+    };
     if (cache && cache->GetCachedStream(load, name, &key, inputs_.cache_id)) return;
+    prepared_bytes_.clear();
     bool prepared = false;
     try {
       prepared = report_->PrepareReport(true) && !Stopped();
@@ -242,8 +246,8 @@ void TfrxReportSession::PrepareOrFetch() {
       RecordError(std::string("Report not prepared: ") + e.what());
     }
     if (prepared) {
-      if (cache) cache->AddReport(pages.SaveToStream(), name, &key, cached_ ? "" : inputs_.session_id,
-                                  inputs_.session_id);
+      prepared_bytes_ = pages.SaveToStream();
+      if (cache) cache->AddReport(prepared_bytes_, name, &key, cached_ ? "" : inputs_.session_id, inputs_.session_id);
     } else if (!Stopped()) {
       RecordError("Report prepare error: " + report_->ErrorsText());
     }
@@ -255,7 +259,13 @@ void TfrxReportSession::PrepareOrFetch() {
 void TfrxReportSession::Export() {
   TfrxExportOutcome outcome;
   try {
-    outcome = ExportReport(*report_, inputs_.format, path_, ReportName(), inputs_.page_range);
+    TfrxExportRequest request;
+    request.format = inputs_.format;
+    request.folder = path_;
+    request.report_name = ReportName();
+    request.page_range = inputs_.page_range;
+    request.prepared_bytes = prepared_bytes_.empty() ? nullptr : &prepared_bytes_;
+    outcome = ExportReport(*report_, request);
   } catch (const std::exception& e) {
     RecordError(std::string("Export error: ") + e.what());
     return;

@@ -122,6 +122,7 @@ class TfrxReportSession final : public TfrxStoppable, public std::enable_shared_
   bool report_errors_ = false;
   std::string error_;
   bool cached_ = true;  // no dialog page shown yet
+  std::string prepared_bytes_;  // the prepared pages in FP3 form, once loaded or saved
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
