@@ -46,7 +46,7 @@ class TfrxReportServer {
   // The database the reports read: "sqlite3:PATH" or "postgresql:CONNINFO", registered under
   // the name server.database.connection holds (replacing the one registered before). Empty: the
   // site's demo SQLite database, which initialisation registers. Call before Open. Throws
-  // std::invalid_argument for a malformed spec.
+  // std::invalid_argument for a malformed connection text.
   void SetDatabaseConnection(const std::string& connection_spec);
 
   bool LoadConfigs();
