@@ -87,6 +87,22 @@ void TfrxServerSession::ResolveFile() {
   }
 }
 
+// A report's result: a redirect to the result file, or for the HTML formats the page itself.
+// Without a document the status stays open (500 with the report's message).
+void TfrxServerSession::ResolveReportResult() {
+  if (result_page_.empty()) return;
+  const bool html = (format_ == sfHTM || format_ == sfHTMD) && !dialog_;
+  const FileFacts facts = Inspect(context_->base_path + RootRelative(result_page_));
+  if (!facts.is_file) return;
+  if (html) {
+    error_code_ = 200;
+    size_ = facts.size;
+  } else {
+    error_code_ = 301;
+    redirect_ = true;
+  }
+}
+
 void TfrxServerSession::MakeReplyHeader() {
   if (!return_data_.empty()) error_code_ = 200;
   if (error_code_ == 0) {
@@ -94,10 +110,13 @@ void TfrxServerSession::MakeReplyHeader() {
       error_code_ = 403;
     } else if (auth_needed_) {
       error_code_ = 401;
+    } else if (is_report_) {
+      ResolveReportResult();
     } else {
       ResolveFile();
     }
   }
+  if (error_code_ == 0) error_code_ = 500;  // a report run without a document: its message says why
   if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->SetFileName(session_id_, name_);
   if (mime_type_.empty()) mime_type_ = MimeTypeOf(ExtensionOf(name_));
   if (!return_data_.empty() && mime_type_.empty()) mime_type_ = "text/html";

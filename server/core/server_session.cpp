@@ -16,6 +16,8 @@
 #include "server/core/server_data.h"
 #include "server/core/text_escape.h"
 #include "server/core/url_decode.h"
+#include "server/core/peer_closed.h"
+#include "server/reports/report_request.h"
 #include "server/sessions/session_manager.h"
 
 namespace rs {
@@ -224,6 +226,7 @@ HttpReply TfrxServerSession::Serve(const RawRequest& request) {
 void TfrxServerSession::ParseRequest(const RawRequest& request) {
   const HttpRequestHead& head = request.head;
   header_ = request.header_text;
+  body_ = &request.body;
   method_ = head.method;
   http_version_ = head.version;
   const std::string_view target = RelativeTarget(head.target);
@@ -393,12 +396,46 @@ void TfrxServerSession::SetReportsListVariables() {
   local_variables_.AddVariable("SERVER_REPORTS_HTML", html);
 }
 
-// The report engine joins with the report execution work; until then a permitted report request
-// is answered 500 with this message.
+// Hands the request to a report run (a new one, or the one waiting for this dialog answer) and
+// takes the run's outputs as the answer's facts.
 void TfrxServerSession::PrepareReportQuery() {
-  report_message_ = "report engine not available";
-  error_code_ = 500;
-  is_report_ = false;
+  const TfrxConfig& config = GlobalConfig();
+  TfrxReportRequest request;
+  TfrxReportInputs& in = request.inputs;
+  in.root_path = context_->base_path;
+  in.session_id = session_id_;
+  in.file_name = name_;
+  in.reports_path = ResolvePath(config.GetValue("server.reports.path"), config.ConfigFolder());
+  in.format = format_;
+  in.page_range = page_range_;
+  in.page_nav = page_navigator_;
+  in.multipage = multipage_;
+  in.print = browser_prn_;
+  in.native_client = user_agent_.find("VivoRedevo") != std::string::npos;
+  in.stream = body_ ? *body_ : std::string();
+  in.cache_id = cache_id_;
+  in.password = password_;
+  in.user_login = login_;
+  in.user_group = group_;
+  in.variables = variables_;
+  request.dialog_session_id = dialog_session_id_;
+  request.gone = [this] { return stop_ || (socket_.valid() && PeerClosed(socket_.get())); };
+
+  TfrxReportAnswer answer = RunReportRequest(std::move(request));
+  if (answer.status != 0) {
+    LogError(answer.error_text);
+    error_code_ = answer.status;
+    report_message_ = answer.error_text;
+    is_report_ = false;
+    return;
+  }
+  name_ = answer.name;
+  report_title_ = answer.report_title;
+  if (!answer.mime.empty()) mime_type_ = answer.mime;
+  report_message_ = answer.report_message;
+  if (answer.auth) auth_needed_ = true;
+  result_page_ = name_;
+  file_date_ = std::chrono::system_clock::now();
 }
 
 }  // namespace rs

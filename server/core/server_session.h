@@ -20,19 +20,13 @@
 #include "server/core/http_context.h"
 #include "server/core/reply_header.h"
 #include "server/core/request_reader.h"
+#include "server/core/server_format.h"
 #include "server/web/server_variables.h"
 
 namespace rs {
 
 class TfrxServerData;
 class TfrxRequestParams;
-
-enum TfrxServerFormat {
-  sfHTM, sfXML, sfXLS, sfRTF, sfCSV, sfTXT, sfPDF, sfJPG, sfBMP, sfTIFF, sfGIF, sfFRP, sfODS, sfODT, sfHTMD
-};
-
-// The format parameter's value (any case) as a format; unknown values give sfHTMD.
-TfrxServerFormat FormatFromParam(const std::string& value);
 
 // One answer, ready to send.
 struct HttpReply {
@@ -96,6 +90,7 @@ class TfrxServerSession {
   std::string ErrorBody(std::vector<HeaderLine>& lines);
   bool CanCompress(const std::string& name) const;
   void ResolveFile();
+  void ResolveReportResult();
   HttpReply Finish(const std::string& status_line, const std::vector<HeaderLine>& lines, std::string body);
 
   std::shared_ptr<TfrxHttpContext> context_;
@@ -113,6 +108,7 @@ class TfrxServerSession {
   std::string method_;
   std::string name_;  // document to answer, root-relative, decoded
   std::string header_;
+  const std::string* body_ = nullptr;  // the request body, while Serve runs
   std::string host_, http_version_, referer_, user_agent_, cookie_;
   std::string login_, password_, group_;
   bool auth_needed_ = false;

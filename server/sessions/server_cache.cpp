@@ -142,7 +142,8 @@ TfrxServerCache::Items::iterator TfrxServerCache::IndexOf(const std::string& rep
   return std::find_if(items_.begin(), items_.end(), [&](const Item& item) {
     if (item.session_id.empty())
       return EqualNoCase(item.report_name, report_name) && EqualCacheVariables(item.variables.get(), variables);
-    return EqualNoCase(item.session_id, id);
+    // An item kept under an identifier serves only the report that stored it.
+    return EqualNoCase(item.session_id, id) && EqualNoCase(item.report_name, report_name);
   });
 }
 

@@ -87,7 +87,7 @@ void TfrxSessionManager::Run() {
 }
 
 bool TfrxSessionManager::Expired(const TfrxSessionItem& item, Clock::time_point now) const {
-  return item.completed_ && item.time_complete_ + window_ < now;
+  return item.completed_ && item.time_complete_ + window_ < now && !(item.report_thread_ && item.report_thread_->Busy());
 }
 
 bool TfrxSessionManager::Recent(const TfrxSessionItem& item, Clock::time_point now) const {

@@ -32,6 +32,8 @@ class TfrxStoppable {
  public:
   virtual ~TfrxStoppable() = default;
   virtual void Terminate() = 0;  // a request; the run ends on its own
+  // Still working for its requester (not waiting for anyone): its session does not expire.
+  virtual bool Busy() const { return false; }
 };
 
 class TfrxSessionItem {

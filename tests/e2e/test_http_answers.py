@@ -123,13 +123,6 @@ def test_report_outside_the_reports_folder_is_forbidden(server, report):
     assert get(server.port, "/result?report=" + report.replace("\\", "%5C")).status == 403
 
 
-def test_report_request_answers_500_until_the_engine_exists(server):
-    server.start()
-    r = get(server.port, "/result?report=sample.fr3&format=pdf")
-    assert r.status == 500
-    assert r.status_line.endswith("report engine not available")
-
-
 def test_access_referer_and_agent_lines(server):
     server.start()
     get(server.port, "/index.html?x=%41%0d%0aforged", ["Referer: http://ref.example/", "User-Agent: Tester/1.0"])
