@@ -273,3 +273,14 @@ def test_shutdown_ends_runs_waiting_at_a_dialog(server):
     server.start()
     start_dialog(server.port)
     assert server.stop() == 0
+
+
+def test_header_order_of_a_redirect_and_of_the_result_file(server):
+    server.start()
+    r, file = run_report(server.port, "report=customers.fr3&format=fp3")
+    assert r.status_line.startswith("HTTP/1.1 301")
+    assert r.names() == ["Server", "Accept-ranges", "Last-Modified", "Expires", "Location", "SessionId",
+                         "Content-type", "Connection", "Content-length"]
+    assert r.body == b""
+    assert file.names()[:3] == ["Server", "Content-type", "Content-Disposition"]
+    assert "VivoRedevo-container:frreport" in file.lines
