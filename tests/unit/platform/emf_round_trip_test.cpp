@@ -47,7 +47,9 @@ TEST(EmfRoundTripTest, PlayedMetafileLooksLikeTheDirectDrawing) {
   test::KeepForViewing(direct, "scene_direct");
   for (auto mode : {EmfCanvas::TextMode::kGlyphIndices, EmfCanvas::TextMode::kCharacters}) {
     SCOPED_TRACE(mode == EmfCanvas::TextMode::kGlyphIndices ? "glyph indices" : "characters");
-    Image played = Played(SceneMetafile(mode));
+    const std::string emf = SceneMetafile(mode);
+    test::KeepBytesForViewing(emf, mode == EmfCanvas::TextMode::kGlyphIndices ? "scene_glyphs.emf" : "scene_chars.emf");
+    Image played = Played(emf);
     test::KeepForViewing(played, mode == EmfCanvas::TextMode::kGlyphIndices ? "scene_emf_glyphs" : "scene_emf_chars");
     test::Difference d = test::Compare(direct, played);
     EXPECT_LT(d.mean, 1.5);

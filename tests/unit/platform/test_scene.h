@@ -109,4 +109,10 @@ inline void KeepForViewing(const Image& image, const std::string& name) {
   if (folder && *folder) WriteWholeFile(std::string(folder) + "/" + name + ".png", EncodePng(image));
 }
 
+// Writes bytes (a metafile, say) for a person to open in another program.
+inline void KeepBytesForViewing(const std::string& bytes, const std::string& file_name) {
+  const char* folder = std::getenv("RS_TEST_PICTURES");
+  if (folder && *folder) WriteWholeFile(std::string(folder) + "/" + file_name, bytes);
+}
+
 }  // namespace rs::test
