@@ -199,5 +199,55 @@ TEST(FormattingTest, DisplayFormatsPickTheirStyleByKind) {
   EXPECT_EQ(ApplyDisplayFormat(german, Value::Float(1234.5)), "1.234,50");
 }
 
+TEST(FormattingTest, ParsesShortDatesInTheFormatsOrder) {
+  struct DateCase {
+    const char* format;
+    const char* text;
+    const char* expected;  // ISO date; nullptr when the text is not a date
+  } cases[] = {
+      {"dd.mm.yyyy", "31.12.2023", "2023-12-31"},
+      {"dd.mm.yyyy", "1.2.2024", "2024-02-01"},
+      {"mm/dd/yyyy", "02/29/2024", "2024-02-29"},
+      {"m/d/yy", "12/25/99", "1999-12-25"},  // two-digit years stay within 50 years of today
+      {"m/d/yy", "12/25/24", "2024-12-25"},
+      {"yyyy-mm-dd", "2024-03-09", "2024-03-09"},
+      {"yyyy-mm-dd", "2024-3-9", "2024-03-09"},
+      {"dd.mm.yyyy", "2024-03-09", "2024-03-09"},  // ISO is always understood
+      {"dd.mm.yyyy", "0099-01-01", "0099-01-01"},  // four digits are the year as written
+      {"dd.mm.yyyy", "29.02.2023", nullptr},        // no such day
+      {"dd.mm.yyyy", "01.13.2023", nullptr},
+      {"dd.mm.yyyy", "00.01.2023", nullptr},
+      {"dd.mm.yyyy", "01.01.2023.", nullptr},  // trailing separator
+      {"dd.mm.yyyy", "01.01.2023 x", nullptr},
+      {"dd.mm.yyyy", "01..2023", nullptr},
+      {"dd.mm.yyyy", "01.01", nullptr},
+      {"dd.mm.yyyy", "01.01.20231", nullptr},
+      {"dd.mm.yyyy", "99999.99999.99999", nullptr},
+      {"dd.mm.yyyy", "", nullptr},
+      {"dd.mm", "01.01.2023", nullptr},  // a format without a year cannot place one
+      {"hh:nn", "01.01.2023", nullptr},
+  };
+  for (const DateCase& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " / " + c.text);
+    FormatSettings fs;
+    fs.short_date_format = c.format;
+    DateTime d;
+    const bool parsed = ParseShortDate(c.text, d, fs);
+    EXPECT_EQ(parsed, c.expected != nullptr);
+    if (parsed && c.expected) {
+      EXPECT_EQ(FormatIsoDateTime(d), c.expected);
+    }
+  }
+}
+
+TEST(FormattingTest, PaddingAndSignsOfNumberFormats) {
+  EXPECT_EQ(FormatFloat("00000.0", 12.34), "00012.3");
+  EXPECT_EQ(FormatFloat("0.00E+00", 12345), "1.23E+04");
+  EXPECT_EQ(FormatFloat("0.0E-000", 0.00125), "1.3E-003");
+  EXPECT_EQ(FormatFloat("#", 0), "0");
+  EXPECT_EQ(FormatPrintf("%2.2m", Value::Float(-1234.5)), "-$1,234.50");
+  EXPECT_EQ(FormatPrintf("%.0n", Value::Float(999.5)), "1,000");
+}
+
 }  // namespace
 }  // namespace rs::engine
