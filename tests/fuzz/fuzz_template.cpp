@@ -1,0 +1,27 @@
+// Template reader and writer: any bytes either load or raise ReportError; a template that loads
+// writes back to XML that loads again into the same template.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "engine/model/report.h"
+#include "engine/report_error.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string xml(reinterpret_cast<const char*>(data), size);
+  rs::engine::TfrxReport report;
+  try {
+    report.LoadFromString(xml, "fuzz.fr3");
+  } catch (const rs::engine::ReportError&) {
+    return 0;
+  }
+  const std::string written = report.SaveToString();
+  rs::engine::TfrxReport again;
+  try {
+    again.LoadFromString(written, "written.fr3");
+  } catch (const rs::engine::ReportError&) {
+    std::abort();  // the writer produced what the reader refuses
+  }
+  if (again.SaveToString() != written) std::abort();  // writing is not stable
+  return 0;
+}
