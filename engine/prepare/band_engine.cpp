@@ -53,7 +53,13 @@ struct Aggregate {
 struct QueryState {
   TfrxQuery* query = nullptr;
   DataSet dataset;
-  explicit QueryState(TfrxQuery* q) : query(q), dataset(q->Name) {}
+  // Without parameters the query gives the same rows every time: it runs once per preparation,
+  // not once per pass (or per master record).
+  bool fixed = false;
+  explicit QueryState(TfrxQuery* q) : query(q), dataset(q->Name) {
+    fixed = std::none_of(q->Children().begin(), q->Children().end(),
+                         [](const auto& c) { return dynamic_cast<const TfrxQueryParam*>(c.get()) != nullptr; });
+  }
 };
 
 class BandEngine final : public ExpressionContext {
@@ -245,7 +251,8 @@ class BandEngine final : public ExpressionContext {
   void RunPass() {
     page_count_ = 0;
     report_.PreparedPages().Clear();
-    for (auto& [name, q] : queries_) q->dataset.Close();
+    for (auto& [name, q] : queries_)
+      if (!q->fixed) q->dataset.Close();
     for (const auto& child : report_.Children()) {
       auto* page = dynamic_cast<TfrxReportPage*>(child.get());
       if (!page || !page->Visible) continue;
@@ -321,7 +328,8 @@ class BandEngine final : public ExpressionContext {
     if (!band.DataSet.empty()) {
       QueryState* q = FindQuery(band.DataSet);
       if (!q) throw ReportError("band " + band.Name + ": there is no dataset named " + band.DataSet);
-      OpenQueryState(*q);  // a detail opens anew for each master record, with the master's values
+      // A detail opens anew for each master record, with the master's values.
+      if (!q->fixed || !q->dataset.Active()) OpenQueryState(*q);
       ds = &q->dataset;
       rows = ds->RecordCount();
     }
@@ -553,6 +561,7 @@ class BandEngine final : public ExpressionContext {
     out->Left = template_page_->PrintableLeft() + source.Left;
     out->Top = top;
     last_height_ = out->Height;
+    if (!final_pass_) return;  // outline and anchors are the final pass's
     if (!source.OutlineText.empty()) {
       try {
         const Value text = EvaluateText(source.OutlineText, *this, pascal_);
@@ -569,9 +578,12 @@ class BandEngine final : public ExpressionContext {
     if (final_pass_ && page_) page_->AddChild(std::move(out));
   }
 
-  // A printed copy of the band: texts evaluated, memos stretched, hidden views left out.
+  // A printed copy of the band: texts evaluated, memos stretched, hidden views left out. The
+  // counting pass of a two-pass report needs only the heights: a band that cannot stretch is
+  // not filled in then.
   std::unique_ptr<TfrxBand> Instantiate(const TfrxBand& band) {
-    std::unique_ptr<TfrxBand> out(static_cast<TfrxBand*>(CopyWithoutChildren(band).release()));
+    std::unique_ptr<TfrxBand> out(static_cast<TfrxBand*>(BandPrototype(band).Clone().release()));
+    if (!final_pass_ && !band.Stretched) return out;
     double height = band.Height;
     for (const auto& child : band.Children()) {
       auto* view = dynamic_cast<TfrxView*>(child.get());
@@ -591,10 +603,14 @@ class BandEngine final : public ExpressionContext {
     return out;
   }
 
-  static std::unique_ptr<TfrxComponent> CopyWithoutChildren(const TfrxComponent& c) {
-    std::unique_ptr<TfrxComponent> copy = c.Clone();
-    copy->ClearChildren();
-    return copy;
+  // The band without its views, made once per template band: copying a band copies its views.
+  const TfrxComponent& BandPrototype(const TfrxBand& band) {
+    std::unique_ptr<TfrxComponent>& prototype = band_prototypes_[&band];
+    if (!prototype) {
+      prototype = band.Clone();
+      prototype->ClearChildren();
+    }
+    return *prototype;
   }
 
   double Stretch(TfrxView& view, const TfrxBand& band) {
@@ -655,6 +671,7 @@ class BandEngine final : public ExpressionContext {
   std::map<std::string, std::unique_ptr<QueryState>> queries_;
   std::map<std::string, std::unique_ptr<db::Connection>> connections_;
   std::unordered_map<const TfrxCustomMemoView*, CompiledText> compiled_;
+  std::unordered_map<const TfrxBand*, std::unique_ptr<TfrxComponent>> band_prototypes_;
   std::vector<Aggregate> aggregates_;
   const TfrxReportPage* template_page_ = nullptr;
   PageLayout layout_;

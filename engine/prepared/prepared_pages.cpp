@@ -13,11 +13,10 @@ namespace rs::engine {
 namespace {
 
 std::string SerializePage(const TfrxReportPage& page) {
-  pugi::xml_document doc;
-  WriteComponentXml(doc, page);
-  std::ostringstream out;
-  doc.first_child().print(out, "", pugi::format_raw, pugi::encoding_utf8);
-  return out.str();
+  std::string xml;
+  AppendComponentXml(xml, page);
+  xml.shrink_to_fit();  // pages are kept for the life of the report
+  return xml;
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ class XmlSource {
 void ParseXml(pugi::xml_document& doc, std::string_view text, const XmlSource& source);
 
 void WriteComponentXml(pugi::xml_node parent, const TfrxComponent& component);
+// The same element as unindented text appended to out, byte for byte what pugixml prints of
+// WriteComponentXml's element with format_raw; without building a document (prepared pages).
+void AppendComponentXml(std::string& out, const TfrxComponent& component);
 
 // Reads the element's attributes into target and appends its child elements as children.
 // Unknown attributes are kept in UnknownAttributes; unknown classes become TfrxUnknownComponent.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "engine/expr/evaluator.h"
@@ -247,6 +248,22 @@ TEST(FormattingTest, PaddingAndSignsOfNumberFormats) {
   EXPECT_EQ(FormatFloat("#", 0), "0");
   EXPECT_EQ(FormatPrintf("%2.2m", Value::Float(-1234.5)), "-$1,234.50");
   EXPECT_EQ(FormatPrintf("%.0n", Value::Float(999.5)), "1,000");
+}
+
+TEST(FormattingTest, NumbersAreWrittenInPlainDigitsThatReadBackExactly) {
+  // Templates and prepared pages store numbers this way: writing must not change a value
+  // (a 63-digit width once came back different on each save).
+  const double values[] = {0.1 + 0.2, 1.0 / 3, -123.456, 3e62, 2.9999999999999998e62, 1e-7, 5e-324,
+                           1.7976931348623157e308, 96.0 / 25.4 * 210};
+  for (double v : values) {
+    const std::string text = FormatDouble(v);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(text.find_first_of("eE"), std::string::npos);
+    EXPECT_EQ(std::strtod(text.c_str(), nullptr), v);
+  }
+  EXPECT_EQ(FormatDouble(2.5), "2.5");
+  EXPECT_EQ(FormatDouble(-0.0), "0");
+  EXPECT_EQ(FormatDouble(1e21), "1000000000000000000000");
 }
 
 }  // namespace
