@@ -40,6 +40,11 @@ std::unique_ptr<TfrxReportPage> TfrxPreparedPages::GetPage(size_t index) const {
 
 void TfrxPreparedPages::AddPage(const TfrxReportPage& page) { pages_.push_back(SerializePage(page)); }
 
+void TfrxPreparedPages::AddSerializedPage(std::string page_xml) {
+  page_xml.shrink_to_fit();  // pages are kept for the life of the report
+  pages_.push_back(std::move(page_xml));
+}
+
 void TfrxPreparedPages::ReplacePage(size_t index, const TfrxReportPage& page) {
   if (index >= pages_.size()) throw ReportError("prepared page " + std::to_string(index + 1) + " does not exist");
   pages_[index] = SerializePage(page);

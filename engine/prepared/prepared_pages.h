@@ -41,6 +41,9 @@ class TfrxPreparedPages {
   // A copy of page index (0-based); raises ReportError for an index out of range.
   std::unique_ptr<TfrxReportPage> GetPage(size_t index) const;
   void AddPage(const TfrxReportPage& page);
+  // A page the caller has written itself as one TfrxReportPage element, exactly as
+  // AppendComponentXml writes it (the band engine writes pages while printing them). Not parsed.
+  void AddSerializedPage(std::string page_xml);
   void ReplacePage(size_t index, const TfrxReportPage& page);
   void Clear();
 

@@ -118,8 +118,12 @@ class XmlWriter final : public AttributeWriter {
   std::string name_, value_;  // pugixml takes C strings
 };
 
-// Attribute values escaped as pugixml writes them, so both writers give the same bytes.
-void AppendEscaped(std::string& out, std::string_view value) {
+}  // namespace
+
+// Attribute values escaped as pugixml writes them, so both writers give the same bytes; like
+// pugixml's C strings, a value ends at a NUL character.
+void AppendXmlAttributeValue(std::string& out, std::string_view value) {
+  value = value.substr(0, value.find('\0'));
   auto plain = [](unsigned char c) { return c >= 32 && c != '&' && c != '<' && c != '"'; };
   size_t i = 0;
   while (i < value.size()) {
@@ -134,7 +138,7 @@ void AppendEscaped(std::string& out, std::string_view value) {
       out += "&lt;";
     } else if (c == '"') {
       out += "&quot;";
-    } else if (c != 0) {
+    } else {
       const char ref[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
       out.append(ref, sizeof ref);
     }
@@ -142,11 +146,13 @@ void AppendEscaped(std::string& out, std::string_view value) {
   }
 }
 
+namespace {
+
 void AppendAttribute(std::string& out, std::string_view name, std::string_view value) {
   out += ' ';
   out += name;
   out += "=\"";
-  AppendEscaped(out, value);
+  AppendXmlAttributeValue(out, value);
   out += '"';
 }
 
@@ -266,6 +272,19 @@ void ReadVariables(pugi::xml_node list, TfrxVariables& variables, const XmlSourc
   }
 }
 
+// XML does not allow an attribute twice on one element; pugixml does not check it.
+void RefuseRepeatedAttributes(const std::vector<Attribute>& attributes, const pugi::xml_node& node,
+                              const std::string& where) {
+  if (attributes.size() < 2) return;
+  std::vector<std::string_view> names;
+  names.reserve(attributes.size());
+  for (const Attribute& a : attributes) names.push_back(a.name);
+  std::sort(names.begin(), names.end());
+  const auto twice = std::adjacent_find(names.begin(), names.end());
+  if (twice != names.end())
+    throw ReportError(where + ": " + node.name() + ": attribute " + std::string(*twice) + " appears twice");
+}
+
 void AppendVariables(std::string& out, const TfrxVariables& variables) {
   if (variables.Count() == 0) return;
   out += "<Variables>";
@@ -316,13 +335,22 @@ void WriteComponentXml(pugi::xml_node parent, const TfrxComponent& component) {
   for (const auto& child : component.Children()) WriteComponentXml(node, *child);
 }
 
-void AppendComponentXml(std::string& out, const TfrxComponent& component) {
-  const std::string_view name = component.ClassName();
+namespace {
+
+// "<Class attributes" of the element, without the end of the start tag.
+void AppendStartTagBody(std::string& out, const TfrxComponent& component) {
   out += '<';
-  out += name;
+  out += component.ClassName();
   XmlTextWriter writer(out, DefaultsOf(component), !component.UnknownAttributes.empty());
+  // The visitor interface binds fields by reference for both directions; writing does not change them.
   const_cast<TfrxComponent&>(component).DescribeProperties(writer);
   for (const auto& [attribute, value] : component.UnknownAttributes) writer.PutUnknown(attribute, value);
+}
+
+}  // namespace
+
+void AppendComponentXml(std::string& out, const TfrxComponent& component) {
+  AppendStartTagBody(out, component);
   auto* report = dynamic_cast<const TfrxReport*>(&component);
   if (component.Children().empty() && (!report || report->Variables.Count() == 0)) {
     out += "/>";
@@ -331,8 +359,17 @@ void AppendComponentXml(std::string& out, const TfrxComponent& component) {
   out += '>';
   if (report) AppendVariables(out, report->Variables);
   for (const auto& child : component.Children()) AppendComponentXml(out, *child);
+  AppendComponentXmlEnd(out, component);
+}
+
+void AppendComponentXmlStart(std::string& out, const TfrxComponent& component) {
+  AppendStartTagBody(out, component);
+  out += '>';
+}
+
+void AppendComponentXmlEnd(std::string& out, const TfrxComponent& component) {
   out += "</";
-  out += name;
+  out += component.ClassName();
   out += '>';
 }
 
@@ -357,6 +394,7 @@ void ReadComponentXml(pugi::xml_node node, TfrxComponent& target, const XmlSourc
   const std::string where = source.Where(node);
   std::vector<Attribute> attributes;
   for (pugi::xml_attribute a : node.attributes()) attributes.push_back({a.name(), a.value()});
+  RefuseRepeatedAttributes(attributes, node, where);
   XmlReader reader(attributes, target, where);
   target.DescribeProperties(reader);
   for (const Attribute& a : attributes)

@@ -158,6 +158,63 @@ TEST_F(BandEngineTest, StretchedMemosGrowTheBand) {
   EXPECT_EQ(band.Children().at(0)->Height, band.Height);
 }
 
+TEST_F(BandEngineTest, PrintedPagesAreWrittenAsTheSerializerWritesThem) {
+  // Memos that change only their text are written from a per-memo cache; everything else through
+  // a printed copy. Both must give what the serializer writes for the page read back.
+  auto pages = Prepare(R"(
+    <TfrxQuery Name="Q" SQL="SELECT c.name, c.country, o.amount FROM customers c LEFT JOIN orders o ON o.customer_id = c.id ORDER BY c.id, o.id"/>
+    <TfrxReportPage Name="Page1" PaperHeight="100">
+      <TfrxPageHeader Name="PH" Top="0" Height="20">
+        <TfrxMemoView Name="Title" Width="300" Height="20" Font.Style="fsBold" Text="Orders &quot;&lt;all&gt;&quot; &amp; more&#10;line 2"/>
+      </TfrxPageHeader>
+      <TfrxMasterData Name="MD" Top="30" Height="20" DataSet="Q" Stretched="True" OutlineText="Q.name">
+        <TfrxMemoView Name="Name" Width="100" Height="20" Anchor="row" Text="[Q.name]"/>
+        <TfrxMemoView Name="Amount" Left="100" Width="80" Height="20" HideZeros="True" DisplayFormat.Kind="fkNumeric"
+                      DisplayFormat.FormatStr="%2.2f" Text="[Q.amount]"
+                      Highlight.Condition="&lt;Q.amount&gt; &gt; 50" Highlight.Color="clYellow" Highlight.Font.Style="fsBold"/>
+        <TfrxMemoView Name="Empty" Left="180" Width="40" Height="20" Text="[IIF(&lt;Q.country&gt; = 'TW', '', 'EU')]"/>
+        <TfrxMemoView Name="Link" Left="220" Width="60" Height="20" Text="more" Hyperlink.Kind="hkURL"
+                      Hyperlink.Expression="'https://example.com/?c=' + &lt;Q.name&gt;"/>
+        <TfrxMemoView Name="Long" Left="280" Width="60" Height="20" StretchMode="smActualHeight"
+                      Text="[Q.name] [Q.name] [Q.name] [Q.name] [Q.name]"/>
+        <TfrxBarCodeView Name="Code" Left="340" Width="100" Height="20" Expression="'C' + &lt;Q.country&gt;"/>
+        <TfrxCheckBoxView Name="Big" Left="440" Width="20" Height="20" Expression="&lt;Q.amount&gt; &gt; 15"/>
+        <TfrxMemoView Name="Hidden" Left="460" Width="20" Height="20" Visible="False" Text="[Q.name]"/>
+      </TfrxMasterData>
+    </TfrxReportPage>)");
+  ASSERT_GE(pages.size(), 2u);  // PaperHeight 100 mm: the rows do not fit on one page
+  const TfrxPreparedPages& printed = report_.PreparedPages();
+  TfrxPreparedPages rewritten;
+  for (size_t i = 0; i < printed.Count(); ++i) rewritten.AddPage(*printed.GetPage(i));
+  rewritten.Outline = printed.Outline;
+  rewritten.Anchors = printed.Anchors;
+  EXPECT_EQ(rewritten.SaveToStream(), printed.SaveToStream());
+
+  EXPECT_EQ(pages[0][0], "Orders \"<all>\" & more\nline 2");
+  EXPECT_EQ(pages[0][1], "Ann");
+  EXPECT_EQ(pages[0][2], "10.50");
+  EXPECT_EQ(printed.Outline.size(), 6u);  // Ann twice, Bob, 陳大文 twice, Dora
+  EXPECT_EQ(printed.Anchors.size(), 6u);
+  auto first = printed.GetPage(0);
+  auto* link = dynamic_cast<const TfrxMemoView*>(first->FindObject("Link"));
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->Hyperlink.Value, "https://example.com/?c=Ann");
+  EXPECT_EQ(first->FindObject("Hidden"), nullptr);
+  bool highlighted = false;
+  for (size_t i = 0; i < printed.Count(); ++i) {
+    auto page = printed.GetPage(i);
+    ForEachDescendant(*page, [&](const TfrxComponent& c) {
+      auto* memo = dynamic_cast<const TfrxMemoView*>(&c);
+      if (memo && memo->Name == "Amount" && memo->Highlight.Active) {
+        highlighted = true;
+        EXPECT_EQ(memo->Text, "100.00");
+        EXPECT_EQ(memo->Color, 0x00FFFFu);
+      }
+    });
+  }
+  EXPECT_TRUE(highlighted);
+}
+
 TEST_F(BandEngineTest, DialogAnswersReachTheQueryAndCancelStops) {
   const std::string body = R"(
     <TfrxDialogPage Name="DialogPage1">

@@ -62,6 +62,12 @@ TEST_F(SampleReportsTest, EverySamplePreparesAndSavesAnFp3) {
     pages.LoadFromFile(out.string());
     ASSERT_EQ(pages.Count(), result.page_count);
     EXPECT_NE(AllTexts(pages, 0).find(s.first_page_text), std::string::npos) << AllTexts(pages, 0).substr(0, 400);
+    // The engine writes pages while printing them; they must be what the serializer writes.
+    TfrxPreparedPages rewritten;
+    for (size_t i = 0; i < pages.Count(); ++i) rewritten.AddPage(*pages.GetPage(i));
+    rewritten.Outline = pages.Outline;
+    rewritten.Anchors = pages.Anchors;
+    EXPECT_EQ(rewritten.SaveToStream(), pages.SaveToStream());
   }
   std::filesystem::remove(out);
 }

@@ -100,6 +100,7 @@ TEST(TemplateIoTest, TextWriterGivesTheBytesOfTheDocumentWriter) {
   memo->UnknownAttributes.emplace_back("Future.Property", "second of the same name is dropped");
   memo->UnknownAttributes.emplace_back("Name", "a property's name is not written twice");
   report.Variables.SetVariable("Quote", "'\"<&>'");
+  memo->Hint = std::string("before NUL\0after", 16);
 
   const std::vector<const TfrxComponent*> components = {&report, report.FindObject("Page1"), memo,
                                                        report.FindObject("Chart1")};
@@ -129,6 +130,10 @@ TEST(TemplateIoTest, MalformedTemplatesNameFileLineAndReason) {
       {"<TfrxReport>\n<TfrxMemoView Frame.Typ=\"ftUp\"/></TfrxReport>", "property Frame.Typ"},
       {"<TfrxReport>\n<TfrxPictureView Picture.Data=\"@@\"/></TfrxReport>", "base64"},
       {"<TfrxReport><Variables><Item/></Variables></TfrxReport>", "Variables may hold only"},
+      // XML forbids it, the parser lets it through: which value would count is anyone's guess.
+      {"<TfrxReport>\n<TfrxMemoView Frame.Typ=\"0\" Text=\"a\" Frame.Typ=\"ftBottom\"/></TfrxReport>",
+       "bad.fr3:2: TfrxMemoView: attribute Frame.Typ appears twice"},
+      {"<TfrxReport>\n<Future.Thing X=\"1\" X=\"2\"/></TfrxReport>", "bad.fr3:2: Future.Thing: attribute X appears twice"},
   };
   for (const Case& c : cases) {
     TfrxReport report;
