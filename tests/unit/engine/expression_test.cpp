@@ -117,6 +117,30 @@ TEST(ExpressionTest, OtherScriptLanguagesQuoteWithDoubleQuotes) {
   }
 }
 
+TEST(ExpressionTest, UpperAndLowerCaseCoverEuropeanScripts) {
+  struct CaseCase {
+    const char* text;
+    const char* upper;
+    const char* lower;
+  } cases[] = {
+      {"Müller Straße", "MÜLLER STRAßE", "müller straße"},  // ß has no one-letter upper case
+      {"Łódź, Ŝtelo, Őrség", "ŁÓDŹ, ŜTELO, ŐRSÉG", "łódź, ŝtelo, őrség"},
+      {"Ÿves ÿ ĸ", "ŸVES Ÿ ĸ", "ÿves ÿ ĸ"},
+      {"İstanbul ılık", "İSTANBUL ILIK", "istanbul ılık"},
+      {"Ελληνικά ς Ώρα", "ΕΛΛΗΝΙΚΆ Σ ΏΡΑ", "ελληνικά ς ώρα"},
+      {"Привет Ёж Ѣ", "ПРИВЕТ ЁЖ Ѣ", "привет ёж ѣ"},
+      {"台北 abc 123", "台北 ABC 123", "台北 abc 123"},
+      {"a\xff\xc3" "b", "A\xff\xc3" "B", "a\xff\xc3" "b"},  // bytes that are not UTF-8 stay as they are
+  };
+  FixtureContext context;
+  for (const CaseCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    context.fields["Orders.Name"] = Value::Text(c.text);
+    EXPECT_EQ(EvaluateText("UpperCase(<Orders.Name>)", context, true).AsText(), c.upper);
+    EXPECT_EQ(EvaluateText("LowerCase(<Orders.Name>)", context, true).AsText(), c.lower);
+  }
+}
+
 TEST(ExpressionTest, ErrorsNameTheExpressionAndPosition) {
   struct ErrorCase {
     const char* expression;
