@@ -275,6 +275,8 @@ class BandEngine final : public ExpressionContext {
     compiled_.clear();
     PrepareAggregates(page);
     first_page_of_template_ = true;
+    columns_ = std::max(page.Columns, 1);
+    column_width_ = page.ColumnWidth > 0 ? page.ColumnWidth * kUnitsPerMm : page.PrintableWidth() / columns_;
     StartPage();
     if (layout_.title && !page.TitleBeforeHeader) ShowBand(*layout_.title);
     for (auto& master : layout_.masters) RunData(*master);
@@ -305,8 +307,26 @@ class BandEngine final : public ExpressionContext {
     first_page_of_template_ = false;
     if (first && layout_.title && template_page_->TitleBeforeHeader) ShowBand(*layout_.title);
     if (layout_.page_header && (!first || layout_.page_header->PrintOnFirstPage)) ShowBand(*layout_.page_header);
+    column_ = 0;
+    column_header_top_ = y_;
     if (layout_.column_header) ShowBand(*layout_.column_header);
-    content_top_ = y_;
+    content_top_ = columns_top_ = y_;
+    for (const auto& band : reprint_on_new_page_) ShowBand(*band);
+  }
+
+  // Multi-column pages: the data and everything around it run down one column after the other;
+  // report title, page header and footer and overlay span the page.
+  bool ColumnPlaced(BandKind kind) const {
+    return columns_ > 1 && kind != BandKind::ReportTitle && kind != BandKind::PageHeader &&
+           kind != BandKind::PageFooter && kind != BandKind::Overlay;
+  }
+
+  void NextColumn() {
+    if (layout_.column_footer) ShowBandAt(*layout_.column_footer, y_);
+    ++column_;
+    y_ = layout_.column_header ? column_header_top_ : columns_top_;
+    if (layout_.column_header) ShowBand(*layout_.column_header);
+    y_ = std::max(y_, columns_top_);
     for (const auto& band : reprint_on_new_page_) ShowBand(*band);
   }
 
@@ -550,13 +570,22 @@ class BandEngine final : public ExpressionContext {
                            kind == BandKind::ColumnHeader || kind == BandKind::ColumnFooter || kind == BandKind::Overlay;
     if (!page_band && band.StartNewPage && y_ > content_top_) NewPage();
     PrintedBand out = Instantiate(band);
-    if (!page_band && y_ + out.band->Height > bottom_ + 1e-6 && y_ > content_top_) {
-      NewPage();
-      out = Instantiate(band);  // again: page numbers and page totals changed
+    if (!page_band && y_ + out.band->Height > bottom_ + 1e-6) {
+      if (ColumnPlaced(kind) && column_ + 1 < columns_ && y_ > columns_top_ + 1e-6) {
+        NextColumn();
+        out = Instantiate(band);  // again: column totals changed
+      } else if (y_ > content_top_) {
+        NewPage();
+        out = Instantiate(band);  // again: page numbers and page totals changed
+      }
     }
     Place(std::move(out), band, y_);
-    if (!page_band) y_ += last_height_;
-    else if (kind != BandKind::PageFooter && kind != BandKind::ColumnFooter && kind != BandKind::Overlay) y_ += last_height_;
+    if (!page_band) {
+      y_ += last_height_;
+      if (kind == BandKind::ReportTitle && column_ == 0) columns_top_ = y_;  // the title spans the columns
+    } else if (kind != BandKind::PageFooter && kind != BandKind::ColumnFooter && kind != BandKind::Overlay) {
+      y_ += last_height_;
+    }
     ResetAggregatesOf(band);
     if (!band.Child.empty()) {
       auto* child = dynamic_cast<TfrxBand*>(template_page_->FindObject(band.Child));
@@ -573,7 +602,7 @@ class BandEngine final : public ExpressionContext {
 
   void Place(PrintedBand printed, const TfrxBand& source, double top) {
     TfrxBand& out = *printed.band;
-    out.Left = template_page_->PrintableLeft() + source.Left;
+    out.Left = template_page_->PrintableLeft() + source.Left + (ColumnPlaced(source.Kind()) ? column_ * column_width_ : 0);
     out.Top = top;
     last_height_ = out.Height;
     if (!final_pass_) return;  // outline, anchors and the page's XML are the final pass's
@@ -730,6 +759,10 @@ class BandEngine final : public ExpressionContext {
   int open_depth_ = 0;
   int child_depth_ = 0;
   double y_ = 0, bottom_ = 0, content_top_ = 0, last_height_ = 0;
+  int columns_ = 1, column_ = 0;
+  double column_width_ = 0;
+  double column_header_top_ = 0;  // where each column's header goes
+  double columns_top_ = 0;        // where each column's bands begin
 };
 
 }  // namespace

@@ -143,6 +143,54 @@ TEST_F(BandEngineTest, BreaksPagesAndCountsThemInTwoPasses) {
   EXPECT_NEAR(footer_top + 20, (100 - 10) * 96 / 25.4, 1e-6);
 }
 
+TEST_F(BandEngineTest, ColumnsFillOneAfterTheOtherBeforeANewPage) {
+  // 60 mm paper: room for five rows below the headers in each of two columns.
+  auto pages = Prepare(R"(
+    <TfrxReportPage Name="Page1" PaperHeight="60" Columns="2">
+      <TfrxReportTitle Name="RT" Top="0" Height="10">
+        <TfrxMemoView Name="T" Width="400" Height="10" Text="Title"/>
+      </TfrxReportTitle>
+      <TfrxPageHeader Name="PH" Top="20" Height="20">
+        <TfrxMemoView Name="H" Width="400" Height="20" Text="Page [Page#]"/>
+      </TfrxPageHeader>
+      <TfrxColumnHeader Name="CH" Top="50" Height="10">
+        <TfrxMemoView Name="C" Width="100" Height="10" Text="Col"/>
+      </TfrxColumnHeader>
+      <TfrxMasterData Name="MD" Top="70" Height="20" RowCount="17">
+        <TfrxMemoView Name="R" Width="100" Height="20" Text="[Line#]"/>
+      </TfrxMasterData>
+      <TfrxPageFooter Name="PF" Top="100" Height="10">
+        <TfrxMemoView Name="F" Width="400" Height="10" Text="End"/>
+      </TfrxPageFooter>
+    </TfrxReportPage>)");
+  ASSERT_EQ(pages.size(), 2u);
+  const std::vector<std::string> first = {"Title", "Page 1", "Col", "1", "2", "3", "4", "5",
+                                          "Col", "6", "7", "8", "9", "10", "End"};
+  EXPECT_EQ(pages[0], first);
+  const std::vector<std::string> second = {"Page 2", "Col", "11", "12", "13", "14", "15", "Col", "16", "17", "End"};
+  EXPECT_EQ(pages[1], second);
+
+  auto page = report_.PreparedPages().GetPage(0);
+  const double left = page->PrintableLeft();
+  const double column = (210 - 20) / 2.0 * kUnitsPerMm;
+  auto band = [&](const std::string& view_name, int nth) -> const TfrxComponent& {
+    int seen = 0;
+    for (const auto& b : page->Children())
+      for (const auto& v : b->Children())
+        if (v->Name == view_name && seen++ == nth) return *b;
+    throw std::runtime_error("no " + view_name);
+  };
+  EXPECT_NEAR(band("T", 0).Left, left, 1e-9);   // title, header and footer span the page
+  EXPECT_NEAR(band("F", 0).Left, left, 1e-9);
+  EXPECT_NEAR(band("C", 0).Left, left, 1e-9);
+  EXPECT_NEAR(band("C", 1).Left, left + column, 1e-9);
+  EXPECT_NEAR(band("C", 1).Top, band("C", 0).Top, 1e-9);  // each column starts at the same height
+  EXPECT_NEAR(band("R", 0).Left, left, 1e-9);
+  EXPECT_NEAR(band("R", 4).Left, left, 1e-9);
+  EXPECT_NEAR(band("R", 5).Left, left + column, 1e-9);  // row 6 opens the second column
+  EXPECT_NEAR(band("R", 5).Top, band("R", 0).Top, 1e-9);
+}
+
 TEST_F(BandEngineTest, StretchedMemosGrowTheBand) {
   auto pages = Prepare(R"(
     <TfrxReportPage Name="Page1">
