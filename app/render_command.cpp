@@ -22,6 +22,7 @@ const char kRenderUsage[] =
     "  --database CONNECTION   the database the report's queries run against:\n"
     "                            sqlite3:PATH                     an SQLite database file\n"
     "                            postgresql:CONNINFO              e.g. postgresql:dbname=demo host=127.0.0.1\n"
+    "                            odbc:CONNECTION-STRING           e.g. odbc:Driver=FreeTDS;Server=db;Database=demo\n"
     "                          default: the demo database, ../data/demo.sqlite beside the\n"
     "                          template's folder, else site/data/demo.sqlite of the build\n"
     "  -h, --help              show this text and exit\n"
@@ -97,14 +98,14 @@ std::string ParseArguments(const std::vector<std::string>& args, RenderOptions& 
   return {};
 }
 
-// "sqlite3:PATH" or "postgresql:CONNINFO"; the reason when it is neither.
+// "sqlite3:PATH", "postgresql:CONNINFO" or "odbc:CONNECTION-STRING"; the reason when it is none.
 std::string ParseConnection(const std::string& text, db::ConnectionSettings& out) {
   const size_t colon = text.find(':');
   if (colon == std::string::npos) return "--database " + text + ": expected BACKEND:CONNECTION, e.g. sqlite3:demo.sqlite";
   out.backend = text.substr(0, colon);
   out.connect_string = text.substr(colon + 1);
-  if (out.backend != "sqlite3" && out.backend != "postgresql")
-    return "--database: unknown backend \"" + out.backend + "\" (sqlite3 or postgresql)";
+  if (out.backend != "sqlite3" && out.backend != "postgresql" && out.backend != "odbc")
+    return "--database: unknown backend \"" + out.backend + "\" (sqlite3, postgresql or odbc)";
   if (out.connect_string.empty()) return "--database " + text + ": the connection after \"" + out.backend + ":\" is empty";
   // SQLite would create an empty database for a mistyped name; a missing file is a mistake here.
   if (out.backend == "sqlite3" && !FileExists(out.connect_string))

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <deque>
 
+#include <soci/odbc/soci-odbc.h>
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
@@ -135,7 +136,8 @@ std::unique_ptr<Connection> OpenSociConnection(const std::string& backend, const
   if (backend == "sqlite3") return std::make_unique<SociConnection>(*soci::factory_sqlite3(), backend, connect_string);
   if (backend == "postgresql")
     return std::make_unique<SociConnection>(*soci::factory_postgresql(), backend, connect_string);
-  throw DatabaseError("unknown database backend \"" + backend + "\" (sqlite3 or postgresql)");
+  if (backend == "odbc") return std::make_unique<SociConnection>(*soci::factory_odbc(), backend, connect_string);
+  throw DatabaseError("unknown database backend \"" + backend + "\" (sqlite3, postgresql or odbc)");
 }
 
 }  // namespace rs::db

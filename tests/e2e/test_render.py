@@ -1,6 +1,8 @@
 """`reportserver render` and `reportserver fp3-info`: the sample reports prepared from the command
-line against the demo database in SQLite and, when a server is reachable, in PostgreSQL."""
+line against the demo database in SQLite and, where they are available, through PostgreSQL (the
+same data loaded by scripts/start_postgres.sh) and ODBC (the SQLite ODBC driver)."""
 import os
+import shutil
 import socket
 import sqlite3
 import struct
@@ -78,12 +80,27 @@ def postgres_reason():
     return None
 
 
-@pytest.fixture(scope="module")
-def postgres():
-    reason = postgres_reason()
+def odbc_reason():
+    """Why the ODBC comparison cannot run here (it uses the SQLite ODBC driver), or None."""
+    if shutil.which("odbcinst") is None:
+        return "no ODBC driver manager (Debian packages unixodbc-dev, odbcinst)"
+    if subprocess.run(["odbcinst", "-q", "-d", "-n", "SQLite3"], capture_output=True).returncode != 0:
+        return "the SQLite3 ODBC driver is not registered (Debian package libsqliteodbc)"
+    return None
+
+
+@pytest.fixture(scope="module", params=["postgresql", "odbc"])
+def other_database(request):
+    """--database for the same demo data through another backend."""
+    if request.param == "postgresql":
+        reason = postgres_reason()
+        connection = "postgresql:" + PG_CONNECTION
+    else:
+        reason = odbc_reason()
+        connection = "odbc:Driver=SQLite3;Database=%s" % (ROOT / "site" / "data" / "demo.sqlite")
     if reason:
         pytest.skip(reason)
-    return "postgresql:" + PG_CONNECTION
+    return connection
 
 
 @pytest.mark.parametrize("sample", sorted(SAMPLES))
@@ -101,15 +118,15 @@ def test_each_sample_renders_against_sqlite(sample, tmp_path):
 
 
 @pytest.mark.parametrize("sample", sorted(SAMPLES))
-def test_postgresql_gives_the_same_report_as_sqlite(sample, tmp_path, postgres):
+def test_other_databases_give_the_same_report_as_sqlite(sample, tmp_path, other_database):
     render(REPORTS / sample, tmp_path / "sqlite.fp3")
-    render(REPORTS / sample, tmp_path / "pg.fp3", "--database", postgres)
+    render(REPORTS / sample, tmp_path / "other.fp3", "--database", other_database)
     sqlite_count, sqlite_outline, sqlite_pages = fp3_info(tmp_path / "sqlite.fp3")
-    pg_count, pg_outline, pg_pages = fp3_info(tmp_path / "pg.fp3")
-    assert pg_count == sqlite_count
-    assert pg_outline == sqlite_outline
+    other_count, other_outline, other_pages = fp3_info(tmp_path / "other.fp3")
+    assert other_count == sqlite_count
+    assert other_outline == sqlite_outline
     # Same rows in the same order, same totals to the cent, same dates: every text alike.
-    for number, (a, b) in enumerate(zip(sqlite_pages, pg_pages), 1):
+    for number, (a, b) in enumerate(zip(sqlite_pages, other_pages), 1):
         assert a == b, "page %d differs" % number
 
 
@@ -175,6 +192,7 @@ def test_failures_exit_with_a_reason_and_write_nothing(tmp_path):
         ([customers, "-o", out, "--var", "NoValue"], 2, "expected NAME=VALUE"),
         ([customers, "-o", out, "--database", "demo.sqlite"], 2, "expected BACKEND:CONNECTION"),
         ([customers, "-o", out, "--database", "mysql:demo"], 2, 'unknown backend "mysql"'),
+        ([customers, "-o", out, "--database", "odbc:Driver=NoSuchDriver"], 1, "cannot open the odbc database"),
         ([customers, "-o", out, "--database", "sqlite3:%s" % (tmp_path / "none.sqlite")], 2, "no SQLite database file"),
         ([customers, "-o", out, "--frobnicate"], 2, "unknown option --frobnicate"),
         ([broken, "-o", out], 1, "broken.fr3:4:"),
