@@ -1,6 +1,7 @@
 """`reportserver render` and `reportserver fp3-info`: the sample reports prepared from the command
 line against the demo database in SQLite and, where they are available, through PostgreSQL (the
 same data loaded by scripts/start_postgres.sh) and ODBC (the SQLite ODBC driver)."""
+import base64
 import os
 import shutil
 import socket
@@ -220,3 +221,52 @@ def test_help_and_fp3_info_errors(tmp_path):
         result = run("fp3-info", *args)
         assert result.returncode == status, (args, result.stderr)
         assert message in result.stderr, (args, result.stderr)
+
+
+PICTURE_TEMPLATE = """<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport>
+  <TfrxQuery Name="P" SQL="%s"/>
+  <TfrxReportPage Name="Page1">
+    <TfrxMasterData Name="MD" Top="0" Height="60" DataSet="P">
+      <TfrxPictureView Name="Photo" Width="60" Height="60" DataSet="P" DataField="image"/>
+    </TfrxMasterData>
+  </TfrxReportPage>
+</TfrxReport>
+"""
+
+
+@pytest.mark.parametrize("backend", ["sqlite3", "postgresql", "odbc"])
+def test_pictures_from_blob_columns_keep_every_byte(backend, tmp_path):
+    picture = b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 40  # NULs, every byte value, 10 KB
+    photos = tmp_path / "photos.sqlite"
+    with sqlite3.connect(photos) as db:
+        db.execute("CREATE TABLE photos (id INTEGER PRIMARY KEY, image BLOB)")
+        db.execute("INSERT INTO photos VALUES (1, ?)", (picture,))
+    sql = "SELECT image FROM photos"
+    if backend == "sqlite3":
+        database = "sqlite3:%s" % photos
+    elif backend == "postgresql":
+        reason = postgres_reason()
+        if reason:
+            pytest.skip(reason)
+        sql, database = "SELECT decode('%s', 'hex') AS image" % picture.hex(), "postgresql:" + PG_CONNECTION
+    else:
+        reason = odbc_reason()
+        if reason:
+            pytest.skip(reason)
+        database = "odbc:Driver=SQLite3;Database=%s" % photos
+    template = tmp_path / "picture.fr3"
+    template.write_text(PICTURE_TEMPLATE % sql, encoding="utf-8")
+    if backend == "odbc":
+        # The SQLite ODBC driver reports 255 characters for a blob column, and SOCI's buffer
+        # follows it: a larger picture must be a clear error, not a broken picture...
+        failed = run("render", template, "-o", tmp_path / "picture.fp3", "--database", database)
+        assert failed.returncode == 1 and "column image: the binary value arrived cut short" in failed.stderr
+        # ...and one that fits comes through whole.
+        picture = picture[:120]
+        with sqlite3.connect(photos) as db:
+            db.execute("UPDATE photos SET image = ?", (picture,))
+    render(template, tmp_path / "picture.fp3", "--database", database)
+    content = zlib.decompress((tmp_path / "picture.fp3").read_bytes()[28:])
+    photo = ET.fromstring(content).find(".//TfrxPictureView")
+    assert base64.b64decode(photo.get("Picture.Data")) == picture

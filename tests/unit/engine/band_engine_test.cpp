@@ -6,6 +6,7 @@
 #include "engine/model/dialog_page.h"
 #include "engine/model/memo_view.h"
 #include "engine/model/report.h"
+#include "engine/model/views.h"
 #include "engine/prepared/prepared_pages.h"
 #include "engine/report_error.h"
 #include "platform/database_registry.h"
@@ -261,6 +262,33 @@ TEST_F(BandEngineTest, PrintedPagesAreWrittenAsTheSerializerWritesThem) {
     });
   }
   EXPECT_TRUE(highlighted);
+}
+
+TEST_F(BandEngineTest, PicturesComeFromBlobColumnsByteForByte) {
+  // Every byte value, NULs included, must survive the database, the prepared page and FP3.
+  std::string png = std::string("\x89PNG\r\n\x1a\n", 8);
+  for (int i = 0; i < 512; ++i) png += static_cast<char>(i % 256);
+  auto db = db::OpenConnection({"sqlite3", path_.string()});
+  db->Execute("CREATE TABLE photos (id INTEGER PRIMARY KEY, image BLOB)", {});
+  db->Execute("INSERT INTO photos VALUES (1, :image), (2, NULL)", {{"image", db::DbBlob{png}}});
+  Prepare(R"(
+    <TfrxQuery Name="P" SQL="SELECT id, image FROM photos ORDER BY id"/>
+    <TfrxReportPage Name="Page1">
+      <TfrxMasterData Name="MD" Top="0" Height="60" DataSet="P">
+        <TfrxPictureView Name="Photo" Width="60" Height="60" DataSet="P" DataField="image"/>
+      </TfrxMasterData>
+    </TfrxReportPage>)");
+  TfrxPreparedPages reloaded;
+  reloaded.LoadFromStream(report_.PreparedPages().SaveToStream());
+  auto page = reloaded.GetPage(0);
+  std::vector<const TfrxPictureView*> photos;
+  ForEachDescendant(*page, [&](const TfrxComponent& c) {
+    if (auto* p = dynamic_cast<const TfrxPictureView*>(&c)) photos.push_back(p);
+  });
+  ASSERT_EQ(photos.size(), 2u);
+  EXPECT_EQ(photos[0]->Picture, png);
+  EXPECT_EQ(photos[0]->PictureFormat(), "png");
+  EXPECT_TRUE(photos[1]->Picture.empty());  // a null blob is no picture
 }
 
 TEST_F(BandEngineTest, DialogAnswersReachTheQueryAndCancelStops) {
