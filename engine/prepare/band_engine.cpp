@@ -75,6 +75,10 @@ class BandEngine final : public ExpressionContext {
   explicit BandEngine(TfrxReport& report) : report_(report), pascal_(IsPascalScript(report.ScriptLanguage)) {}
 
   bool Run() {
+    const TfrxEngineOptions& options = report_.EngineOptions;
+    const size_t megabyte = size_t{1} << 20;
+    report_.PreparedPages().SetMemoryLimit(
+        options.UseFileCache ? static_cast<size_t>(std::max(options.MaxMemSize, 1)) * megabyte : 0, options.TempDir);
     try {
       CollectQueries();
       if (!RunDialogs()) return false;
