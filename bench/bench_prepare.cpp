@@ -1,7 +1,8 @@
 // Preparing the long sample report (site/reports/all_order_lines.fr3: one band per order line,
 // "Page N of M", a count and a total in the summary, so two passes) against a generated SQLite
-// database of 10,000 and 100,000 order lines. Reports rows per second and the process's peak
-// resident memory while preparing (VmHWM, reset before each size).
+// database of 10,000 and 100,000 order lines, with the pages in memory and, for 100,000 lines,
+// with the file cache (EngineOptions.UseFileCache, MaxMemSize 10). Reports rows per second and
+// the process's peak resident memory while preparing (VmHWM, reset before each run).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -55,6 +56,7 @@ void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_PrepareLongReport(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
+  const bool file_cache = state.range(1) != 0;
   const std::string db_path = (fs::temp_directory_path() / ("bench_prepare_" + std::to_string(getpid()) + ".sqlite")).string();
   GenerateDatabase(db_path, lines);
   rs::db::ConnectionRegistry registry;
@@ -63,6 +65,8 @@ void BM_PrepareLongReport(benchmark::State& state) {
   rs::engine::TfrxReport report;
   report.LoadFromFile(std::string(RS_SOURCE_DIR) + "/site/reports/all_order_lines.fr3");
   report.SetConnections(&registry);
+  report.EngineOptions.UseFileCache = file_cache;
+  report.EngineOptions.MaxMemSize = 10;
   ResetPeakResident();
   const long before_kb = PeakResidentKb();
   size_t pages = 0;
@@ -77,6 +81,12 @@ void BM_PrepareLongReport(benchmark::State& state) {
   fs::remove(db_path);
 }
 
-BENCHMARK(BM_PrepareLongReport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrepareLongReport)
+    ->ArgNames({"lines", "file_cache"})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
