@@ -91,7 +91,13 @@ int WinsockCodeOfErrno(int err) {
 
 std::string SocketErrorText(int code) {
   for (const ErrorText& t : kTexts)
-    if (t.code == code) return std::string(t.text) + "(" + std::to_string(code) + ")";
+    if (t.code == code) {
+      std::string text = t.text;
+      text += '(';
+      text += std::to_string(code);
+      text += ')';
+      return text;
+    }
   return "Unknown error";
 }
 

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -91,19 +92,35 @@ WaitResult WaitReadable(int fd, Deadline deadline) { return WaitFor(fd, POLLIN, 
 WaitResult WaitWritable(int fd, Deadline deadline) { return WaitFor(fd, POLLOUT, deadline); }
 
 size_t ReceiveSome(int fd, std::string& out, size_t max_bytes) {
-  size_t old = out.size();
-  out.resize(old + max_bytes);
+  char buffer[16 * 1024];  // on the stack: no allocation or zero-filling per receive
   for (;;) {
-    ssize_t n = ::recv(fd, out.data() + old, max_bytes, 0);
+    ssize_t n = ::recv(fd, buffer, std::min(max_bytes, sizeof buffer), 0);
     if (n >= 0) {
-      out.resize(old + static_cast<size_t>(n));
+      out.append(buffer, static_cast<size_t>(n));
       return static_cast<size_t>(n);
     }
     if (errno == EINTR) continue;
-    int err = errno;
-    out.resize(old);
-    throw SocketError("recv", err);
+    throw SocketError("recv", errno);
   }
+}
+
+size_t ReceiveAvailable(int fd, std::string& out, size_t max_bytes) {
+  char buffer[16 * 1024];
+  for (;;) {
+    ssize_t n = ::recv(fd, buffer, std::min(max_bytes, sizeof buffer), MSG_DONTWAIT);
+    if (n >= 0) {
+      out.append(buffer, static_cast<size_t>(n));
+      return static_cast<size_t>(n);
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return kNothingYet;
+    throw SocketError("recv", errno);
+  }
+}
+
+size_t PendingBytes(int fd) {
+  int n = 0;
+  return ::ioctl(fd, FIONREAD, &n) == 0 && n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 void SendAll(int fd, std::string_view bytes, Deadline deadline) {

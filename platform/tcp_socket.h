@@ -56,9 +56,18 @@ enum class WaitResult { kReady, kTimeout, kError };
 WaitResult WaitReadable(int fd, Deadline deadline);
 WaitResult WaitWritable(int fd, Deadline deadline);
 
-// Reads what is available (blocking until at least one byte, EOF or error), appending to out.
+// Reads what is available (blocking until at least one byte, EOF or error), at most
+// min(max_bytes, 16 KiB), appending to out.
 // Returns the count read: 0 at end of stream. Throws SocketError.
 size_t ReceiveSome(int fd, std::string& out, size_t max_bytes);
+
+// Reads without waiting: the count read, 0 at end of stream, or kNothingYet when no byte is
+// waiting. Throws SocketError.
+constexpr size_t kNothingYet = static_cast<size_t>(-1);
+size_t ReceiveAvailable(int fd, std::string& out, size_t max_bytes);
+
+// Bytes received and not yet read.
+size_t PendingBytes(int fd);
 
 // Sends all bytes before the deadline. Throws SocketError (ETIMEDOUT when the deadline passes).
 void SendAll(int fd, std::string_view bytes, Deadline deadline);

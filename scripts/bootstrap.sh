@@ -9,11 +9,14 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev python3 python3-pytest python3-requests
   clang libclang-rt-14-dev
+  # load bench of the HTTP server against nginx (bench/http_load.sh)
+  wrk nginx-light
   # core
   zlib1g-dev libssl-dev libpugixml-dev libfmt-dev media-types
-  # engine and drawing
+  # engine and drawing (imagemagick: the encoder tests check the pictures with identify;
+  # zbar-tools: the barcode tests read the drawn barcodes back with zbarimg)
   libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev libfribidi-dev libpng-dev libjpeg-dev
-  fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei
+  fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei imagemagick zbar-tools
   # databases
   libsoci-dev libboost-dev libsqlite3-dev sqlite3 libpq-dev postgresql
   # ODBC: driver manager, FreeTDS for SQL Server, the SQLite driver the tests use

@@ -1,48 +1,58 @@
 #include "engine/export/export_filter.h"
 
 #include "engine/export/page_range.h"
-#include "engine/model/band.h"
+#include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
 
 namespace rs::engine {
-namespace {
 
-// Clears the running output on every way out of Export.
-struct OutputScope {
-  ExportOutput*& slot;
-  OutputScope(ExportOutput*& s, ExportOutput& output) : slot(s) { slot = &output; }
-  ~OutputScope() { slot = nullptr; }
-};
+TfrxCustomExportFilter::TfrxCustomExportFilter()
+    : own_transport_(std::make_unique<TfrxFileTransport>()), transport_(own_transport_.get()) {}
 
-}  // namespace
+TfrxCustomExportFilter::~TfrxCustomExportFilter() = default;
 
-bool TfrxCustomExportFilter::Export(const TfrxPreparedPages& pages, ExportOutput& output) {
-  const std::vector<size_t> selected = ParsePageRange(PageNumbers, pages.Count());
-  exported_pages_.clear();
-  OutputScope scope(output_, output);
-  if (!Start()) return false;
-  for (size_t n = 0; n < selected.size(); ++n) {
-    std::unique_ptr<TfrxReportPage> page = pages.GetPage(selected[n]);
-    exported_pages_.push_back(selected[n]);
-    ExportPage(*page, selected[n], n == 0, n + 1 == selected.size());
+void TfrxCustomExportFilter::StartPage(const TfrxReportPage&, int) {}
+void TfrxCustomExportFilter::ExportObject(const TfrxView&) {}
+void TfrxCustomExportFilter::FinishPage(const TfrxReportPage&, int) {}
+void TfrxCustomExportFilter::Finish() {}
+
+std::ostream* TfrxCustomExportFilter::OpenStream(const std::string& name) {
+  std::ostream* stream = transport_->GetStream(name);
+  Files.push_back(name);
+  return stream;
+}
+
+void TfrxCustomExportFilter::FreeStream(std::ostream* stream) { transport_->FreeStream(stream); }
+
+void TfrxCustomExportFilter::HandleError(const std::string& message) {
+  if (Report) Report->AddError(message);
+  else Errors.push_back(message);
+}
+
+bool ExportPages(const TfrxPreparedPages& pages, TfrxCustomExportFilter& filter) {
+  struct PagesScope {
+    TfrxCustomExportFilter& f;
+    ~PagesScope() { f.SetPages(nullptr); }
+  } scope{filter};
+  filter.SetPages(&pages);
+  if (!filter.Start()) return false;
+  for (size_t index : ParsePageRange(filter.PageNumbers, pages.Count())) {
+    const std::unique_ptr<TfrxReportPage> page = pages.GetPage(index);
+    filter.StartPage(*page, static_cast<int>(index));
+    ForEachDescendant(*page, [&](const TfrxComponent& c) {
+      if (auto* view = dynamic_cast<const TfrxView*>(&c); view && view->ExportVisible()) filter.ExportObject(*view);
+    });
+    filter.FinishPage(*page, static_cast<int>(index));
   }
-  Finish();
-  output.Commit();
+  filter.Finish();
   return true;
 }
 
-void TfrxCustomExportFilter::ExportPage(TfrxReportPage& page, size_t index, bool first, bool last) {
-  StartPage(page, index);
-  for (const auto& child : page.Children()) {
-    auto* band = dynamic_cast<TfrxBand*>(child.get());
-    if (band && SuppressPageHeadersFooters) {
-      if (band->Kind() == BandKind::PageHeader && !first) continue;
-      if (band->Kind() == BandKind::PageFooter && !last) continue;
-    }
-    ExportObject(*child);
-    for (const auto& view : child->Children()) ExportObject(*view);
-  }
-  FinishPage(page, index);
+std::string ChangeFileExt(const std::string& file_name, const std::string& extension) {
+  const size_t slash = file_name.find_last_of('/');
+  const size_t dot = file_name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return file_name + extension;
+  return file_name.substr(0, dot) + extension;
 }
 
 }  // namespace rs::engine

@@ -1,62 +1,83 @@
-// TfrxCustomExportFilter: the base of every export filter, and the calling protocol by which the
-// prepared pages reach it.
+// TfrxCustomExportFilter: the base of the export filters and the protocol that drives them.
 //
-// Export() walks the pages the range selects, in order:
-//   Start()                         once; false stops the export before any page
-//   for each page:
-//     StartPage(page, index)        index: 0-based page number in the report
-//     ExportObject(band)            each printed band, in print order, then
-//     ExportObject(view)...         each view of that band
-//     FinishPage(page, index)
-//   Finish()                        once, after the last page (also when no page was selected)
-// The page and every object are the filter's own copies (TfrxPreparedPages::GetPage): a filter
-// may change them (move a view, replace a text) without touching the prepared report.
-//
-// With SuppressPageHeadersFooters (continuous output such as one long HTML page or a sheet),
-// page headers are passed only on the first exported page and page footers only on the last.
-// Filters are used by one thread at a time.
+// ExportPages calls, in order: Start (false stops the export), then for each page of the range
+// StartPage(page, index), ExportObject(view) for each view of the page that is visible to
+// exports (document order), FinishPage(page, index), and at the end Finish. Output goes to
+// Stream when one is set, else to streams the IOTransport opens by name (files by default).
+// A filter instance serves one export at a time, on one thread.
 #pragma once
 
-#include <cstddef>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "engine/export/export_output.h"
+#include "engine/export/io_transport.h"
 #include "engine/model/report_page.h"
+#include "engine/model/view.h"
 
 namespace rs::engine {
 
 class TfrxPreparedPages;
+class TfrxReport;
 
 class TfrxCustomExportFilter {
  public:
-  virtual ~TfrxCustomExportFilter() = default;
+  TfrxCustomExportFilter();
+  virtual ~TfrxCustomExportFilter();
+  TfrxCustomExportFilter(const TfrxCustomExportFilter&) = delete;
+  TfrxCustomExportFilter& operator=(const TfrxCustomExportFilter&) = delete;
 
-  std::string PageNumbers;                 // "1,3,5-7"; empty: every page
-  bool SuppressPageHeadersFooters = false;
+  std::string FileName;              // where the output goes when Stream is not set
+  std::ostream* Stream = nullptr;    // not owned
+  std::string PageNumbers;           // "1,3,5-7"; empty for all pages
+  bool ExportNotPrintable = false;   // export views that are not printable too
+  bool ShowProgress = false;
+  bool UseFileCache = false;
+  bool OverwritePrompt = false;
+  bool OpenAfterExport = false;
+  bool SlaveExport = false;
+  std::string DefaultPath;
+  std::string DefaultExt;            // with the dot: ".jpg"
+  std::string FilterDesc;
+  std::vector<std::string> Files;    // names of the files written, in order
+  // Errors go to this report's list (raised unless the report is in silent mode); without a
+  // report they are collected in Errors.
+  TfrxReport* Report = nullptr;
+  std::vector<std::string> Errors;
 
-  // Runs the protocol above, writing to output, and commits the output when Finish returned.
-  // False when Start declined; raises ReportError for a malformed PageNumbers or what the filter
-  // or the output raise (the output is then not committed).
-  bool Export(const TfrxPreparedPages& pages, ExportOutput& output);
+  // Replaces the file transport; not owned, must outlive the export.
+  void SetIOTransport(TfrxIOTransport* transport) { transport_ = transport; }
+  TfrxIOTransport& IOTransport() { return *transport_; }
 
-  // The pages of the last Export that reached StartPage, 0-based.
-  const std::vector<size_t>& ExportedPages() const { return exported_pages_; }
+  // The prepared pages being exported (set by ExportPages); nullptr outside an export.
+  const TfrxPreparedPages* Pages() const { return pages_; }
+  void SetPages(const TfrxPreparedPages* pages) { pages_ = pages; }
+
+  virtual bool Start() = 0;
+  virtual void StartPage(const TfrxReportPage& page, int index);
+  virtual void ExportObject(const TfrxView& view);
+  virtual void FinishPage(const TfrxReportPage& page, int index);
+  virtual void Finish();
 
  protected:
-  virtual bool Start() { return true; }
-  virtual void StartPage(TfrxReportPage& page, size_t index) = 0;
-  virtual void ExportObject(TfrxComponent& object) = 0;
-  virtual void FinishPage(TfrxReportPage& page, size_t index) = 0;
-  virtual void Finish() {}
-
-  // The output of the running Export; only valid between Start and Finish.
-  ExportOutput& Output() { return *output_; }
+  // A stream for the file `name` through the transport, recorded in Files.
+  std::ostream* OpenStream(const std::string& name);
+  void FreeStream(std::ostream* stream);
+  // Records an error as described for Report and Errors.
+  void HandleError(const std::string& message);
 
  private:
-  void ExportPage(TfrxReportPage& page, size_t index, bool first, bool last);
-  ExportOutput* output_ = nullptr;
-  std::vector<size_t> exported_pages_;
+  std::unique_ptr<TfrxIOTransport> own_transport_;
+  TfrxIOTransport* transport_;
+  const TfrxPreparedPages* pages_ = nullptr;
 };
+
+// Runs the calling protocol over the pages of filter.PageNumbers. False when Start refused.
+bool ExportPages(const TfrxPreparedPages& pages, TfrxCustomExportFilter& filter);
+
+// `file_name` with its extension (from the last "." after the last "/") replaced by `extension`;
+// appended when there is none. ChangeFileExt("out/report.jpg", ".1.jpg") is "out/report.1.jpg".
+std::string ChangeFileExt(const std::string& file_name, const std::string& extension);
 
 }  // namespace rs::engine

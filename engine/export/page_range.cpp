@@ -2,63 +2,47 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string>
-
-#include "engine/report_error.h"
 
 namespace rs::engine {
 namespace {
 
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-[[noreturn]] void Refuse(std::string_view text, std::string_view part, const std::string& why) {
-  throw ReportError("page range \"" + std::string(text) + "\": \"" + std::string(part) + "\" " + why);
-}
-
-// A page number of 1 or more; an empty text stands for the given default.
-size_t PageNumber(std::string_view text, std::string_view part, std::string_view number, size_t empty_means) {
-  number = Trimmed(number);
-  if (number.empty()) return empty_means;
+std::optional<size_t> Number(std::string_view s) {
+  if (s.empty()) return std::nullopt;
   size_t value = 0;
-  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (ec == std::errc::result_out_of_range) return SIZE_MAX;  // past any last page
-  if (ec != std::errc() || end != number.data() + number.size()) Refuse(text, part, "is not a page number");
-  if (value == 0) Refuse(text, part, "names page 0; pages count from 1");
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return value;
 }
 
 }  // namespace
 
 std::vector<size_t> ParsePageRange(std::string_view text, size_t page_count) {
-  std::vector<size_t> pages;
-  if (Trimmed(text).empty()) {
-    for (size_t i = 0; i < page_count; ++i) pages.push_back(i);
-    return pages;
-  }
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t comma = std::min(text.find(',', start), text.size());
-    const std::string_view part = Trimmed(text.substr(start, comma - start));
-    if (part.empty()) Refuse(text, part, "is empty: write page numbers between the commas");
+  std::string compact;
+  for (char c : text)
+    if (c != ' ' && c != '\t') compact += c;
+  std::vector<bool> chosen(page_count, false);
+  if (compact.empty()) chosen.assign(page_count, true);
+  std::string_view rest = compact;
+  while (!rest.empty()) {
+    const size_t comma = rest.find(',');
+    const std::string_view part = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     const size_t dash = part.find('-');
-    size_t first, last;
+    std::optional<size_t> first, last;
     if (dash == std::string_view::npos) {
-      first = last = PageNumber(text, part, part, 0);
+      first = last = Number(part);
     } else {
-      if (dash == 0 && part.size() == 1) Refuse(text, part, "is not a page number");
-      first = PageNumber(text, part, part.substr(0, dash), 1);
-      last = PageNumber(text, part, part.substr(dash + 1), SIZE_MAX);
-      if (first > last) Refuse(text, part, "runs backwards");
+      first = dash == 0 ? std::optional<size_t>(1) : Number(part.substr(0, dash));
+      last = dash + 1 == part.size() ? std::optional<size_t>(page_count) : Number(part.substr(dash + 1));
     }
-    for (size_t p = first; p <= std::min(last, page_count); ++p) pages.push_back(p - 1);
-    start = comma + 1;
+    if (!first || !last || *first == 0) continue;
+    for (size_t page = *first; page <= std::min(*last, page_count); ++page) chosen[page - 1] = true;
   }
-  std::sort(pages.begin(), pages.end());
-  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+  std::vector<size_t> pages;
+  for (size_t i = 0; i < page_count; ++i)
+    if (chosen[i]) pages.push_back(i);
   return pages;
 }
 

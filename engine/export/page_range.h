@@ -1,5 +1,6 @@
-// Which pages an export covers: a list of 1-based page numbers and ranges, "1,3,5-7", as users
-// type it in a print or export dialog.
+// Page lists as users write them: "1,3,5-7" (1-based, ranges inclusive, "5-" to the last page,
+// "-3" from the first). Blanks are ignored; parts that are not numbers, and pages past the end,
+// are left out.
 #pragma once
 
 #include <cstddef>
@@ -8,10 +9,8 @@
 
 namespace rs::engine {
 
-// The 0-based indexes of the pages the list names, ascending, each once. An empty (or blank)
-// list means every page. "5-" runs to the last page, "-3" from the first; numbers past the last
-// page are left out, so "1-999" is every page. Raises ReportError naming the list and the part
-// that is wrong: not a number, page 0, a range that runs backwards, an empty part.
+// The 0-based indexes of the listed pages of a report of `page_count` pages, ascending and
+// without repeats; every page when the text is empty or blank.
 std::vector<size_t> ParsePageRange(std::string_view text, size_t page_count);
 
 }  // namespace rs::engine

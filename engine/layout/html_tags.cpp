@@ -1,71 +1,20 @@
 #include "engine/layout/html_tags.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <optional>
-
-#include "engine/model/appearance.h"
 
 namespace rs::engine {
 namespace {
 
-struct Style {
-  int bits = 0;
-  int subscript = 0, superscript = 0;  // nesting counts
-  std::vector<uint32_t> colors;        // <font color> stack; the base colour at the bottom
-};
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
 }
 
-std::optional<uint32_t> HtmlColor(std::string_view value) {
-  struct Named {
-    const char* name;
-    uint32_t rgb;
-  };
-  static const Named kNames[] = {{"black", 0x000000}, {"white", 0xFFFFFF}, {"red", 0xFF0000},    {"lime", 0x00FF00},
-                                 {"green", 0x008000}, {"blue", 0x0000FF},  {"yellow", 0xFFFF00}, {"gray", 0x808080},
-                                 {"grey", 0x808080},  {"silver", 0xC0C0C0}, {"navy", 0x000080},  {"maroon", 0x800000},
-                                 {"olive", 0x808000}, {"purple", 0x800080}, {"teal", 0x008080},  {"fuchsia", 0xFF00FF},
-                                 {"aqua", 0x00FFFF},  {"orange", 0xFFA500}};
-  std::optional<uint32_t> rgb;
-  if (value.size() == 7 && value[0] == '#') {
-    uint32_t v = 0;
-    const auto [end, ec] = std::from_chars(value.data() + 1, value.data() + 7, v, 16);
-    if (ec == std::errc() && end == value.data() + 7) rgb = v;
-  } else {
-    for (const Named& n : kNames)
-      if (EqualsIgnoreCase(value, n.name)) rgb = n.rgb;
-  }
-  if (!rgb) return std::nullopt;
-  return ((*rgb & 0xFF) << 16) | (*rgb & 0xFF00) | ((*rgb >> 16) & 0xFF);  // to 0x00BBGGRR
-}
-
-// The colour of <font color="..."> (quotes optional); nullopt when the tag says none we know.
-std::optional<uint32_t> FontTagColor(std::string_view attributes) {
-  size_t at = 0;
-  while ((at = attributes.find('=', at)) != std::string_view::npos) {
-    size_t name_end = at;
-    while (name_end > 0 && attributes[name_end - 1] == ' ') --name_end;
-    const bool is_color = name_end >= 5 && EqualsIgnoreCase(attributes.substr(name_end - 5, 5), "color");
-    size_t v = at + 1;
-    while (v < attributes.size() && attributes[v] == ' ') ++v;
-    const char quote = v < attributes.size() && (attributes[v] == '"' || attributes[v] == '\'') ? attributes[v] : 0;
-    if (quote) ++v;
-    size_t e = v;
-    while (e < attributes.size() && (quote ? attributes[e] != quote : attributes[e] != ' ')) ++e;
-    if (is_color) return HtmlColor(attributes.substr(v, e - v));
-    at = e;
-  }
-  return std::nullopt;
-}
-
-void AppendUtf8(std::string& out, uint32_t c) {
+void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -83,118 +32,157 @@ void AppendUtf8(std::string& out, uint32_t c) {
   }
 }
 
-// The character an entity at text[0] == '&' stands for, and its length; nullopt for none.
-std::optional<std::pair<std::string, size_t>> Entity(std::string_view text) {
-  const size_t semicolon = text.find(';');
-  if (semicolon == std::string_view::npos || semicolon > 10) return std::nullopt;
-  const std::string_view name = text.substr(1, semicolon - 1);
-  static const std::pair<const char*, const char*> kNamed[] = {
-      {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xC2\xA0"}};
-  for (const auto& [n, s] : kNamed)
-    if (name == n) return std::make_pair(std::string(s), semicolon + 1);
-  if (name.size() >= 2 && name[0] == '#') {
-    const bool hex = name[1] == 'x' || name[1] == 'X';
-    const std::string_view digits = name.substr(hex ? 2 : 1);
-    uint32_t c = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), c, hex ? 16 : 10);
-    if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty() || c == 0 || c > 0x10FFFF ||
-        (c >= 0xD800 && c <= 0xDFFF))
-      return std::nullopt;
-    std::string s;
-    AppendUtf8(s, c);
-    return std::make_pair(s, semicolon + 1);
+// "#RRGGBB" or a colour name, as 0x00BBGGRR.
+std::optional<std::uint32_t> ParseColor(std::string_view value) {
+  if (value.size() == 7 && value[0] == '#') {
+    std::uint32_t rgb = 0;
+    auto [end, ec] = std::from_chars(value.data() + 1, value.data() + 7, rgb, 16);
+    if (ec != std::errc() || end != value.data() + 7) return std::nullopt;
+    return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
   }
+  static constexpr std::pair<std::string_view, std::uint32_t> kNames[] = {
+      {"black", 0x000000}, {"white", 0xFFFFFF}, {"red", 0x0000FF},    {"green", 0x008000},
+      {"blue", 0xFF0000},  {"yellow", 0x00FFFF}, {"gray", 0x808080},  {"grey", 0x808080},
+      {"silver", 0xC0C0C0}, {"navy", 0x800000},  {"maroon", 0x000080}, {"olive", 0x008080},
+      {"purple", 0x800080}, {"teal", 0x808000},  {"lime", 0x00FF00},  {"fuchsia", 0xFF00FF},
+      {"aqua", 0xFFFF00},  {"orange", 0x00A5FF},
+  };
+  std::string name = Lower(value);
+  if (name.rfind("cl", 0) == 0) name.erase(0, 2);
+  for (const auto& [n, c] : kNames)
+    if (n == name) return c;
   return std::nullopt;
+}
+
+// The value of attribute `name` in the inside of a tag ("font color=\"#ff0000\"").
+std::optional<std::string> Attribute(std::string_view inside, std::string_view name) {
+  const std::string lower = Lower(inside);
+  size_t at = lower.find(std::string(name) + "=");
+  if (at == std::string::npos) return std::nullopt;
+  size_t pos = at + name.size() + 1;
+  if (pos < inside.size() && (inside[pos] == '"' || inside[pos] == '\'')) {
+    const char quote = inside[pos];
+    const size_t end = inside.find(quote, pos + 1);
+    if (end == std::string_view::npos) return std::nullopt;
+    return std::string(inside.substr(pos + 1, end - pos - 1));
+  }
+  size_t end = pos;
+  while (end < inside.size() && inside[end] != ' ') ++end;
+  return std::string(inside.substr(pos, end - pos));
 }
 
 class Expander {
  public:
-  explicit Expander(uint32_t base_color) { style_.colors.push_back(base_color); }
+  explicit Expander(const HtmlStyle& base)
+      : base_(base), style_(base), bold_(base.bold), italic_(base.italic), underline_(base.underline),
+        strike_(base.strikeout) {}
 
-  HtmlText Run(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-      if (text[i] == '<') {
-        const size_t close = text.find('>', i);
-        if (close != std::string_view::npos && ApplyTag(text.substr(i + 1, close - i - 1))) {
-          i = close + 1;
+  std::vector<HtmlRun> Run(std::string_view text) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+      const char c = text[pos];
+      if (c == '<') {
+        const size_t close = text.find('>', pos + 1);
+        if (close != std::string_view::npos && Tag(text.substr(pos + 1, close - pos - 1))) {
+          pos = close + 1;
           continue;
         }
-      } else if (text[i] == '&') {
-        if (auto entity = Entity(text.substr(i))) {
-          Append(entity->first);
-          i += entity->second;
+      } else if (c == '&') {
+        const size_t semi = text.find(';', pos + 1);
+        if (semi != std::string_view::npos && semi - pos <= 10 && Entity(text.substr(pos + 1, semi - pos - 1))) {
+          pos = semi + 1;
           continue;
         }
       }
-      Append(std::string_view(&text[i], 1));
-      ++i;
+      Text(std::string_view(&text[pos], 1));
+      ++pos;
     }
-    return std::move(result_);
+    return std::move(runs_);
   }
 
  private:
-  // True when the tag is one of ours (and applied); false: it is text.
-  bool ApplyTag(std::string_view tag) {
-    const bool end = !tag.empty() && tag[0] == '/';
-    if (end) tag.remove_prefix(1);
-    const size_t space = tag.find(' ');
-    const std::string_view name = tag.substr(0, space);
-    const int bit = EqualsIgnoreCase(name, "b")   ? fsBold
-                    : EqualsIgnoreCase(name, "i") ? fsItalic
-                    : EqualsIgnoreCase(name, "u") ? fsUnderline
-                    : EqualsIgnoreCase(name, "s") ? fsStrikeOut
-                                                  : 0;
-    if (bit && space == std::string_view::npos) {
-      style_.bits = end ? style_.bits & ~bit : style_.bits | bit;
-      return true;
+  // Applies a tag; false when it is not one of ours (it then stays text).
+  bool Tag(std::string_view inside) {
+    const bool closing = !inside.empty() && inside[0] == '/';
+    std::string name = Lower(inside.substr(closing ? 1 : 0));
+    const size_t blank = name.find(' ');
+    if (blank != std::string::npos) name.resize(blank);
+    if (!name.empty() && name.back() == '/') name.pop_back();
+    // Nesting depth per flag; a memo whose font is bold starts at depth 1, so </b> ends it.
+    auto flag = [&](int& depth, bool& field) {
+      depth = std::max(0, depth + (closing ? -1 : 1));
+      field = depth > 0;
+    };
+    if (name == "b") flag(bold_, style_.bold);
+    else if (name == "i") flag(italic_, style_.italic);
+    else if (name == "u") flag(underline_, style_.underline);
+    else if (name == "s" || name == "strike") flag(strike_, style_.strikeout);
+    else if (name == "sub") style_.script = closing ? HtmlScript::kNormal : HtmlScript::kSubscript;
+    else if (name == "sup") style_.script = closing ? HtmlScript::kNormal : HtmlScript::kSuperscript;
+    else if (name == "br" && !closing) Text("\n");
+    else if (name == "font") Font(closing, inside);
+    else return false;
+    return true;
+  }
+
+  void Font(bool closing, std::string_view inside) {
+    if (closing) {
+      if (!colors_.empty()) colors_.pop_back();
+    } else {
+      const auto value = Attribute(inside, "color");
+      const auto color = value ? ParseColor(*value) : std::nullopt;
+      if (color) colors_.push_back(*color);
+      else if (colors_.empty()) colors_.push_back(base_.has_color ? base_.color : kNoColor);
+      else colors_.push_back(colors_.back());
     }
-    if (EqualsIgnoreCase(name, "sub") || EqualsIgnoreCase(name, "sup")) {
-      int& depth = EqualsIgnoreCase(name, "sub") ? style_.subscript : style_.superscript;
-      depth = end ? std::max(depth - 1, 0) : depth + 1;
-      return true;
-    }
-    if (EqualsIgnoreCase(name, "br") || EqualsIgnoreCase(tag, "br/")) {
-      if (!end) Append("\n");
-      return true;
-    }
-    if (EqualsIgnoreCase(name, "font")) {
-      if (end) {
-        if (style_.colors.size() > 1) style_.colors.pop_back();
-      } else {
-        const std::optional<uint32_t> color = FontTagColor(tag.substr(name.size()));
-        style_.colors.push_back(color.value_or(style_.colors.back()));
+    const std::uint32_t current = colors_.empty() ? kNoColor : colors_.back();
+    style_.has_color = current != kNoColor || base_.has_color;
+    style_.color = current != kNoColor ? current : base_.color;
+  }
+
+  bool Entity(std::string_view name) {
+    static constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
+        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xC2\xA0"}};
+    for (const auto& [n, t] : kEntities)
+      if (n == name) {
+        Text(t);
+        return true;
       }
+    if (name.size() >= 2 && name[0] == '#') {
+      std::uint32_t code = 0;
+      const bool hex = name[1] == 'x' || name[1] == 'X';
+      const char* first = name.data() + (hex ? 2 : 1);
+      auto [end, ec] = std::from_chars(first, name.data() + name.size(), code, hex ? 16 : 10);
+      if (ec != std::errc() || end != name.data() + name.size() || code == 0 || code > 0x10FFFF) return false;
+      std::string utf8;
+      AppendUtf8(utf8, code);
+      Text(utf8);
       return true;
     }
     return false;
   }
 
-  void Append(std::string_view characters) {
-    result_.plain += characters;
-    HtmlTextRun run;
-    run.style = style_.bits;
-    run.subscript = style_.subscript > 0;
-    run.superscript = style_.superscript > 0;
-    run.color = style_.colors.back();
-    if (!result_.runs.empty()) {
-      HtmlTextRun& last = result_.runs.back();
-      if (last.style == run.style && last.subscript == run.subscript && last.superscript == run.superscript &&
-          last.color == run.color) {
-        last.text += characters;
-        return;
-      }
-    }
-    run.text = std::string(characters);
-    result_.runs.push_back(std::move(run));
+  void Text(std::string_view text) {
+    if (!runs_.empty() && runs_.back().style == style_) runs_.back().text += text;
+    else runs_.push_back({std::string(text), style_});
   }
 
-  Style style_;
-  HtmlText result_;
+  static constexpr std::uint32_t kNoColor = 0xFFFFFFFFu;
+  HtmlStyle base_;
+  HtmlStyle style_;
+  int bold_, italic_, underline_, strike_;
+  std::vector<std::uint32_t> colors_;
+  std::vector<HtmlRun> runs_;
 };
 
 }  // namespace
 
-HtmlText ExpandHtmlTags(std::string_view text, uint32_t base_color) { return Expander(base_color).Run(text); }
+std::vector<HtmlRun> ExpandHtmlTags(std::string_view text, const HtmlStyle& base) { return Expander(base).Run(text); }
+
+std::string StripHtmlTags(std::string_view text) {
+  std::string plain;
+  for (const HtmlRun& run : ExpandHtmlTags(text)) plain += run.text;
+  return plain;
+}
 
 }  // namespace rs::engine

@@ -1,10 +1,7 @@
-// The HTML tags a memo with AllowHTMLTags may hold, expanded into runs of styled characters for
-// the filters that draw or write the text, and into the plain text for those that cannot style.
-//
-// Tags: <b>, <i>, <u>, <s> (strike-out), <sub>, <sup>, <font color="..."> (#RRGGBB or an HTML
-// colour name), each closed by its end tag, and <br> for a line break. Entities: &amp; &lt; &gt;
-// &quot; &apos; &nbsp; and &#NNN; / &#xHH;. Anything else that looks like a tag or an entity is
-// text, as written: a memo showing "a < b" must not lose characters.
+// The small set of HTML tags memos with AllowHTMLTags understand: <b>, <i>, <u>, <s>, <sub>,
+// <sup>, <font color="..."> (#RRGGBB or a colour name) and <br>, plus the entities &amp; &lt;
+// &gt; &quot; &apos; &nbsp; and &#N;. Anything else that looks like a tag stays text, as the
+// author wrote it. Drawing, word wrapping and the text filters all read the same expansion.
 #pragma once
 
 #include <cstdint>
@@ -14,21 +11,30 @@
 
 namespace rs::engine {
 
-struct HtmlTextRun {
-  std::string text;       // UTF-8
-  int style = 0;          // FontStyleBit: fsBold, fsItalic, fsUnderline, fsStrikeOut
-  bool subscript = false;
-  bool superscript = false;
-  uint32_t color = 0;     // 0x00BBGGRR; the memo's font colour unless a <font color> said otherwise
-  friend bool operator==(const HtmlTextRun&, const HtmlTextRun&) = default;
+enum class HtmlScript : std::uint8_t { kNormal, kSubscript, kSuperscript };
+
+// Style changes the tags make on top of the memo's own font.
+struct HtmlStyle {
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool strikeout = false;
+  HtmlScript script = HtmlScript::kNormal;
+  std::uint32_t color = 0;  // 0x00BBGGRR; meaningful when has_color
+  bool has_color = false;
+  friend bool operator==(const HtmlStyle&, const HtmlStyle&) = default;
 };
 
-struct HtmlText {
-  std::vector<HtmlTextRun> runs;  // neighbours always differ in style
-  std::string plain;              // the characters of all runs
+struct HtmlRun {
+  std::string text;  // UTF-8, entities decoded; "\n" for <br>
+  HtmlStyle style;
 };
 
-// base_color: the memo's font colour, the colour of text outside <font color>.
-HtmlText ExpandHtmlTags(std::string_view text, uint32_t base_color);
+// Runs in order; neighbouring runs of the same style are merged. `base` is the style the text
+// starts with (the memo's bold/italic/... flags), so </b> can switch off a bold font.
+std::vector<HtmlRun> ExpandHtmlTags(std::string_view text, const HtmlStyle& base = {});
+
+// The text the tags stand for, without them: the runs' texts joined.
+std::string StripHtmlTags(std::string_view text);
 
 }  // namespace rs::engine

@@ -1,10 +1,25 @@
 #include "engine/layout/word_wrap.h"
 
+#include "engine/layout/html_tags.h"
 #include "engine/layout/utf8.h"
 #include "engine/model/memo_view.h"
 
 namespace rs::engine {
 namespace {
+
+// A memo's character spacing widens every character it draws, so its wrapping counts it too.
+class SpacedMeasurer final : public TextMeasurer {
+ public:
+  SpacedMeasurer(const TextMeasurer& base, double spacing) : base_(base), spacing_(spacing) {}
+  double TextWidth(const TfrxFont& font, std::string_view text) const override {
+    return base_.TextWidth(font, text) + spacing_ * static_cast<double>(CodePointCount(text));
+  }
+  double LineHeight(const TfrxFont& font) const override { return base_.LineHeight(font); }
+
+ private:
+  const TextMeasurer& base_;
+  double spacing_;
+};
 
 // Cuts a run that is too wide into pieces that fit, at code point boundaries (at least one each).
 void BreakLongRun(std::string_view run, double max_width, const TfrxFont& font, const TextMeasurer& m,
@@ -97,8 +112,16 @@ std::vector<std::string> WrapText(std::string_view text, double max_width, const
 }
 
 std::vector<std::string> WrapMemo(const TfrxCustomMemoView& memo, const TextMeasurer& measurer) {
-  const double width = memo.Width - 2 * memo.GapX;
-  return WrapText(memo.Text, width, memo.Font, measurer, memo.WordWrap);
+  return WrapMemoToWidth(memo, memo.Width, measurer);
+}
+
+std::vector<std::string> WrapMemoToWidth(const TfrxCustomMemoView& memo, double box_width, const TextMeasurer& measurer) {
+  const double width = box_width - 2 * memo.GapX;
+  const std::string plain = memo.AllowHTMLTags ? StripHtmlTags(memo.Text) : std::string();
+  const std::string_view text = memo.AllowHTMLTags ? std::string_view(plain) : std::string_view(memo.Text);
+  if (memo.CharSpacing != 0)
+    return WrapText(text, width, memo.Font, SpacedMeasurer(measurer, memo.CharSpacing), memo.WordWrap);
+  return WrapText(text, width, memo.Font, measurer, memo.WordWrap);
 }
 
 double MemoTextHeight(const TfrxCustomMemoView& memo, const TextMeasurer& measurer) {

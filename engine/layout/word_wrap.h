@@ -19,8 +19,12 @@ class TfrxCustomMemoView;
 std::vector<std::string> WrapText(std::string_view text, double max_width, const TfrxFont& font,
                                   const TextMeasurer& measurer, bool word_wrap = true);
 
-// The lines a memo renders with its current text, width and gaps.
+// The lines a memo renders with its current text, width, gaps and character spacing; with
+// AllowHTMLTags the lines of the text the tags stand for (html_tags.h).
 std::vector<std::string> WrapMemo(const TfrxCustomMemoView& memo, const TextMeasurer& measurer);
+// The same for a box `box_width` wide (a memo turned by 90 or 270 degrees lays its lines out
+// along its height).
+std::vector<std::string> WrapMemoToWidth(const TfrxCustomMemoView& memo, double box_width, const TextMeasurer& measurer);
 
 // Height the memo needs for its wrapped text, gaps included.
 double MemoTextHeight(const TfrxCustomMemoView& memo, const TextMeasurer& measurer);

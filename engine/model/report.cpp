@@ -1,6 +1,6 @@
 #include "engine/model/report.h"
 
-#include "engine/layout/text_measurer.h"
+#include "engine/layout/font_measurer.h"
 #include "engine/prepare/band_engine.h"
 #include "engine/prepared/prepared_pages.h"
 #include "engine/report_error.h"
@@ -11,7 +11,7 @@
 namespace rs::engine {
 
 TfrxReport::TfrxReport()
-    : prepared_pages_(std::make_unique<TfrxPreparedPages>()), measurer_(std::make_shared<FixedWidthMeasurer>()) {}
+    : prepared_pages_(std::make_unique<TfrxPreparedPages>()), measurer_(DefaultTextMeasurer()) {}
 
 TfrxReport::TfrxReport(const TfrxReport& other)
     : TfrxComponent(other),
@@ -97,7 +97,7 @@ const db::ConnectionRegistry& TfrxReport::Connections() const {
 }
 
 void TfrxReport::SetTextMeasurer(std::shared_ptr<const TextMeasurer> measurer) {
-  measurer_ = measurer ? std::move(measurer) : std::make_shared<FixedWidthMeasurer>();
+  measurer_ = measurer ? std::move(measurer) : DefaultTextMeasurer();
 }
 
 std::string TfrxReport::ErrorsText() const {

@@ -89,7 +89,8 @@ class TfrxReport final : public TfrxComponent {
   void SetConnections(const db::ConnectionRegistry* registry) { connections_ = registry; }
   const db::ConnectionRegistry& Connections() const;
 
-  // Text measurement for stretching memos; a fixed-width estimate unless set.
+  // Text measurement for stretching memos: the installed fonts (DefaultTextMeasurer) unless set;
+  // nullptr brings the default back.
   void SetTextMeasurer(std::shared_ptr<const TextMeasurer> measurer);
   const TextMeasurer& Measurer() const { return *measurer_; }
 

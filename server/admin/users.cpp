@@ -177,8 +177,13 @@ bool TfrxUsers::AllowGroupLogin(std::string_view user) const {
 }
 
 bool TfrxUsers::AllowLogin(std::string_view user, std::string_view password) const {
-  const TfrxUserGroupItem* u = GetUser(user);
-  return u && u->Active && CheckPassword(user, password) && AllowGroupLogin(user);
+  const std::string digest = PasswordDigest(password);
+  std::shared_lock lock(lock_);  // one look at one store, even while a reload swaps it
+  const TfrxUserGroupItem* u = store_->Find(store_->users, user);
+  if (!u || !u->Active || u->Password != digest) return false;
+  for (const std::string& group : u->Members)
+    if (const TfrxUserGroupItem* g = store_->Find(store_->groups, group); g && g->Active) return true;
+  return false;
 }
 
 bool TfrxUsers::ChPasswd(std::string_view user, std::string_view new_password) {

@@ -1,53 +1,279 @@
 #include "server/core/http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
-#include <string>
+#include <list>
 
 #include "platform/local_time.h"
+#include "platform/socket_errors.h"
 #include "server/admin/server_log.h"
 #include "server/core/config.h"
+#include "server/core/server_data.h"
+#include "server/core/server_session.h"
+#include "server/core/worker_threads.h"
+#include "server/sessions/session_manager.h"
 
 namespace rs {
+namespace {
 
-TfrxHTTPServer::TfrxHTTPServer() : port_(static_cast<int>(GlobalConfig().GetNumber("server.http.port"))) {
-  LogLine(kServerLog, NowText() + "\tHTTP server created");
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kWorkerStack = 4 * 1024 * 1024;  // sanitizers need room for their red zones
+#else
+constexpr size_t kWorkerStack = 256 * 1024;
+#endif
+constexpr size_t kMaxHeldConnections = 1000;
+// Threads kept for the next connection, and how long an idle one waits before it ends.
+constexpr size_t kMaxIdleThreads = 64;
+constexpr auto kThreadIdleTime = std::chrono::seconds(5);
+constexpr auto kShutdownWait = std::chrono::seconds(10);
+
+void Log(int level, const std::string& text) { LogLine(level, NowText() + "\t" + text); }
+
+// A setting read per connection; a value that is not a number counts as 0 (no limit, no wait)
+// rather than stopping the listening thread.
+int64_t SettingOrZero(const char* key) {
+  try {
+    return GlobalConfig().GetNumber(key);
+  } catch (const ConversionError&) {
+    return 0;
+  }
+}
+
+uint32_t StrictNumber(const char* key) {
+  const std::string text = GlobalConfig().GetValue(key);
+  if (text.empty()) throw ConversionError(key, text);
+  return static_cast<uint32_t>(GlobalConfig().GetNumber(key));
+}
+
+bool EqualsIgnoreCase(const std::string& a, const std::string& b) { return LowerAscii(a) == LowerAscii(b); }
+
+bool InList(const std::vector<std::string>& list, const std::string& address) {
+  for (const std::string& line : list)
+    if (EqualsIgnoreCase(line, address)) return true;
+  return false;
+}
+
+// Reads and drops what a refused client sent; false when the client has gone.
+bool DrainRefused(int fd) {
+  char scratch[4096];
+  ssize_t n = ::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT);
+  return n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR));
+}
+
+}  // namespace
+
+std::string AddressVerdict(const TfrxServerHooks& hooks, const std::string& address) {
+  if (InList(hooks.deny_ip, address)) return "deny";
+  if (!hooks.allow_ip.empty() && !InList(hooks.allow_ip, address)) return "not allowed";
+  return {};
+}
+
+void TfrxHttpContext::Register(TfrxServerSession* session) {
+  std::lock_guard<std::mutex> guard(lock);
+  workers.insert(session);
+  ++live_workers;
+}
+
+void TfrxHttpContext::Unregister(TfrxServerSession* session) {
+  std::lock_guard<std::mutex> guard(lock);
+  workers.erase(session);
+  --live_workers;
+  workers_done.notify_all();
+}
+
+bool TfrxHttpContext::StopWorkers(std::chrono::milliseconds wait) {
+  std::unique_lock<std::mutex> guard(lock);
+  stopping = true;
+  for (TfrxServerSession* session : workers) session->RequestStop();
+  return workers_done.wait_for(guard, wait, [this] { return workers.empty(); });
+}
+
+void TfrxHttpContext::ClientError(const std::string& remote_ip, const std::string& session_id, int err) {
+  const int code = WinsockCodeOfErrno(err);
+  if (!IsClientGoneCode(code)) {
+    Log(kErrorLog, remote_ip + "\t" + SocketErrorText(code));
+    if (TfrxServerLog* log = GlobalLog()) log->ErrorReached();
+  }
+  if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->CompleteSessionId(session_id);
+}
+
+// A connection accepted but not yet given a worker.
+struct TfrxHTTPServer::Waiting {
+  SocketFd fd;
+  std::string address;
+  std::chrono::steady_clock::time_point deadline;  // of the admission wait, then of the refusal
+  bool refused = false;
+};
+
+TfrxHTTPServer::TfrxHTTPServer(TfrxServerHooks hooks) : context_(std::make_shared<TfrxHttpContext>()) {
+  context_->threads = TfrxWorkerThreads::Create(kWorkerStack, kMaxIdleThreads, kThreadIdleTime);
+  const TfrxConfig& config = GlobalConfig();
+  port_ = static_cast<uint16_t>(StrictNumber("server.http.port"));
+  context_->base_path = ResolvePath(config.GetValue("server.http.rootpath"), config.ConfigFolder());
+  if (!context_->base_path.empty() && !context_->base_path.ends_with("/")) context_->base_path += "/";
+  context_->gzip = config.GetBool("server.http.compression");
+  context_->main_document = config.GetValue("server.http.indexfile");
+  if (context_->main_document.empty()) context_->main_document = "index.html";
+  context_->no_cache_header = config.GetBool("server.http.nocacheheader");
+  context_->socket_timeout = StrictNumber("server.http.sockettimeout");
+  context_->hooks = std::move(hooks);
+  Log(kServerLog, "HTTP server created");
 }
 
 TfrxHTTPServer::~TfrxHTTPServer() {
-  if (fd_ >= 0) close(fd_);
-  LogLine(kServerLog, NowText() + "\tHTTP server closed");
+  StopListening();
+  context_->StopWorkers(kShutdownWait);
+  context_->threads->Shutdown();
+  Log(kServerLog, "HTTP server closed");
 }
 
-void TfrxHTTPServer::SetActive(bool value) {
-  if (value == Active()) return;
-  if (!value) {
-    int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) throw std::runtime_error(std::strerror(errno));
+void TfrxHTTPServer::SetHooks(TfrxServerHooks hooks) { context_->hooks = std::move(hooks); }
+
+void TfrxHTTPServer::SetActive(bool active) {
+  if (active == Active()) return;
+  if (!active) {
+    StopListening();
     return;
   }
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error(std::string("Socket error: ") + std::strerror(errno));
-  int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in addr {};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_ANY);
-  addr.sin_port = htons(static_cast<uint16_t>(port_));
-  if (port_ < 0 || port_ > 65535 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(fd, SOMAXCONN) != 0) {
-    std::string reason = port_ < 0 || port_ > 65535 ? "port out of range" : std::strerror(errno);
-    close(fd);
-    throw std::runtime_error("Cannot listen on port " + std::to_string(port_) + ": " + reason);
+  listen_fd_ = ListenTcp4(port_);
+  port_ = LocalPort(listen_fd_.get());
+  wake_fd_ = SocketFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  stop_listening_ = false;
+  context_->stopping = false;
+  listener_ = std::thread([this] { Listen(); });
+}
+
+void TfrxHTTPServer::StopListening() {
+  if (!listener_.joinable()) return;
+  stop_listening_ = true;
+  uint64_t one = 1;
+  if (::write(wake_fd_.get(), &one, sizeof one) < 0) {
+    // The flag alone ends the loop within its poll interval.
   }
-  fd_ = fd;
+  listener_.join();
+  listen_fd_.Close();
+  wake_fd_.Close();
+}
+
+void TfrxHTTPServer::StartWorker(Waiting& w) {
+  const std::string session_id = NewSessionId();
+  try {
+    auto session = std::make_shared<TfrxServerSession>(context_, std::move(w.fd), w.address, session_id);
+    if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->AddSession(session_id);
+    context_->Register(session.get());
+    try {
+      context_->threads->Run([session, context = context_] {
+        try {
+          session->Execute();
+        } catch (...) {
+          // Execute guards every request; nothing may end the process from here.
+        }
+        context->Unregister(session.get());
+      });
+    } catch (...) {
+      context_->Unregister(session.get());
+      if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->CompleteSessionId(session_id);
+      throw;
+    }
+    if (context_->hooks.refresh_statistic_variables) context_->hooks.refresh_statistic_variables();
+  } catch (const std::exception& e) {
+    Log(kErrorLog, w.address + " client session creation error. " + e.what());
+  }
+}
+
+void TfrxHTTPServer::AcceptPending(std::list<Waiting>& held) {
+  for (;;) {
+    std::string address;
+    SocketFd fd = AcceptTcp4(listen_fd_.get(), address);
+    if (!fd.valid()) return;
+    if (std::string verdict = AddressVerdict(context_->hooks, address); !verdict.empty()) {
+      Log(kErrorLog, address + (verdict == "deny" ? " denial of client connection" : " client connection not allowed"));
+      continue;
+    }
+    if (held.size() >= kMaxHeldConnections) continue;  // closed at once
+    const auto wait = std::chrono::seconds(SettingOrZero("server.http.sessiontimeout"));
+    held.push_back({std::move(fd), address, std::chrono::steady_clock::now() + wait, false});
+  }
+}
+
+void TfrxHTTPServer::AdmitWaiting(std::list<Waiting>& held) {
+  const auto now = std::chrono::steady_clock::now();
+  const int64_t max_sessions = SettingOrZero("server.http.maxsessions");
+  for (auto it = held.begin(); it != held.end();) {
+    if (it->refused) {
+      it = now >= it->deadline ? held.erase(it) : std::next(it);
+      continue;
+    }
+    // "Greater than": up to maxsessions + 1 sessions run at once.
+    if (max_sessions <= 0 || context_->live_workers <= max_sessions) {
+      StartWorker(*it);
+      it = held.erase(it);
+      continue;
+    }
+    if (now >= it->deadline) {
+      Log(kErrorLog, it->address + " Maximum count of sessions has been reached.. ");
+      it->refused = true;
+      it->deadline = now + std::chrono::seconds(context_->socket_timeout);
+    }
+    ++it;
+  }
+}
+
+void TfrxHTTPServer::Listen() {
+  std::list<Waiting> held;  // arrival order; refused ones stay in place until closed
+  while (!stop_listening_) {
+    // Wait for connections, wake-ups, and the clients of refused connections.
+    std::vector<pollfd> fds{{wake_fd_.get(), POLLIN, 0}, {listen_fd_.get(), POLLIN, 0}};
+    bool any_waiting = false;
+    for (Waiting& w : held) {
+      if (w.refused) fds.push_back({w.fd.get(), POLLIN, 0});
+      else any_waiting = true;
+    }
+    ::poll(fds.data(), fds.size(), any_waiting ? 2 : (held.empty() ? -1 : 1000));
+    if (stop_listening_) break;
+    if (fds[0].revents) {
+      uint64_t n;
+      while (::read(wake_fd_.get(), &n, sizeof n) > 0) {
+      }
+    }
+    // A refused connection gets no answer: what its client sends is dropped, and it ends when
+    // the client leaves.
+    size_t i = 2;
+    for (auto it = held.begin(); it != held.end();) {
+      const bool gone = it->refused && fds[i++].revents != 0 && !DrainRefused(it->fd.get());
+      it = gone ? held.erase(it) : std::next(it);
+    }
+    AcceptPending(held);
+    AdmitWaiting(held);
+  }
+}
+
+bool TfrxHTTPServer::ServeInProcess(TfrxServerData& data) {
+  const int64_t max_sessions = SettingOrZero("server.http.maxsessions");
+  if (max_sessions > 0) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::seconds(SettingOrZero("server.http.sessiontimeout"));
+    while (context_->live_workers > max_sessions) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        Log(kErrorLog, " Maximum count of sessions has been reached.. ");
+        return false;
+      }
+      YieldBriefly();
+    }
+  }
+  const std::string session_id = NewSessionId();
+  if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->AddSession(session_id);
+  TfrxServerSession session(context_, &data, session_id);
+  context_->Register(&session);
+  session.Execute();
+  context_->Unregister(&session);
+  if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->CompleteSessionId(session_id);
+  return true;
 }
 
 }  // namespace rs

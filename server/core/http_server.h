@@ -1,26 +1,81 @@
-// The HTTP listener: opens and closes the listening port on all IPv4 addresses.
+// The HTTP listener: accepts IPv4 connections on every address of server.http.port, admits them
+// by client address and by the number of sessions being served, and runs one connection worker
+// (TfrxServerSession) per admitted connection on a thread with a small stack.
+//
+// Admission: a denied or not-allowed address is closed at once with an error-log line. While
+// more than server.http.maxsessions sessions are served, new connections wait in arrival order
+// for up to server.http.sessiontimeout seconds without holding a thread; one still waiting then
+// is refused (error-log line) and kept unanswered in a bounded set until the client leaves or
+// server.http.sockettimeout passes. At most 1,000 connections wait or are kept; beyond that they
+// are closed.
+//
+// Threads: SetActive, ServeInProcess and the destructor may be called from any one controlling
+// thread; the listening thread and the workers run on their own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/tcp_socket.h"
+#include "server/core/http_context.h"
 
 namespace rs {
 
+class TfrxServerData;
+
 class TfrxHTTPServer {
  public:
-  // Reads server.http.port (strict number; ConversionError otherwise) and logs its creation.
-  TfrxHTTPServer();
-  ~TfrxHTTPServer();  // closes the port and logs "HTTP server closed"
+  // Reads server.http.port and server.http.sockettimeout strictly (ConversionError on a missing or
+  // non-numeric value) and the other settings; logs "HTTP server created". Inactive.
+  explicit TfrxHTTPServer(TfrxServerHooks hooks = {});
+  // Closes the port, stops and joins the workers (bounded wait), logs "HTTP server closed".
+  ~TfrxHTTPServer();
   TfrxHTTPServer(const TfrxHTTPServer&) = delete;
   TfrxHTTPServer& operator=(const TfrxHTTPServer&) = delete;
 
-  // Opens or closes the port; throws std::runtime_error with the system's reason on failure.
-  void SetActive(bool value);
-  bool Active() const { return fd_ >= 0; }
-  int Port() const { return port_; }
+  // Opens (binds and listens; throws SocketError when that fails) or closes the port. Closing
+  // stops accepting; running workers finish their connections.
+  void SetActive(bool active);
+  bool Active() const { return listen_fd_.valid(); }
+  uint16_t Port() const { return port_; }  // the bound port while active (0 in the settings picks one)
+
+  // Serves one request record without a network client, on the calling thread (admission by
+  // session count applies; address lists do not). Returns false when the session limit refused
+  // it; data is unchanged then.
+  bool ServeInProcess(TfrxServerData& data);
+
+  // Hooks may be set after creation (the owner's variables may not exist yet), while inactive.
+  void SetHooks(TfrxServerHooks hooks);
+
+  const std::string& BasePath() const { return context_->base_path; }
+  bool Gzip() const { return context_->gzip; }
+  const std::string& MainDocument() const { return context_->main_document; }
+  bool NoCacheHeader() const { return context_->no_cache_header; }
+  uint32_t SocketTimeOut() const { return context_->socket_timeout; }
+  const std::string& ReportPath() const { return context_->report_path; }
+  int64_t WorkerCount() const { return context_->live_workers; }
 
  private:
-  int port_ = 0;
-  int fd_ = -1;
+  struct Waiting;
+  void Listen();
+  void AcceptPending(std::list<Waiting>& held);
+  void AdmitWaiting(std::list<Waiting>& held);
+  void StartWorker(Waiting& w);
+  void StopListening();
+
+  std::shared_ptr<TfrxHttpContext> context_;
+  uint16_t port_ = 0;
+  SocketFd listen_fd_;
+  SocketFd wake_fd_;  // eventfd that ends the listening thread's poll
+  std::atomic<bool> stop_listening_{false};
+  std::thread listener_;
 };
+
+// Admission by address: "deny", "not allowed" or "" (admitted).
+std::string AddressVerdict(const TfrxServerHooks& hooks, const std::string& address);
 
 }  // namespace rs

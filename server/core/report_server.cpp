@@ -11,6 +11,8 @@
 #include "server/core/copy_folder_files.h"
 #include "server/core/http_server.h"
 #include "server/core/server_guard.h"
+#include "server/reports/database_setup.h"
+#include "server/reports/report_runs.h"
 #include "server/sessions/server_cache.h"
 #include "server/sessions/session_manager.h"
 #include "server/web/server_variables.h"
@@ -40,6 +42,7 @@ TfrxReportServer::TfrxReportServer(const std::string& config_folder, bool socket
     InitializeServer();
   } catch (...) {
     // The members are about to be freed: no thread may reach them through the globals.
+    SetGlobalReportRuns(nullptr);
     SetGlobalReportsList(nullptr);
     SetGlobalPrinter(nullptr);
     SetGlobalStatistic(nullptr);
@@ -99,6 +102,9 @@ void TfrxReportServer::InitializeServer() {
   else
     log_->Write(kServerLog, "ERROR! Config file " + config_file_name_ + " not found!");
 
+  RegisterServerConnection("");
+  report_runs_ = std::make_unique<TfrxReportRuns>();
+  SetGlobalReportRuns(report_runs_.get());
   session_manager_ = std::make_unique<TfrxSessionManager>();
   SetGlobalSessionManager(session_manager_.get());
   web_server_ = std::make_unique<TfrxHTTPServer>();
@@ -117,6 +123,12 @@ void TfrxReportServer::InitializeServer() {
   variables_->AddVariable("SERVER_SOFTWARE", kServerSoftware);
   variables_->AddVariable("SERVER_LAST_UPDATE", "");
   RefreshStatisticVariables();
+  TfrxServerHooks hooks;
+  hooks.allow_ip = allow_;
+  hooks.deny_ip = deny_;
+  hooks.variables = variables_.get();
+  hooks.refresh_statistic_variables = [this] { RefreshStatisticVariables(); };
+  web_server_->SetHooks(std::move(hooks));
 
   SetActive(false);
   cache_->Clear();
@@ -133,6 +145,8 @@ void TfrxReportServer::InitializeServer() {
 TfrxReportServer::~TfrxReportServer() {
   if (!config_loaded_) return;
   web_server_.reset();
+  // Report runs use the cache, the log and the session folders: they end first.
+  report_runs_->StopAll();
   if (cache_) cache_->Terminate();
   YieldBriefly();
   SetGlobalCache(nullptr);
@@ -159,6 +173,12 @@ TfrxReportServer::~TfrxReportServer() {
   log_.reset();
   SetGlobalReportsList(nullptr);
   reports_list_.reset();
+  SetGlobalReportRuns(nullptr);
+  report_runs_.reset();
+}
+
+void TfrxReportServer::SetDatabaseConnection(const std::string& connection_spec) {
+  RegisterServerConnection(connection_spec);
 }
 
 void TfrxReportServer::Open() {
@@ -186,6 +206,11 @@ void TfrxReportServer::SetActive(bool value) {
     }
   }
   if (web_server_->Active() == value) active_ = value;
+}
+
+bool TfrxReportServer::Get(TfrxServerData& data) {
+  if (!config_loaded_) return false;
+  return web_server_->ServeInProcess(data);
 }
 
 std::vector<std::string> TfrxReportServer::GetTotals() const {

@@ -22,6 +22,8 @@ class TfrxServerCache;
 class TfrxServerPrinter;
 class TfrxServerReportsList;
 class TfrxSessionManager;
+class TfrxServerData;
+class TfrxReportRuns;
 
 class TfrxReportServer {
  public:
@@ -41,7 +43,16 @@ class TfrxReportServer {
   // Why the port could not be opened or closed at the last SetActive; empty when it could.
   const std::string& LastPortError() const { return last_port_error_; }
 
+  // The database the reports read: "sqlite3:PATH" or "postgresql:CONNINFO", registered under
+  // the name server.database.connection holds (replacing the one registered before). Empty: the
+  // site's demo SQLite database, which initialisation registers. Call before Open. Throws
+  // std::invalid_argument for a malformed connection text.
+  void SetDatabaseConnection(const std::string& connection_spec);
+
   bool LoadConfigs();
+  // Runs one request in-process, without a network client (the address lists do not apply).
+  // False when the session limit refused it; data is unchanged then.
+  bool Get(TfrxServerData& data);
   std::vector<std::string> GetTotals() const;
   void RefreshStatisticVariables();
 
@@ -72,6 +83,7 @@ class TfrxReportServer {
   std::unique_ptr<TfrxServerPrinter> printer_;
   std::unique_ptr<TfrxServerReportsList> reports_list_;
   std::unique_ptr<TfrxServerGuard> guard_;
+  std::unique_ptr<TfrxReportRuns> report_runs_;
 };
 
 // The version the server reports in SERVER_SOFTWARE and --version.

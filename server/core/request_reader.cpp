@@ -37,16 +37,31 @@ ReadResult ReadRequest(int fd, Deadline deadline, std::string& pending, RawReque
   pending.clear();
   HeadParseResult parsed;
   try {
+    // The head is parsed again only when a line end arrived (or the limit is reached), so a
+    // client trickling bytes does not make every byte cost a whole parse.
+    bool parse = true;
     for (;;) {
-      parsed = ParseRequestHead(buffer, out.head);
-      if (parsed.status != HeadStatus::kIncomplete) break;
-      WaitResult w = WaitReadable(fd, deadline);
-      if (w == WaitResult::kTimeout)
-        return Outcome(ReadOutcome::kTimeout, buffer.empty() ? "no request before the timeout"
-                                                             : "incomplete request header");
-      if (ReceiveSome(fd, buffer, kReceiveChunk) == 0)
+      if (parse) {
+        parsed = ParseRequestHead(buffer, out.head);
+        if (parsed.status != HeadStatus::kIncomplete) break;
+      }
+      // The request is usually there already: read first, wait only when nothing is.
+      const size_t before = buffer.size();
+      const size_t n = ReceiveAvailable(fd, buffer, kReceiveChunk);
+      if (n == 0)
         return buffer.empty() ? Outcome(ReadOutcome::kClosed, "connection closed by the client")
                               : Outcome(ReadOutcome::kBadRequest, "incomplete request header");
+      if (n != kNothingYet) {
+        parse = buffer.find('\n', before) != std::string::npos || buffer.size() >= kMaxHeadBytes;
+        continue;
+      }
+      parse = false;
+      if (WaitReadable(fd, deadline) == WaitResult::kTimeout) {
+        ReadResult r = Outcome(ReadOutcome::kTimeout, buffer.empty() ? "no request before the timeout"
+                                                                     : "incomplete request header");
+        r.received_any = !buffer.empty();
+        return r;
+      }
     }
     if (parsed.status != HeadStatus::kComplete) return FromHeadStatus(parsed);
     int64_t length = 0;
@@ -55,7 +70,11 @@ ReadResult ReadRequest(int fd, Deadline deadline, std::string& pending, RawReque
     const size_t total = out.head.head_size + static_cast<size_t>(length);
     while (buffer.size() < total) {
       WaitResult w = WaitReadable(fd, deadline);
-      if (w == WaitResult::kTimeout) return Outcome(ReadOutcome::kTimeout, "incomplete request body");
+      if (w == WaitResult::kTimeout) {
+        ReadResult r = Outcome(ReadOutcome::kTimeout, "incomplete request body");
+        r.received_any = true;
+        return r;
+      }
       if (ReceiveSome(fd, buffer, std::min(kReceiveChunk, total - buffer.size())) == 0)
         return Outcome(ReadOutcome::kBadRequest, "incomplete request body");
     }

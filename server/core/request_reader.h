@@ -31,6 +31,7 @@ struct ReadResult {
   ReadOutcome outcome = ReadOutcome::kOk;
   std::string error;   // description for the log and the status reason
   int error_code = 0;  // errno for kSocketError
+  bool received_any = false;  // some bytes of this request arrived (a timeout then earns 408)
 };
 
 // Reads from fd. pending carries bytes received beyond a request into the next call on the same

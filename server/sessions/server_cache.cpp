@@ -42,9 +42,9 @@ TfrxServerCache::Settings SettingsFromConfig() {
 bool EqualCacheVariables(const CacheVariables* a, const CacheVariables* b) {
   if (!a || !b) return !a && !b;
   if (a->size() != b->size()) return false;
-  for (const auto& [name, value] : *a) {
-    auto other = std::find_if(b->begin(), b->end(), [&](const auto& v) { return EqualNoCase(v.first, name); });
-    if (other == b->end() || other->second != value) return false;
+  for (const auto& variable : *a) {
+    auto other = std::find_if(b->begin(), b->end(), [&](const auto& v) { return EqualNoCase(v.first, variable.first); });
+    if (other == b->end() || other->second != variable.second) return false;
   }
   return true;
 }
@@ -142,7 +142,8 @@ TfrxServerCache::Items::iterator TfrxServerCache::IndexOf(const std::string& rep
   return std::find_if(items_.begin(), items_.end(), [&](const Item& item) {
     if (item.session_id.empty())
       return EqualNoCase(item.report_name, report_name) && EqualCacheVariables(item.variables.get(), variables);
-    return EqualNoCase(item.session_id, id);
+    // An item kept under an identifier serves only the report that stored it.
+    return EqualNoCase(item.session_id, id) && EqualNoCase(item.report_name, report_name);
   });
 }
 

@@ -58,7 +58,8 @@ class TfrxServerCache {
   // (such items are found by id only), else empty; internal_id: the run's session identifier.
   void AddReport(std::string_view prepared, const std::string& report_name, const CacheVariables* variables,
                  const std::string& id, const std::string& internal_id);
-  // Loads a cached result of the same report and variables, or the item stored under id.
+  // Loads a cached result of the same report and variables, or the item of the same report
+  // stored under id.
   bool GetCachedStream(const Loader& load, const std::string& report_name, const CacheVariables* variables,
                        const std::string& id);
   // Loads the result prepared by the run with this session identifier. Also true when the item

@@ -3,8 +3,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <system_error>
 
 #include "platform/file_system.h"
 #include "platform/guid.h"
@@ -30,20 +28,19 @@ std::vector<std::string> SessionIdsIn(const std::string& file_name) {
   return ids;
 }
 
-// Names of the "sid_f" folders in root, as full paths.
-std::vector<std::string> OldSessionFolders(const std::string& root) {
-  std::vector<std::string> folders;
-  for (const FolderEntry& e : ListFolder(root))
-    if (e.is_directory && e.name.starts_with(kSessionPrefix)) folders.push_back(root + e.name);
-  return folders;
-}
-
 }  // namespace
 
 TfrxSessionManager* GlobalSessionManager() { return g_manager.load(); }
 void SetGlobalSessionManager(TfrxSessionManager* manager) { g_manager.store(manager); }
 
 std::string NewSessionId() { return std::string(kSessionPrefix) + NewGuidHex(); }
+
+bool IsSessionIdText(std::string_view text) {
+  if (text.size() != kSessionIdLength || !text.starts_with(kSessionPrefix)) return false;
+  for (char c : text.substr(kSessionPrefix.size()))
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  return true;
+}
 
 static int64_t StrictSessionTimeout() {
   std::string text = GlobalConfig().GetValue("server.http.sessiontimeout");
@@ -61,11 +58,7 @@ TfrxSessionManager::TfrxSessionManager(int64_t cleanup_timeout, std::string sess
                                        bool start_thread)
     : window_(std::chrono::milliseconds(cleanup_timeout * 864)),
       session_path_(std::move(session_path)) {
-  std::vector<std::string> old = OldSessionFolders(session_path_);
-  if (!old.empty())
-    old_sessions_thread_ = std::thread([this, old = std::move(old)]() mutable {
-      CleanOldSessions(std::move(old));
-    });
+  old_sessions_ = std::make_unique<TfrxOldSessionsCleanupThread>(session_path_);
   if (start_thread) thread_ = std::thread([this] { Run(); });
 }
 
@@ -76,20 +69,12 @@ TfrxSessionManager::~TfrxSessionManager() {
   }
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
-  WaitOldSessionsCleanup();
+  old_sessions_.reset();  // stops after the folder being deleted
   ClearSessions();
 }
 
 void TfrxSessionManager::WaitOldSessionsCleanup() {
-  if (old_sessions_thread_.joinable()) old_sessions_thread_.join();
-}
-
-void TfrxSessionManager::CleanOldSessions(std::vector<std::string> folders) {
-  for (const std::string& folder : folders) {
-    if (stop_) return;
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);  // failures stay on disk until the next start
-  }
+  if (old_sessions_) old_sessions_->Wait();
 }
 
 void TfrxSessionManager::Run() {
@@ -102,7 +87,7 @@ void TfrxSessionManager::Run() {
 }
 
 bool TfrxSessionManager::Expired(const TfrxSessionItem& item, Clock::time_point now) const {
-  return item.completed_ && item.time_complete_ + window_ < now;
+  return item.completed_ && item.time_complete_ + window_ < now && !(item.report_thread_ && item.report_thread_->Busy());
 }
 
 bool TfrxSessionManager::Recent(const TfrxSessionItem& item, Clock::time_point now) const {

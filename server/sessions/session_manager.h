@@ -17,10 +17,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "server/sessions/old_sessions_cleanup.h"
 
 namespace rs {
 
@@ -29,6 +32,8 @@ class TfrxStoppable {
  public:
   virtual ~TfrxStoppable() = default;
   virtual void Terminate() = 0;  // a request; the run ends on its own
+  // Still working for its requester (not waiting for anyone): its session does not expire.
+  virtual bool Busy() const { return false; }
 };
 
 class TfrxSessionItem {
@@ -101,7 +106,6 @@ class TfrxSessionManager {
   void Unlink(std::list<ItemPtr>::iterator it);
   void IndexFileName(TfrxSessionItem& item, const std::string& file_name);
   void Run();
-  void CleanOldSessions(std::vector<std::string> folders);
 
   const Clock::duration window_;
   const std::string session_path_;
@@ -116,7 +120,7 @@ class TfrxSessionManager {
   std::condition_variable wake_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
-  std::thread old_sessions_thread_;
+  std::unique_ptr<TfrxOldSessionsCleanupThread> old_sessions_;
 };
 
 // The server's manager; null while no server runs. Set by the server component.
@@ -125,5 +129,8 @@ void SetGlobalSessionManager(TfrxSessionManager* manager);
 
 // "sid_f" + NewGuidHex(): 37 characters.
 std::string NewSessionId();
+
+// True for text of that form ("sid_f" and 32 upper-case hexadecimal digits).
+bool IsSessionIdText(std::string_view text);
 
 }  // namespace rs

@@ -68,7 +68,9 @@ TEST_F(ServerCacheTest, ItemsStoredUnderAnIdAreFoundByIdInAnyCase) {
   cache->AddReport("dialog-result", "dialog.fr3", &vars, "sid_fABC", "sid_fABC");
   std::string got;
   EXPECT_FALSE(cache->GetCachedStream(Into(got), "dialog.fr3", &vars, ""));
-  EXPECT_TRUE(cache->GetCachedStream(Into(got), "x.fr3", nullptr, "SID_FABC"));
+  // Found by id whatever the variables, but only for the report that stored it.
+  EXPECT_FALSE(cache->GetCachedStream(Into(got), "x.fr3", nullptr, "SID_FABC"));
+  EXPECT_TRUE(cache->GetCachedStream(Into(got), "Dialog.fr3", nullptr, "SID_FABC"));
   EXPECT_EQ(got, "dialog-result");
   EXPECT_TRUE(cache->GetCachedReportById(Into(got), "sid_fABC"));
   EXPECT_FALSE(cache->GetCachedReportById(Into(got), "SID_FABC"));  // exact for the run's id

@@ -77,6 +77,7 @@ TEST_F(UsersTest, GroupAndIndexComeFromTheAlphabeticallyFirstGroup) {
 }
 
 TEST_F(UsersTest, SaveWritesOrderedStructureAndDropsAuth) {
+  ASSERT_NE(users.AddGroup("empty"), nullptr);
   std::string text = users.SaveToText();
   EXPECT_EQ(text.find("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>"), 0u) << text;
   EXPECT_NE(text.find("<group name=\"beta\" index=\"beta.html\" active=\"yes\" fullname=\"Beta\" />"),
@@ -84,8 +85,12 @@ TEST_F(UsersTest, SaveWritesOrderedStructureAndDropsAuth) {
   EXPECT_NE(text.find("<user name=\"nopass\" active=\"yes\" fullname=\"\" email=\"\" password=\"d41d8cd98f00b204e9800998ecf8427e\" />"),
             std::string::npos) << text;
   EXPECT_EQ(text.find("auth="), std::string::npos);
-  EXPECT_EQ(text.find("<group name=\"off\">"), 0u + text.find("<group name=\"off\">"));
-  EXPECT_EQ(text.find("<group name=\"loner\""), std::string::npos);
+  // Membership lists only groups with members, each with its users in sorted order.
+  const std::string membership = text.substr(text.find("<membership"));
+  EXPECT_NE(text.find("<group name=\"empty\" index=\"\" active=\"yes\" fullname=\"\" />"), std::string::npos);
+  EXPECT_EQ(membership.find("\"empty\""), std::string::npos);
+  EXPECT_NE(membership.find("<group name=\"off\">"), std::string::npos);
+  EXPECT_LT(membership.find("<user name=\"ann\" />"), membership.find("<user name=\"upper\" />"));
   TfrxUsers again;
   ASSERT_EQ(again.LoadFromText(text), S_OK_CODE);
   EXPECT_TRUE(again.AllowLogin("ann", "secret"));

@@ -60,15 +60,14 @@ TEST(ReadRequest, OutcomesOfBadOrLateRequests) {
       {"GET / HTTP/1.1\r\n", true, ReadOutcome::kBadRequest},
   };
   for (const Case& c : cases) {
+    // Everything is in the socket before reading starts, so only the missing bytes meet the
+    // deadline (the socket buffer holds these sizes).
     SocketPair s;
-    std::thread writer([&] {
-      if (!c.bytes.empty()) s.Send(c.bytes);
-      if (c.close_after) shutdown(s.client.get(), SHUT_WR);
-    });
+    if (!c.bytes.empty()) s.Send(c.bytes);
+    if (c.close_after) shutdown(s.client.get(), SHUT_WR);
     std::string pending;
     RawRequest req;
     ReadResult r = ReadRequest(s.server.get(), In(200), pending, req);
-    writer.join();
     EXPECT_EQ(r.outcome, c.outcome) << c.bytes.substr(0, 60);
   }
 }

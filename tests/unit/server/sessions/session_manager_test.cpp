@@ -39,6 +39,10 @@ TEST(SessionId, FormatIsPrefixAndUpperHex) {
   ASSERT_EQ(id.size(), 37u);
   EXPECT_EQ(id.substr(0, 5), "sid_f");
   for (char c : id.substr(5)) EXPECT_TRUE(isxdigit(c) && !islower(c));
+  EXPECT_TRUE(IsSessionIdText(id));
+  for (const std::string& bad : {std::string("sid_f"), id.substr(0, 36), id + "0", "sid_x" + id.substr(5),
+                                "sid_f" + std::string(32, 'a'), "sid_f" + std::string(31, 'A') + "\n"})
+    EXPECT_FALSE(IsSessionIdText(bad)) << bad;
 }
 
 TEST_F(SessionManagerTest, ExpiryWindowUsesTheHundredThousandDivisor) {

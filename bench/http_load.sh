@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Load test of the HTTP server against nginx on loopback: a 1 KB static file, 64 concurrent
+# connections, "Connection: close", the same wrk command for both. Bounded in time
+# (DURATION seconds per run, default 5). Prints both results and the ratio, then the server's
+# resident memory when idle, after a longer run (MEMORY_DURATION seconds, default 25, which makes
+# well over 200,000 requests here) and once it is idle again.
+#
+# Usage: bench/http_load.sh   (after `make build`; installs wrk and nginx-light when missing)
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+DURATION="${DURATION:-5}"
+MEMORY_DURATION="${MEMORY_DURATION:-25}"
+CONNECTIONS=64
+THREADS=2
+BINARY="$ROOT/build/bin/reportserver"
+
+for p in wrk nginx-light; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="${missing:-} $p"
+done
+if [ -n "${missing:-}" ]; then
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+fi
+[ -x "$BINARY" ] || { echo "build first: make build" >&2; exit 2; }
+
+WORK="$(mktemp -d)"
+chmod 755 "$WORK"  # nginx workers run as an unprivileged user
+SERVER_PID=""
+NGINX_PID=""
+cleanup() {
+  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
+  [ -n "$NGINX_PID" ] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+wait_port() {
+  for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "port $1 did not open" >&2; exit 1
+}
+
+cp -r "$ROOT/site" "$WORK/site"
+chmod -R a+rX "$WORK/site"
+rm -rf "$WORK/site/logs"
+head -c 1024 /dev/zero | tr '\0' 'x' > "$WORK/site/htdocs/bench.txt"
+RS_PORT="$(free_port)"
+sed -i "s/<set name=\"Port\" value=\"[0-9]*\"/<set name=\"Port\" value=\"$RS_PORT\"/" "$WORK/site/conf/config.xml"
+"$BINARY" --config-folder "$WORK/site/conf" >"$WORK/reportserver.out" 2>&1 &
+SERVER_PID=$!
+wait_port "$RS_PORT"
+
+NG_PORT="$(free_port)"
+mkdir -p "$WORK/nginx"
+cat > "$WORK/nginx/nginx.conf" <<CONF
+daemon off;
+worker_processes auto;
+pid $WORK/nginx/nginx.pid;
+error_log $WORK/nginx/error.log;
+events { worker_connections 1024; }
+http {
+  access_log $WORK/nginx/access.log;
+  client_body_temp_path $WORK/nginx;
+  proxy_temp_path $WORK/nginx;
+  fastcgi_temp_path $WORK/nginx;
+  uwsgi_temp_path $WORK/nginx;
+  scgi_temp_path $WORK/nginx;
+  server {
+    listen 127.0.0.1:$NG_PORT;
+    root $WORK/site/htdocs;
+  }
+}
+CONF
+nginx -c "$WORK/nginx/nginx.conf" -p "$WORK/nginx" &
+NGINX_PID=$!
+wait_port "$NG_PORT"
+
+rss_kb() { awk '/VmRSS/ {print $2}' "/proc/$SERVER_PID/status"; }
+IDLE_RSS="$(rss_kb)"
+
+# The two servers take turns (ROUNDS times, default 3) so that both see the same background load;
+# the medians are compared.
+ROUNDS="${ROUNDS:-3}"
+run() {  # name url round
+  echo "== $1, round $3"
+  wrk -t$THREADS -c$CONNECTIONS -d"${DURATION}s" --latency -H "Connection: close" "$2" | tee "$WORK/$1.$3.txt" \
+    | grep -E "Latency  |requests in|Requests/sec|Socket errors|Non-2xx"
+}
+for round in $(seq "$ROUNDS"); do
+  run reportserver "http://127.0.0.1:$RS_PORT/bench.txt" "$round"
+  run nginx "http://127.0.0.1:$NG_PORT/bench.txt" "$round"
+done
+
+median_rps() { cat "$WORK/$1".*.txt | awk '/Requests\/sec/ {print $2}' | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+errors() { cat "$WORK/$1".*.txt | awk '/Socket errors|Non-2xx/ {print}'; }
+RS="$(median_rps reportserver)"
+NG="$(median_rps nginx)"
+echo
+echo "reportserver: median $RS req/s $(errors reportserver)"
+echo "nginx:        median $NG req/s $(errors nginx)"
+python3 -c "print('ratio reportserver/nginx: %.2f' % ($RS / $NG))"
+
+echo
+echo "== memory: $MEMORY_DURATION s of the same load on the report server"
+wrk -t$THREADS -c$CONNECTIONS -d"${MEMORY_DURATION}s" -H "Connection: close" "http://127.0.0.1:$RS_PORT/bench.txt" \
+  | tee "$WORK/memory.txt" | grep -E "requests in|Socket errors|Non-2xx"
+PEAK_RSS="$(rss_kb)"
+sleep 3
+AFTER_RSS="$(rss_kb)"
+echo "resident memory: idle $((IDLE_RSS / 1024)) MB, right after the load $((PEAK_RSS / 1024)) MB," \
+     "3 s later $((AFTER_RSS / 1024)) MB (difference to idle $(((AFTER_RSS - IDLE_RSS) / 1024)) MB)"

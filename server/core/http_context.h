@@ -1,0 +1,66 @@
+// What the listener shares with its connection workers: the settings read at creation, the
+// server component's hooks, and the registry of running workers used for admission and
+// shut-down. Owned jointly (shared_ptr) so a worker outliving a bounded shut-down wait never
+// touches freed memory.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace rs {
+
+class TfrxServerSession;
+class TfrxWorkerThreads;
+class TfrxServerVariables;
+
+// What the listener needs from the server component that owns it (TfrxReportServer). All
+// members are optional; absent ones mean "nothing to do" as documented. The reports list (which
+// reports a group may run, and its page variables) comes from GlobalReportsList().
+struct TfrxServerHooks {
+  // Client addresses, one dotted IPv4 address per entry, compared whole, letter case ignored.
+  // Deny wins over allow; an empty allow list admits everybody.
+  std::vector<std::string> allow_ip;
+  std::vector<std::string> deny_ip;
+  // The server variables (getvariable, SSI); owned by the component, outlives the listener.
+  // Null: no server variables.
+  const TfrxServerVariables* variables = nullptr;
+  // Called on the listening thread after every admitted connection.
+  std::function<void()> refresh_statistic_variables;
+};
+
+struct TfrxHttpContext {
+  // Settings, read once when the listener is created.
+  std::string base_path;      // document root, ends in "/"
+  bool gzip = false;
+  std::string main_document;  // index document name
+  bool no_cache_header = false;
+  uint32_t socket_timeout = 300;  // seconds
+  std::string report_path;        // handed to report runs; empty
+  TfrxServerHooks hooks;
+
+  // Running workers and the threads they run on.
+  std::shared_ptr<TfrxWorkerThreads> threads;
+  std::mutex lock;
+  std::condition_variable workers_done;
+  std::unordered_set<TfrxServerSession*> workers;
+  std::atomic<int64_t> live_workers{0};
+  std::atomic<bool> stopping{false};
+
+  void Register(TfrxServerSession* session);
+  void Unregister(TfrxServerSession* session);
+  // Asks every worker to stop and waits until all have ended or the wait runs out.
+  bool StopWorkers(std::chrono::milliseconds wait);
+
+  // The client error notification: logs codes other than "client went away" and counts them,
+  // and marks the session complete.
+  void ClientError(const std::string& remote_ip, const std::string& session_id, int err);
+};
+
+}  // namespace rs

@@ -1,0 +1,274 @@
+// The answer side of the connection worker: status decision, header lines, body, compression.
+#include <sys/stat.h>
+
+#include "platform/file_system.h"
+#include "platform/local_time.h"
+#include "server/admin/server_log.h"
+#include "server/core/config.h"
+#include "server/core/content_type.h"
+#include "server/core/gzip.h"
+#include "server/core/md5.h"
+#include "server/core/path_rules.h"
+#include "server/core/server_data.h"
+#include "server/core/server_session.h"
+#include "server/core/text_escape.h"
+#include "server/sessions/session_manager.h"
+#include "server/web/server_template.h"
+#include "server/web/ssi_stream.h"
+
+namespace rs {
+namespace {
+
+std::string ExtensionOf(const std::string& name) {
+  size_t slash = name.rfind('/');
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return LowerAscii(name.substr(dot));
+}
+
+bool IsSSIFile(const std::string& name) {
+  const std::string e = ExtensionOf(name);
+  return e == ".htm" || e == ".html" || e == ".shtm" || e == ".shtml";
+}
+
+// One stat() per name: kind, size and time of the answered file.
+struct FileFacts {
+  bool is_file = false;
+  bool is_folder = false;
+  int64_t size = 0;
+  std::chrono::system_clock::time_point modified;
+};
+
+FileFacts Inspect(const std::string& path) {
+  FileFacts facts;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return facts;
+  facts.is_file = S_ISREG(st.st_mode);
+  facts.is_folder = S_ISDIR(st.st_mode);
+  facts.size = static_cast<int64_t>(st.st_size);
+  facts.modified = std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec));
+  return facts;
+}
+
+std::string Template(const char* name, const std::string& error) {
+  TfrxServerTemplate page;
+  page.SetTemplate(name);
+  page.Variables().AddVariable("ERROR", error);
+  page.Prepare();
+  return page.Text();
+}
+
+const char* StatusTitle(int status) {
+  switch (status) {
+    case 400: return "Bad Request";
+    case 408: return "Request Timeout";
+    case 413: return "Content Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 501: return "Not Implemented";
+    default: return "Error";
+  }
+}
+
+}  // namespace
+
+void TfrxServerSession::ResolveFile() {
+  const std::string& root = context_->base_path;
+  if (name_.empty()) name_ = context_->main_document;
+  FileFacts facts = name_.ends_with("/") ? FileFacts{} : Inspect(root + name_);
+  if (!facts.is_file && (name_.ends_with("/") || facts.is_folder)) {
+    // A folder answers with its index document.
+    name_ += name_.ends_with("/") ? context_->main_document : "/" + context_->main_document;
+    facts = Inspect(root + name_);
+  }
+  error_code_ = facts.is_file ? 200 : 404;
+  if (facts.is_file) {
+    size_ = facts.size;
+    file_date_ = facts.modified;
+  }
+}
+
+// A report's result: a redirect to the result file, or for the HTML formats the page itself.
+// Without a document the status stays open (500 with the report's message).
+void TfrxServerSession::ResolveReportResult() {
+  if (result_page_.empty()) return;
+  const bool html = (format_ == sfHTM || format_ == sfHTMD) && !dialog_;
+  const FileFacts facts = Inspect(context_->base_path + RootRelative(result_page_));
+  if (!facts.is_file) return;
+  if (html) {
+    error_code_ = 200;
+    size_ = facts.size;
+  } else {
+    error_code_ = 301;
+    redirect_ = true;
+  }
+}
+
+void TfrxServerSession::MakeReplyHeader() {
+  if (!return_data_.empty()) error_code_ = 200;
+  if (error_code_ == 0) {
+    if (EscapesRoot(name_)) {
+      error_code_ = 403;
+    } else if (auth_needed_) {
+      error_code_ = 401;
+    } else if (is_report_) {
+      ResolveReportResult();
+    } else {
+      ResolveFile();
+    }
+  }
+  if (error_code_ == 0) error_code_ = 500;  // a report run without a document: its message says why
+  if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->SetFileName(session_id_, name_);
+  if (mime_type_.empty()) mime_type_ = MimeTypeOf(ExtensionOf(name_));
+  if (!return_data_.empty() && mime_type_.empty()) mime_type_ = "text/html";
+  if (data_) {
+    data_->HTTPVer = http_version_;
+    data_->ErrorCode = error_code_;
+  }
+}
+
+bool TfrxServerSession::CanCompress(const std::string& name) const {
+  const std::string e = ExtensionOf(name);
+  if (user_agent_.find("MSIE") != std::string::npos)
+    return (e == ".htm" || e == ".html" || e == ".shtm" || e == ".shtml" || e == ".css" || e == ".txt" ||
+            e == ".bmp") &&
+           size_ > 4096;
+  return !(e == ".jpg" || e == ".jpeg" || e == ".gif" || e == ".png" || e == ".ods" || e == ".odt" ||
+           e == ".zip" || e == ".rar");
+}
+
+std::string TfrxServerSession::PrepareBody() {
+  if (!return_data_.empty()) return return_data_;
+  const std::string path = context_->base_path + name_;
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) throw std::runtime_error("cannot read " + name_);
+  if (!IsSSIFile(name_)) return std::move(*bytes);
+  SetReportsListVariables();
+  TfrxSSIStream ssi;
+  ssi.BasePath = context_->base_path;
+  static const TfrxServerVariables kNoVariables;
+  ssi.Variables = context_->hooks.variables ? context_->hooks.variables : &kNoVariables;
+  ssi.LocalVariables = &local_variables_;
+  ssi.Content() = std::move(*bytes);
+  ssi.Prepare();
+  return std::move(ssi.Content());
+}
+
+HttpReply TfrxServerSession::BuildReply() {
+  const std::string message = report_message_.empty() ? error_message_ : report_message_;
+  std::string body;
+  bool compressed = false;
+  if (error_code_ == 200) {
+    try {
+      body = PrepareBody();
+    } catch (const std::exception& e) {
+      LogError(std::string("error prepare output result ") + e.what());
+      error_code_ = 500;
+    }
+  }
+  if (error_code_ == 200 && gzip_ && !data_ && CanCompress(name_)) {
+    try {
+      body = GzipCompress(body, name_);
+      compressed = true;
+    } catch (const std::exception& e) {
+      LogError(std::string("GZIP pack error. ") + e.what());
+    }
+  }
+  const std::string reason = ReasonFor(error_code_, message);
+  const std::string status_line = StatusLine(http_version_, error_code_, reason);
+  std::vector<HeaderLine> lines;
+  if (reason.empty()) {
+    ReplyFacts facts;
+    facts.status = error_code_;
+    facts.mime_type = mime_type_;
+    facts.export_redirect = is_export_redirect_ && error_code_ == 200;
+    facts.file_name = name_;
+    facts.no_cache_header = context_->no_cache_header;
+    facts.redirect = redirect_;
+    facts.file_date = file_date_;
+    facts.gzip = compressed;
+    if (redirect_) facts.location = ResultLocation(report_name_, dialog_session_id_, result_page_, session_id_);
+    facts.is_report = is_report_;
+    facts.session_id = dialog_session_id_.empty() ? session_id_ : dialog_session_id_;
+    lines = StandardHeaderLines(facts);
+    if (facts.export_redirect) is_export_redirect_ = false;
+  }
+  if (data_) {
+    data_->LastMod = file_date_;
+    data_->Expires = file_date_;
+    data_->FileName = name_;
+  }
+  if (error_code_ == 200) {
+    AppendOkLines(lines, body);
+    return Finish(status_line, lines, std::move(body));
+  }
+  lines.push_back({"Content-type: text/html", "Content-type", "text/html"});
+  body = ErrorBody(lines);
+  lines.push_back({keep_alive_ ? "Connection: Keep-Alive" : "Connection: Close", {}, {}});
+  lines.push_back({"Content-length: " + std::to_string(body.size()), "Content-length", std::to_string(body.size())});
+  return Finish(status_line, lines, std::move(body));
+}
+
+void TfrxServerSession::AppendOkLines(std::vector<HeaderLine>& lines, const std::string& body) {
+  lines.push_back({"Content-length: " + std::to_string(body.size()), "Content-length", std::to_string(body.size())});
+  lines.push_back({keep_alive_ ? "Connection: Keep-Alive" : "Connection: Close", {}, {}});
+  if (GlobalConfig().GetBool("server.http.mic")) {
+    const std::string digest = Md5Hex(body);
+    lines.push_back({"Content-MD5: " + digest, "Content-MD5", digest});
+  }
+  lines.push_back({kPoweredBy, {}, {}});
+  if (name_.find("sid_") != std::string::npos) lines.push_back({"VivoRedevo-container:frreport", {}, {}});
+}
+
+std::string TfrxServerSession::ErrorBody(std::vector<HeaderLine>& lines) {
+  const std::string message = report_message_.empty() ? error_message_ : report_message_;
+  switch (error_code_) {
+    case 404:
+      LogError(name_ + " document not found " + report_message_);
+      return Template("error404", HtmlEscape(report_message_) + "<br>" + GlobalConfig().ServerMessage());
+    case 301:
+    case 403:
+      return {};
+    case 401:
+      if (GlobalConfig().GetBool("server.security.winauth")) {
+        for (const char* scheme : {"NTLM", "Negotiate", "Kerberos"})
+          lines.push_back({std::string("WWW-Authenticate: ") + scheme, {}, {}});
+        keep_alive_ = true;
+      } else {
+        const std::string value = std::string("Basic realm=\"") + kServerName + "\"";
+        lines.push_back({"WWW-Authenticate: " + value, "WWW-Authenticate", value});
+      }
+      return {};
+    case 500:
+      LogError(message.empty() ? "unknown error" : message);
+      return Template("error500", HtmlEscape(message));
+    default:
+      LogError(std::string(StatusTitle(error_code_)) + (message.empty() ? "" : ": " + message));
+      return std::string("<html><body><h1>") + StatusTitle(error_code_) + "</h1><p>" + HtmlEscape(message) +
+             "</p></body></html>";
+  }
+}
+
+HttpReply TfrxServerSession::Finish(const std::string& status_line, const std::vector<HeaderLine>& lines,
+                                    std::string body) {
+  HttpReply reply;
+  reply.status = error_code_;
+  reply.header_text = status_line + "\r\n";
+  for (const HeaderLine& line : lines) {
+    reply.header_text += line.text + "\r\n";
+    if (data_ && !line.name.empty()) data_->OutParams.push_back(line.name + "=" + line.value);
+  }
+  reply.header_text += "\r\n";
+  reply.keep_alive = keep_alive_ && error_code_ != 200;
+  if (!head_only_) reply.body = std::move(body);
+  return reply;
+}
+
+HttpReply TfrxServerSession::AnswerUnreadable(int status, const std::string& message) {
+  ResetRequest();
+  error_code_ = status;
+  error_message_ = message;
+  if (http_version_.empty()) http_version_ = "HTTP/1.1";
+  return BuildReply();
+}
+
+}  // namespace rs

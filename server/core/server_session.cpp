@@ -1,0 +1,441 @@
+#include "server/core/server_session.h"
+
+#include <sys/socket.h>
+
+#include <stdexcept>
+
+#include "platform/local_time.h"
+#include "platform/socket_errors.h"
+#include "server/admin/reports_list.h"
+#include "server/admin/server_log.h"
+#include "server/core/authentication.h"
+#include "server/core/config.h"
+#include "server/core/http_date.h"
+#include "server/core/path_rules.h"
+#include "server/core/request_params.h"
+#include "server/core/server_data.h"
+#include "server/core/text_escape.h"
+#include "server/core/url_decode.h"
+#include "server/core/peer_closed.h"
+#include "server/reports/report_request.h"
+#include "server/sessions/session_manager.h"
+
+namespace rs {
+namespace {
+
+// The request target as a root-relative name: the leading "/" dropped, an absolute-form target
+// ("http://host/x") reduced to its path.
+std::string_view RelativeTarget(std::string_view target) {
+  if (auto scheme = target.find("://"); scheme != std::string_view::npos && !target.starts_with("/")) {
+    auto slash = target.find('/', scheme + 3);
+    target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
+  }
+  if (target.starts_with("/")) target.remove_prefix(1);
+  return target;
+}
+
+void Log(int level, const std::string& text) { LogLine(level, NowText() + "\t" + text); }
+
+}  // namespace
+
+TfrxServerFormat FormatFromParam(const std::string& value) {
+  std::string v = LowerAscii(value);
+  static const std::pair<const char*, TfrxServerFormat> kFormats[] = {
+      {"pdf", sfPDF}, {"ods", sfODS}, {"odt", sfODT}, {"xml", sfXML}, {"xls", sfXLS},
+      {"rtf", sfRTF}, {"txt", sfTXT}, {"csv", sfCSV}, {"jpg", sfJPG}, {"bmp", sfBMP},
+      {"gif", sfGIF}, {"tiff", sfTIFF}, {"tif", sfTIFF}, {"frp", sfFRP}, {"fp3", sfFRP},
+      {"html", sfHTM}, {"htm", sfHTM}};
+  for (const auto& [name, format] : kFormats)
+    if (v == name) return format;
+  return sfHTMD;
+}
+
+TfrxServerSession::TfrxServerSession(std::shared_ptr<TfrxHttpContext> context, SocketFd socket,
+                                     std::string remote_ip, std::string session_id)
+    : context_(std::move(context)),
+      socket_(std::move(socket)),
+      remote_ip_(std::move(remote_ip)),
+      session_id_(std::move(session_id)),
+      file_date_(ZeroDate()) {}
+
+TfrxServerSession::TfrxServerSession(std::shared_ptr<TfrxHttpContext> context, TfrxServerData* data,
+                                     std::string session_id)
+    : context_(std::move(context)), data_(data), session_id_(std::move(session_id)), file_date_(ZeroDate()) {}
+
+void TfrxServerSession::RequestStop() {
+  stop_ = true;
+  std::lock_guard<std::mutex> guard(socket_lock_);
+  if (socket_.valid()) ::shutdown(socket_.get(), SHUT_RDWR);  // wakes a blocked wait
+}
+
+void TfrxServerSession::CloseSocket() {
+  std::lock_guard<std::mutex> guard(socket_lock_);
+  socket_.Close();
+}
+
+void TfrxServerSession::LogError(const std::string& text) {
+  Log(kErrorLog, remote_ip_ + "\t" + EscapeControlChars(text));
+  if (TfrxServerLog* log = GlobalLog()) log->ErrorReached();
+}
+
+void TfrxServerSession::Execute() {
+  if (TfrxServerLog* log = GlobalLog()) log->StatAddCurrentSession();
+  if (data_) {
+    RawRequest request;
+    std::string body = std::move(data_->Stream);
+    data_->Stream.clear();
+    ReadResult read = SplitRequest(data_->Header, std::move(body), request);
+    HttpReply reply;
+    try {
+      reply = read.outcome == ReadOutcome::kOk
+                  ? Serve(request)
+                  : AnswerUnreadable(read.outcome == ReadOutcome::kBodyTooLarge ? 413 : 400, read.error);
+    } catch (const std::exception& e) {
+      LogError(std::string("error prepare output result ") + e.what());
+    }
+    data_->RepHeader = reply.header_text;
+    data_->Stream += reply.body;
+  } else {
+    SocketLoop();
+    CloseSocket();  // the client disconnect notification follows
+    if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->CompleteSessionId(session_id_);
+  }
+  if (TfrxServerLog* log = GlobalLog()) log->StatRemoveCurrentSession();
+}
+
+void TfrxServerSession::SocketLoop() {
+  for (;;) {
+    if (stop_) return;
+    const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(context_->socket_timeout);
+    RawRequest request;
+    ReadResult read = ReadRequest(socket_.get(), deadline, pending_, request);
+    HttpReply reply;
+    switch (read.outcome) {
+      case ReadOutcome::kOk:
+        try {
+          reply = Serve(request);
+        } catch (const std::exception& e) {
+          // Serve answers its own failures; this is the last guard so the worker never dies.
+          LogError(std::string("error client query. ") + e.what());
+          reply = AnswerUnreadable(500, "internal error");
+        }
+        break;
+      case ReadOutcome::kClosed:
+        return;
+      case ReadOutcome::kSocketError:
+        if (!stop_) context_->ClientError(remote_ip_, session_id_, read.error_code);
+        return;
+      case ReadOutcome::kTimeout:
+        if (!read.received_any || stop_) return;  // an idle connection simply ends
+        reply = AnswerUnreadable(408, read.error);
+        break;
+      case ReadOutcome::kHeadTooLarge: reply = AnswerUnreadable(431, read.error); break;
+      case ReadOutcome::kBodyTooLarge: reply = AnswerUnreadable(413, read.error); break;
+      case ReadOutcome::kBadRequest: reply = AnswerUnreadable(400, read.error); break;
+    }
+    if (!SendReply(reply) || !reply.keep_alive || stop_) break;
+  }
+  CloseGracefully();
+}
+
+bool TfrxServerSession::SendReply(const HttpReply& reply) {
+  const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(context_->socket_timeout);
+  try {
+    // Small answers leave in one write, so header and body share a segment.
+    if (reply.body.size() <= 64 * 1024) {
+      SendAll(socket_.get(), reply.header_text + reply.body, deadline);
+    } else {
+      SendAll(socket_.get(), reply.header_text, deadline);
+      SendAll(socket_.get(), reply.body, deadline);
+    }
+    return true;
+  } catch (const SocketError& e) {
+    if (!IsClientGoneCode(WinsockCodeOfErrno(e.errno_value())))
+      LogError(std::string("error socket stream output result") + e.what());
+    return false;
+  }
+}
+
+// Ends the connection without losing the answer: the client gets our end-of-stream first, and
+// whatever it still sends is read and dropped briefly so the close does not turn into a reset.
+void TfrxServerSession::CloseGracefully() {
+  if (!socket_.valid()) return;
+  ::shutdown(socket_.get(), SHUT_WR);
+  if (PendingBytes(socket_.get()) == 0) {  // nothing unread: closing cannot reset the connection
+    CloseSocket();
+    return;
+  }
+  const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  std::string scratch;
+  try {
+    while (WaitReadable(socket_.get(), deadline) == WaitResult::kReady) {
+      scratch.clear();
+      if (ReceiveSome(socket_.get(), scratch, 4096) == 0) break;
+    }
+  } catch (const SocketError&) {
+  }
+  CloseSocket();
+}
+
+void TfrxServerSession::ResetRequest() {
+  error_code_ = 0;
+  error_message_.clear();
+  return_data_.clear();
+  method_.clear();
+  name_.clear();
+  host_.clear();
+  referer_.clear();
+  user_agent_.clear();
+  cookie_.clear();
+  keep_alive_ = false;
+  head_only_ = false;
+  gzip_ = false;
+  auth_needed_ = false;
+  is_report_ = false;
+  redirect_ = false;
+  dialog_ = false;
+  browser_prn_ = false;
+  dialog_session_id_.clear();
+  report_name_.clear();
+  cache_id_.clear();
+  prn_.clear();
+  result_page_.clear();
+  report_message_.clear();
+  variables_.clear();
+  mime_type_.clear();
+}
+
+HttpReply TfrxServerSession::Serve(const RawRequest& request) {
+  ResetRequest();
+  try {
+    ParseRequest(request);
+  } catch (const std::exception& e) {
+    LogError(std::string("error client stream parsing. ") + e.what());
+    error_code_ = 500;
+    error_message_ = "internal error";
+  }
+  try {
+    MakeReplyHeader();
+    return BuildReply();
+  } catch (const std::exception& e) {
+    LogError(std::string("error prepare output result ") + e.what());
+    return AnswerUnreadable(500, "internal error");
+  }
+}
+
+void TfrxServerSession::ParseRequest(const RawRequest& request) {
+  const HttpRequestHead& head = request.head;
+  header_ = request.header_text;
+  body_ = &request.body;
+  method_ = head.method;
+  http_version_ = head.version;
+  const std::string_view target = RelativeTarget(head.target);
+  const size_t question = target.find('?');
+  const bool has_query = question != std::string_view::npos;
+  name_ = UrlDecode(target.substr(0, question));
+  host_ = head.Field("Host");
+  referer_ = head.Field("Referer");
+  user_agent_ = head.Field("User-Agent");
+  TakeOutsideLogin(head);
+  if (context_->gzip && LowerAscii(head.Field("Accept-Encoding")).find("gzip") != std::string::npos)
+    gzip_ = true;
+
+  AuthOutcome auth = CheckAuthentication(head.Field("Authorization"), target.empty());
+  auth_needed_ = auth.auth_needed;
+  keep_alive_ = auth.keep_alive;
+  if (auth.has_credentials) {
+    login_ = auth.login;
+    password_ = auth.password;
+    group_ = auth.group;
+  }
+  if (!auth.start_document.empty() && name_.empty()) name_ = auth.start_document;
+  WriteAccessLogs(UrlDecode(target));
+  if (auth_needed_) return;
+  keep_alive_ = false;
+
+  head_only_ = method_ == "HEAD";
+  if (method_ != "GET" && method_ != "POST" && !head_only_) {
+    error_code_ = 501;
+    return;
+  }
+  // The parameter text: the query of a GET (or HEAD), the body of a POST, or for a POST without
+  // body its query.
+  std::string_view text;
+  bool has_params = false;
+  if (method_ == "POST" && !request.body.empty()) {
+    text = request.body;
+    has_params = true;
+  } else if (has_query) {
+    text = target.substr(question + 1);
+    has_params = true;
+  }
+  if (!has_params && method_ != "POST") return;  // a plain document request
+  TfrxRequestParams params(text);
+  ParseParameters(params);
+}
+
+void TfrxServerSession::TakeOutsideLogin(const HttpRequestHead& head) {
+  const TfrxConfig& config = GlobalConfig();
+  if (config.GetBool("server.security.cgiauth")) {
+    login_ = head.Field("UserName");
+  } else if (config.GetBool("server.security.remoteauth")) {
+    login_ = head.Field("RemoteUserName");
+  } else if (config.GetBool("server.security.cookieauth")) {
+    cookie_ = head.Field("Cookie");
+    if (size_t at = cookie_.find("LI_USR"); at != std::string::npos && at + 7 <= cookie_.size()) {
+      std::string rest = cookie_.substr(at + 7);
+      login_ = rest.substr(0, rest.find(';'));
+    }
+  }
+}
+
+void TfrxServerSession::WriteAccessLogs(const std::string& logged_target) {
+  Log(kAccessLog, session_id_ + "\t" + remote_ip_ + "\t" + EscapeControlChars(logged_target));
+  if (!referer_.empty()) Log(kRefererLog, remote_ip_ + "\t" + EscapeControlChars(referer_));
+  if (!user_agent_.empty()) Log(kAgentLog, remote_ip_ + "\t" + EscapeControlChars(user_agent_));
+}
+
+void TfrxServerSession::ParseParameters(TfrxRequestParams& params) {
+  if (std::string variable = params.TakeParam("getvariable"); !variable.empty()) {
+    name_ = variable;
+    if (context_->hooks.variables) return_data_ = context_->hooks.variables->GetValue(variable);
+    if (return_data_.empty()) {
+      SetReportsListVariables();
+      return_data_ = local_variables_.GetValue(variable);
+    }
+    if (return_data_.empty()) error_code_ = 404;
+    return;
+  }
+  const std::string report = params.TakeParam("report");
+  std::string redirect = params.TakeParam("dialog_redirect");
+  if (redirect.empty()) {
+    redirect = params.TakeParam("export_redirect");
+    is_export_redirect_ = !redirect.empty();
+  }
+  // Identifiers end up in header lines and file names: only well-formed ones are taken.
+  dialog_session_id_ = params.TakeParam("sessionid");
+  if (!IsSessionIdText(dialog_session_id_)) dialog_session_id_.clear();
+  cache_id_ = params.TakeParam("cacheid");
+  if (!IsSessionIdText(cache_id_)) cache_id_.clear();
+  browser_prn_ = params.TakeParam("print") == "1";
+  prn_ = params.TakeParam("prn");
+  if (ParsePrintRequest(params, report)) return;
+  const bool permitted = !report.empty() && ReportPermitted(report);
+  if (permitted) {
+    ParseReportRequest(params, report, std::move(redirect));
+    return;
+  }
+  error_code_ = 403;  // a query or form without a (permitted) report
+}
+
+bool TfrxServerSession::ParsePrintRequest(TfrxRequestParams& params, const std::string& report) {
+  if ((prn_ != "1" && prn_ != "2") || !GlobalConfig().GetBool("server.http.allowprint")) return false;
+  (void)report;
+  if (prn_ == "2") {
+    const std::string copies = params.TakeParam("copies");
+    if (copies.empty() || copies.find_first_not_of("0123456789") != std::string::npos || copies.size() > 9) {
+      error_code_ = 400;
+      error_message_ = "the copies parameter is not a number";
+      return true;
+    }
+  }
+  // The print queue joins with the printing work; until then print requests cannot be served.
+  error_code_ = 500;
+  report_message_ = "printing not available";
+  return true;
+}
+
+void TfrxServerSession::ParseReportRequest(TfrxRequestParams& params, const std::string& report,
+                                           std::string redirect) {
+  const TfrxConfig& config = GlobalConfig();
+  dialog_ = !dialog_session_id_.empty();
+  if (std::string format = params.TakeParam("format"); !format.empty()) {
+    format_ = FormatFromParam(format);
+    redirect.clear();
+  }
+  const std::string multipage = params.TakeParam("multipage");
+  multipage_ = multipage == "1" || (multipage != "0" && !config.GetBool("server.exports.html.singlepage"));
+  const std::string pagenav = params.TakeParam("pagenav");
+  page_navigator_ = pagenav == "1" || (pagenav != "0" && config.GetBool("server.exports.html.navigator"));
+  page_range_ = params.TakeParam("pagerange");
+  if (browser_prn_) {
+    multipage_ = false;
+    page_navigator_ = false;
+    redirect.clear();
+  }
+  for (const auto& [name, value] : params.Remaining()) variables_.emplace_back(name, "'" + value + "'");
+  if (!redirect.empty()) {
+    if (EscapesRoot(redirect)) {
+      error_code_ = 403;
+      return;
+    }
+    name_ = RootRelative(redirect);
+    return;
+  }
+  if (EscapesRoot(report) || IsAbsolutePath(report)) {
+    error_code_ = 403;
+    return;
+  }
+  is_report_ = true;
+  report_name_ = report;
+  name_ = ResolvePath(config.GetValue("server.reports.path"), config.ConfigFolder()) + report;
+  PrepareReportQuery();
+}
+
+bool TfrxServerSession::ReportPermitted(const std::string& report) const {
+  TfrxServerReportsList* list = GlobalReportsList();
+  return list == nullptr || list->GetGroupMembership(report, group_);
+}
+
+void TfrxServerSession::SetReportsListVariables() {
+  TfrxServerReportsList* list = GlobalReportsList();
+  if (!list || !GlobalConfig().GetBool("server.security.reportslist")) return;
+  std::string html, lines;
+  list->GetReports4Group(group_, html, lines);
+  local_variables_.AddVariable("SERVER_REPORTS_LIST", lines);
+  local_variables_.AddVariable("SERVER_REPORTS_HTML", html);
+}
+
+// Hands the request to a report run (a new one, or the one waiting for this dialog answer) and
+// takes the run's outputs as the answer's facts.
+void TfrxServerSession::PrepareReportQuery() {
+  const TfrxConfig& config = GlobalConfig();
+  TfrxReportRequest request;
+  TfrxReportInputs& in = request.inputs;
+  in.root_path = context_->base_path;
+  in.session_id = session_id_;
+  in.file_name = name_;
+  in.reports_path = ResolvePath(config.GetValue("server.reports.path"), config.ConfigFolder());
+  in.format = format_;
+  in.page_range = page_range_;
+  in.page_nav = page_navigator_;
+  in.multipage = multipage_;
+  in.print = browser_prn_;
+  in.native_client = user_agent_.find("VivoRedevo") != std::string::npos;
+  in.stream = body_ ? *body_ : std::string();
+  in.cache_id = cache_id_;
+  in.password = password_;
+  in.user_login = login_;
+  in.user_group = group_;
+  in.variables = variables_;
+  request.dialog_session_id = dialog_session_id_;
+  request.gone = [this] { return stop_ || (socket_.valid() && PeerClosed(socket_.get())); };
+
+  TfrxReportAnswer answer = RunReportRequest(std::move(request));
+  if (answer.status != 0) {
+    LogError(answer.error_text);
+    error_code_ = answer.status;
+    report_message_ = answer.error_text;
+    is_report_ = false;
+    return;
+  }
+  name_ = answer.name;
+  report_title_ = answer.report_title;
+  if (!answer.mime.empty()) mime_type_ = answer.mime;
+  report_message_ = answer.report_message;
+  if (answer.auth) auth_needed_ = true;
+  result_page_ = name_;
+  file_date_ = std::chrono::system_clock::now();
+}
+
+}  // namespace rs

@@ -1,0 +1,138 @@
+// The connection worker: reads requests from one client connection (or takes one in-process
+// request record), classifies them, checks credentials, and answers with a file, a server
+// variable, a page or an error.
+//
+// Ownership and threads: a socket worker is created by the listener and runs Execute() on a
+// thread of its own, which owns the object; it ends when the connection ends. Every failure inside
+// a request is caught here: logged, counted and answered 400 or 500 where the connection allows.
+// RequestStop() may be called from any thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/tcp_socket.h"
+#include "server/core/http_context.h"
+#include "server/core/reply_header.h"
+#include "server/core/request_reader.h"
+#include "server/core/server_format.h"
+#include "server/web/server_variables.h"
+
+namespace rs {
+
+class TfrxServerData;
+class TfrxRequestParams;
+
+// One answer, ready to send.
+struct HttpReply {
+  int status = 0;
+  std::string header_text;  // status line and header lines, each ending in CR LF, then CR LF
+  std::string body;         // empty for HEAD
+  bool keep_alive = false;
+};
+
+class TfrxServerSession {
+ public:
+  // A socket client.
+  TfrxServerSession(std::shared_ptr<TfrxHttpContext> context, SocketFd socket, std::string remote_ip,
+                    std::string session_id);
+  // An in-process request record; the caller keeps data alive until Execute returns.
+  TfrxServerSession(std::shared_ptr<TfrxHttpContext> context, TfrxServerData* data, std::string session_id);
+
+  // The request loop (socket) or the one request (in-process).
+  void Execute();
+  void RequestStop();
+  bool StopRequested() const { return stop_; }
+
+  // Classifies one request and builds its answer; the socket and in-process paths both use it.
+  HttpReply Serve(const RawRequest& request);
+  // The answer to a request that could not be read (400, 408, 413, 431).
+  HttpReply AnswerUnreadable(int status, const std::string& message);
+
+  const std::string& SessionId() const { return session_id_; }
+  const std::string& Login() const { return login_; }
+  const std::string& Password() const { return password_; }
+  const std::string& RemoteIP() const { return remote_ip_; }
+  TfrxServerData* Data() const { return data_; }
+  TfrxServerVariables& LocalVariables() { return local_variables_; }
+  // Report variables of the last request: name and expression ('value').
+  const std::vector<std::pair<std::string, std::string>>& Variables() const { return variables_; }
+  TfrxServerFormat Format() const { return format_; }
+
+ private:
+  // Request side (server_session.cpp).
+  void ResetRequest();
+  void ParseRequest(const RawRequest& request);
+  void TakeOutsideLogin(const HttpRequestHead& head);
+  void WriteAccessLogs(const std::string& logged_target);
+  void ParseParameters(TfrxRequestParams& params);
+  bool ParsePrintRequest(TfrxRequestParams& params, const std::string& report);
+  void ParseReportRequest(TfrxRequestParams& params, const std::string& report, std::string redirect);
+  void PrepareReportQuery();
+  bool ReportPermitted(const std::string& report) const;
+  void SetReportsListVariables();
+  void LogError(const std::string& text);
+  void SocketLoop();
+  bool SendReply(const HttpReply& reply);
+  void CloseGracefully();
+  void CloseSocket();
+
+  // Answer side (server_reply.cpp).
+  void MakeReplyHeader();
+  HttpReply BuildReply();
+  std::string PrepareBody();
+  void AppendOkLines(std::vector<HeaderLine>& lines, const std::string& body);
+  std::string ErrorBody(std::vector<HeaderLine>& lines);
+  bool CanCompress(const std::string& name) const;
+  void ResolveFile();
+  void ResolveReportResult();
+  HttpReply Finish(const std::string& status_line, const std::vector<HeaderLine>& lines, std::string body);
+
+  std::shared_ptr<TfrxHttpContext> context_;
+  SocketFd socket_;
+  TfrxServerData* data_ = nullptr;
+  std::string remote_ip_;
+  std::string session_id_;
+  std::atomic<bool> stop_{false};
+  std::mutex socket_lock_;  // RequestStop must never touch a closed (maybe reused) descriptor
+  std::string pending_;  // bytes of a next request already received
+
+  // Per request.
+  int error_code_ = 0;
+  std::string error_message_;  // text for 400 and 500 answers
+  std::string method_;
+  std::string name_;  // document to answer, root-relative, decoded
+  std::string header_;
+  const std::string* body_ = nullptr;  // the request body, while Serve runs
+  std::string host_, http_version_, referer_, user_agent_, cookie_;
+  std::string login_, password_, group_;
+  bool auth_needed_ = false;
+  bool keep_alive_ = false;
+  bool head_only_ = false;
+  bool gzip_ = false;
+  bool is_report_ = false;
+  bool is_export_redirect_ = false;
+  bool redirect_ = false;
+  bool dialog_ = false;
+  std::string dialog_session_id_, report_name_, page_range_, cache_id_, prn_;
+  bool browser_prn_ = false;
+  std::string return_data_;
+  std::vector<std::pair<std::string, std::string>> variables_;
+
+  // Kept across requests of one connection unless a request sets them again.
+  TfrxServerFormat format_ = sfHTM;
+  bool multipage_ = false;
+  bool page_navigator_ = false;
+  std::string mime_type_;
+  std::string report_message_, report_title_, result_page_;
+  int64_t size_ = 0;
+  std::chrono::system_clock::time_point file_date_;
+  TfrxServerVariables local_variables_;
+};
+
+}  // namespace rs

@@ -1,0 +1,19 @@
+// The database connection the server's reports use: registered with the platform's connection
+// registry under the name that server.database.connection holds, which every report run sets as
+// its connection name.
+//
+// Thread-safe (the registry is).
+#pragma once
+
+#include <string>
+
+namespace rs {
+
+// connection_spec: "sqlite3:PATH" (a relative PATH resolves against the configuration folder) or
+// "postgresql:CONNINFO" (the backend's own connection string). Empty: the demo SQLite database of
+// the site, ..\data\demo.sqlite from the configuration folder. Registers it under the name of
+// server.database.connection and returns that name. Throws std::invalid_argument for a connection text
+// with another backend or without its text.
+std::string RegisterServerConnection(const std::string& connection_spec);
+
+}  // namespace rs

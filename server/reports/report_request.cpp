@@ -1,0 +1,94 @@
+#include "server/reports/report_request.h"
+
+#include <memory>
+
+#include "platform/file_system.h"
+#include "platform/local_time.h"
+#include "server/admin/server_log.h"
+#include "server/core/config.h"
+#include "server/reports/report_runs.h"
+#include "server/sessions/session_manager.h"
+
+namespace rs {
+namespace {
+
+// Waits while more reports run than server.reports.maxreports allows, one short yield per
+// step, at most server.http.sockettimeout × 1000 steps. False when the steps ran out.
+bool WaitForReportSlot(const std::function<bool()>& gone) {
+  const TfrxConfig& config = GlobalConfig();
+  const int64_t max_reports = config.GetNumber("server.reports.maxreports");
+  TfrxServerLog* log = GlobalLog();
+  if (max_reports <= 0 || !log) return true;
+  const int64_t steps = config.GetNumber("server.http.sockettimeout") * 1000;
+  for (int64_t step = 0; log->CurrentReports() > max_reports; ++step) {
+    if (step >= steps || (gone && gone())) return false;
+    YieldBriefly();
+  }
+  return true;
+}
+
+std::shared_ptr<TfrxReportSession> StartRun(TfrxReportRequest& request, TfrxSessionManager* sessions) {
+  const std::string session_id = request.inputs.session_id;
+  std::shared_ptr<TfrxReportSession> run = TfrxReportSession::Create(std::move(request.inputs));
+  if (sessions) sessions->SetReportThread(session_id, run);
+  TfrxReportRuns* runs = GlobalReportRuns();
+  if (!runs || !run->Start(*runs)) {
+    if (sessions) sessions->SetReportThread(session_id, nullptr);
+    return nullptr;
+  }
+  return run;
+}
+
+std::string Slashes(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+}  // namespace
+
+TfrxReportAnswer RunReportRequest(TfrxReportRequest request) {
+  TfrxReportAnswer answer;
+  const bool dialog = !request.dialog_session_id.empty();
+  const std::string own_id = request.inputs.session_id;
+  const std::string holder_id = dialog ? request.dialog_session_id : own_id;
+  ForceDirectories(request.inputs.root_path + own_id);
+  TfrxSessionManager* sessions = GlobalSessionManager();
+
+  std::shared_ptr<TfrxReportSession> run;
+  int after_dialogs = 0;
+  if (dialog) {
+    run = std::dynamic_pointer_cast<TfrxReportSession>(sessions ? sessions->ReportThread(holder_id) : nullptr);
+    if (!run) {
+      answer.status = 404;
+      answer.error_text = kDialogSessionGone;
+      return answer;
+    }
+    // A second answer to the same page is not delivered; its requester gets what the first one gets.
+    run->DeliverAnswer(std::move(request.inputs.stream), std::move(request.inputs.variables), &after_dialogs);
+  } else {
+    if (!WaitForReportSlot(request.gone)) {
+      answer.status = 404;
+      answer.error_text = kMaxReportsReached;
+      return answer;
+    }
+    run = StartRun(request, sessions);
+    if (!run) return answer;
+  }
+
+  TfrxReportOutputs out = run->WaitForHandOver(after_dialogs, request.gone);
+  if (out.active && !out.dialog_active) {
+    run->Terminate();  // the requester left: nobody will read this run's result
+    out = run->Outputs();
+  }
+  answer.have_run = true;
+  if (!out.result_page.empty()) answer.name = Slashes("\\" + holder_id + out.result_page);
+  answer.report_title = out.report_title;
+  answer.mime = out.mime;
+  answer.report_message = out.report_message;
+  answer.auth = out.auth;
+  if (!out.dialog_active && sessions) sessions->SetReportThread(holder_id, nullptr);
+  return answer;
+}
+
+}  // namespace rs

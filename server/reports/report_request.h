@@ -1,0 +1,39 @@
+// The requester's side of a report run, carried out by a connection worker for a report
+// request: the session folder, the limit on concurrent runs, a new run or a dialog answer for a
+// run that waits, the wait for the hand-over, and the outputs the answer is built from.
+//
+// Runs on the worker's thread; the services it uses (session manager, log, runs) are thread-safe.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "server/reports/report_session.h"
+
+namespace rs {
+
+struct TfrxReportRequest {
+  TfrxReportInputs inputs;        // for a new run; its variables and stream also carry an answer
+  std::string dialog_session_id;  // not empty: this request answers that session's dialog
+  // True once the requester has left (told to stop, or its client closed the connection).
+  std::function<bool()> gone;
+};
+
+struct TfrxReportAnswer {
+  bool have_run = false;
+  std::string name;          // the result document, root-relative with "/" separators; empty: none
+  std::string mime;
+  std::string report_message;
+  std::string report_title;
+  bool auth = false;
+  int status = 0;            // set when the request fails before a run: 404
+  std::string error_text;    // logged by the worker with such a status
+};
+
+TfrxReportAnswer RunReportRequest(TfrxReportRequest request);
+
+// Messages of the failures before a run.
+inline constexpr const char* kMaxReportsReached = "Maximum count of reports has been reached.";
+inline constexpr const char* kDialogSessionGone = "The report waiting for this dialog answer no longer exists.";
+
+}  // namespace rs

@@ -1,0 +1,325 @@
+#include "server/reports/report_session.h"
+
+#include <chrono>
+#include <exception>
+
+#include "engine/model/dialog_page.h"
+#include "engine/model/report.h"
+#include "engine/prepared/prepared_pages.h"
+#include "engine/report_error.h"
+#include "platform/file_system.h"
+#include "platform/local_time.h"
+#include "server/admin/server_log.h"
+#include "server/core/config.h"
+#include "server/core/text_escape.h"
+#include "server/reports/dialog_answers.h"
+#include "server/reports/report_export.h"
+#include "server/reports/report_runs.h"
+#include "server/reports/script_quoting.h"
+#include "server/sessions/server_cache.h"
+
+namespace rs {
+namespace {
+
+// Browsers get dialog pages as web forms, which this server does not write yet.
+constexpr const char* kNoWebForms = "dialog pages can only be answered by the desktop report client for now";
+
+void LogReportError(const std::string& session_id, const std::string& text) {
+  LogError(NowText() + "\t" + session_id + "\treport session error: " + EscapeControlChars(text));
+}
+
+CacheVariables CacheKeyOf(const engine::TfrxVariables& variables) {
+  CacheVariables key;
+  key.reserve(variables.Count());
+  for (const engine::TfrxVariable& v : variables.Items()) key.emplace_back(v.Name, v.Value);
+  return key;
+}
+
+}  // namespace
+
+std::shared_ptr<TfrxReportSession> TfrxReportSession::Create(TfrxReportInputs inputs) {
+  std::shared_ptr<TfrxReportSession> run(new TfrxReportSession(std::move(inputs)));
+  run->CreateReport();
+  return run;
+}
+
+TfrxReportSession::TfrxReportSession(TfrxReportInputs inputs)
+    : inputs_(std::move(inputs)), path_(inputs_.root_path + inputs_.session_id) {}
+
+TfrxReportSession::~TfrxReportSession() {
+  try {
+    report_.reset();
+  } catch (const std::exception& e) {
+    LogError(NowText() + "\t" + inputs_.session_id + "\tTfrxReport destroy error " + e.what());
+  }
+}
+
+void TfrxReportSession::CreateReport() {
+  try {
+    report_ = std::make_unique<engine::TfrxReport>();
+    ApplyEngineOptions();
+    report_->SetDialogHandler([this](engine::TfrxDialogPage& page) { ShowDialog(page); });
+  } catch (const std::exception& e) {
+    report_.reset();
+    LogReportError(inputs_.session_id, std::string("TfrxReport create error. ") + e.what());
+  }
+}
+
+// Read at creation and again after loading, so a template cannot switch the server's own
+// settings (silent mode above all) off.
+void TfrxReportSession::ApplyEngineOptions() {
+  const TfrxConfig& config = GlobalConfig();
+  engine::TfrxEngineOptions& options = report_->EngineOptions;
+  options.SilentMode = true;
+  options.EnableThreadSafe = true;
+  options.UseFileCache = config.GetBool("server.reports.usefilecache");
+  const std::string max_mem = config.GetValue("server.reports.maxmemsize");
+  options.MaxMemSize = max_mem.empty() ? 10 : static_cast<int>(config.GetNumber("server.reports.maxmemsize"));
+  options.TempDir = config.GetValue("server.reports.temp");
+}
+
+bool TfrxReportSession::Start(TfrxReportRuns& runs) {
+  std::shared_ptr<TfrxReportSession> self = shared_from_this();
+  if (runs.Start(self, [self] { self->Execute(); })) return true;
+  std::lock_guard guard(mutex_);
+  outputs_.active = false;
+  return false;
+}
+
+bool TfrxReportSession::Stopped() const {
+  std::lock_guard guard(mutex_);
+  return stop_;
+}
+
+void TfrxReportSession::Terminate() {
+  {
+    std::lock_guard guard(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  // The engine's flag is an atomic meant to be set from another thread; the report object
+  // itself lives as long as this run.
+  if (report_) report_->Terminate();
+}
+
+bool TfrxReportSession::Busy() const {
+  std::lock_guard guard(mutex_);
+  return outputs_.active && !outputs_.dialog_active;
+}
+
+TfrxReportOutputs TfrxReportSession::Outputs() const {
+  std::lock_guard guard(mutex_);
+  return outputs_;
+}
+
+bool TfrxReportSession::DeliverAnswer(std::string stream, TfrxRequestVariables variables, int* shown) {
+  bool delivered = false;
+  {
+    std::lock_guard guard(mutex_);
+    if (outputs_.active && outputs_.dialog_active && !answered_ && !stop_) {
+      answer_stream_ = std::move(stream);
+      answer_variables_ = std::move(variables);
+      answered_ = true;
+      delivered = true;
+    }
+    *shown = outputs_.dialogs_shown;
+  }
+  if (delivered) changed_.notify_all();
+  return delivered;
+}
+
+TfrxReportOutputs TfrxReportSession::WaitForHandOver(int after_dialogs, const std::function<bool()>& gone) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    const bool at_new_dialog = outputs_.dialog_active && !answered_ && outputs_.dialogs_shown > after_dialogs;
+    if (!outputs_.active || at_new_dialog) return outputs_;
+    lock.unlock();
+    const bool left = gone && gone();
+    lock.lock();
+    if (left) return outputs_;
+    changed_.wait_for(lock, std::chrono::milliseconds(10));
+  }
+}
+
+std::string TfrxReportSession::ReportName() const {
+  const std::string& name = inputs_.file_name;
+  const size_t at = inputs_.reports_path.empty() ? std::string::npos : name.find(inputs_.reports_path);
+  if (at == std::string::npos) return name;
+  return name.substr(0, at) + name.substr(at + inputs_.reports_path.size());
+}
+
+void TfrxReportSession::RecordError(const std::string& text) {
+  report_errors_ = true;
+  error_ = text;
+  report_->Errors.push_back(text);
+  LogReportError(inputs_.session_id, text);
+}
+
+void TfrxReportSession::Execute() {
+  if (!report_) {
+    Finish();
+    return;
+  }
+  if (TfrxServerLog* log = GlobalLog()) log->StatAddCurrentReport();
+  const auto started = std::chrono::steady_clock::now();
+  // A template that is missing or unreadable is never prepared and never reaches the cache.
+  if (Load() && !Stopped() && PasswordAccepted()) {
+    SetRequestVariables();
+    report_->ReportOptions.ConnectionName = GlobalConfig().GetValue("server.database.connection");
+    PrepareOrFetch();
+    if (!report_errors_ && !Stopped()) Export();
+  }
+  if (!Stopped()) {
+    std::lock_guard guard(mutex_);
+    outputs_.report_message = report_->ErrorsText();
+  }
+  if (TfrxServerLog* log = GlobalLog()) {
+    log->StartAddReportTime(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - started).count());
+    log->StatRemoveCurrentReport();
+  }
+  Finish();
+}
+
+void TfrxReportSession::Finish() {
+  {
+    std::lock_guard guard(mutex_);
+    outputs_.active = false;
+    outputs_.dialog_active = false;
+  }
+  changed_.notify_all();
+}
+
+bool TfrxReportSession::Load() {
+  const std::string& file = inputs_.file_name;
+  if (!FileExists(file)) {
+    RecordError("Report not found: " + file);
+    // The client learns the name it asked for, not where the server keeps its reports.
+    report_->Errors.back() = "Report not found: " + ReportName();
+    return false;
+  }
+  try {
+    report_->LoadFromFile(file);
+    ApplyEngineOptions();
+    return true;
+  } catch (const std::exception& e) {
+    RecordError(std::string("Report load error. ") + e.what());
+    report_->Errors.back() = "Report load error. " + ReportName();
+    return false;
+  }
+}
+
+bool TfrxReportSession::PasswordAccepted() {
+  const std::string& needed = report_->ReportOptions.Password;
+  if (needed.empty() || needed == inputs_.password) return true;
+  report_->Errors.push_back("Authentification required");
+  std::lock_guard guard(mutex_);
+  outputs_.auth = true;
+  return false;
+}
+
+void TfrxReportSession::SetRequestVariables() {
+  engine::TfrxVariables& variables = report_->Variables;
+  for (const auto& [name, value] : inputs_.variables)
+    variables.SetVariable(name, RequestVariableExpression(value, report_->ScriptLanguage));
+  const bool anonymous = inputs_.user_login.empty();
+  variables.SetVariable("AUTHLOGIN", PascalLiteral(inputs_.user_login));
+  variables.SetVariable("AUTHGROUP", PascalLiteral(anonymous ? std::string() : inputs_.user_group));
+}
+
+void TfrxReportSession::PrepareOrFetch() {
+  TfrxServerCache* cache = GlobalCache();
+  const std::string name = ReportName();
+  try {
+    const CacheVariables key = CacheKeyOf(report_->Variables);
+    engine::TfrxPreparedPages& pages = report_->PreparedPages();
+    auto load = [this, &pages](std::string_view bytes) {
+      pages.LoadFromStream(bytes);
+      prepared_bytes_.assign(bytes);
+    };
+    if (cache && cache->GetCachedStream(load, name, &key, inputs_.cache_id)) return;
+    prepared_bytes_.clear();
+    bool prepared = false;
+    try {
+      prepared = report_->PrepareReport(true) && !Stopped();
+    } catch (const std::exception& e) {
+      RecordError(std::string("Report not prepared: ") + e.what());
+    }
+    if (prepared) {
+      prepared_bytes_ = pages.SaveToStream();
+      if (cache) cache->AddReport(prepared_bytes_, name, &key, cached_ ? "" : inputs_.session_id, inputs_.session_id);
+    } else if (!Stopped()) {
+      RecordError("Report prepare error: " + report_->ErrorsText());
+    }
+  } catch (const std::exception& e) {
+    RecordError("Report prepare exception: " + report_->ErrorsText() + e.what());
+  }
+}
+
+void TfrxReportSession::Export() {
+  TfrxExportOutcome outcome;
+  try {
+    TfrxExportRequest request;
+    request.format = inputs_.format;
+    request.folder = path_;
+    request.report_name = ReportName();
+    request.page_range = inputs_.page_range;
+    request.prepared_bytes = prepared_bytes_.empty() ? nullptr : &prepared_bytes_;
+    outcome = ExportReport(*report_, request);
+  } catch (const std::exception& e) {
+    RecordError(std::string("Export error: ") + e.what());
+    return;
+  }
+  if (!outcome.problem.empty()) report_->Errors.push_back(outcome.problem);
+  std::lock_guard guard(mutex_);
+  outputs_.result_page = outcome.result_page;
+  outputs_.mime = outcome.mime;
+  outputs_.report_title = outcome.report_title;
+}
+
+// Called by the engine, on the run's thread, for each dialog page it reaches.
+void TfrxReportSession::ShowDialog(engine::TfrxDialogPage& page) {
+  cached_ = false;
+  if (!inputs_.native_client) throw engine::ReportError(std::string("Dialog form error: ") + kNoWebForms);
+  WriteDialogPage(page);
+  std::unique_lock lock(mutex_);
+  outputs_.result_page = "\\result.frm";
+  outputs_.dialog_active = true;
+  outputs_.dialogs_shown += 1;
+  answered_ = false;
+  changed_.notify_all();
+  changed_.wait(lock, [this] { return answered_ || stop_; });
+  const bool stopped = stop_;
+  lock.unlock();
+  if (!stopped) ApplyAnswers(page);
+  lock.lock();
+  outputs_.dialog_active = false;
+  if (stop_) report_->Terminate();  // the engine ends the preparation after this page
+}
+
+void TfrxReportSession::WriteDialogPage(engine::TfrxDialogPage& page) {
+  ForceDirectories(path_);
+  const std::string file = path_ + "/result.frm";
+  if (!WriteWholeFile(file, SerializeDialogPage(page))) throw engine::ReportError("cannot write " + file);
+}
+
+void TfrxReportSession::ApplyAnswers(engine::TfrxDialogPage& page) {
+  std::string stream;
+  TfrxRequestVariables variables;
+  {
+    std::lock_guard guard(mutex_);
+    stream = std::move(answer_stream_);
+    variables = std::move(answer_variables_);
+  }
+  if (inputs_.native_client && !stream.empty()) {
+    try {
+      ApplyNativeAnswers(page, stream);
+    } catch (const std::exception& e) {
+      RecordError(std::string("Dialog form error: ") + e.what());
+    }
+    return;
+  }
+  if (!variables.empty()) ApplyVariableAnswers(page, variables);
+}
+
+}  // namespace rs

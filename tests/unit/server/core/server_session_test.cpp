@@ -1,0 +1,219 @@
+// The connection worker and the listener with the real configuration store, templates and
+// session manager: in-process requests and requests over loopback sockets.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "platform/file_system.h"
+#include "platform/tcp_socket.h"
+#include "server/core/config.h"
+#include "server/core/gzip.h"
+#include "server/core/http_server.h"
+#include "server/core/md5.h"
+#include "server/core/reply_header.h"
+#include "server/core/server_data.h"
+#include "server/core/server_session.h"
+#include "server/sessions/session_manager.h"
+#include "server/web/server_variables.h"
+
+namespace rs {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ServerSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = ::testing::TempDir() + "http_" + NewSessionId().substr(5, 8) + "/";
+    fs::create_directories(root + "htdocs/sub");
+    WriteWholeFile(root + "htdocs/a.txt", "hello");
+    WriteWholeFile(root + "htdocs/sub/index.html", "<p><!--#echo var=\"SERVER_NAME\"--></p>");
+    Configure("no");
+    variables.AddVariable("SERVER_NAME", "Test <Server>");
+  }
+  void TearDown() override {
+    GlobalConfig().Clear();
+    fs::remove_all(root);
+  }
+  void Configure(const std::string& userauth) {
+    const std::string xml =
+        "<servers><server><http desc=\"h\">"
+        "<set name=\"port\" value=\"0\"/><set name=\"sessiontimeout\" value=\"600\"/>"
+        "<set name=\"sockettimeout\" value=\"5\"/><set name=\"nocacheheader\" value=\"yes\"/>"
+        "<set name=\"compression\" value=\"yes\"/><set name=\"mic\" value=\"yes\"/>"
+        "<set name=\"rootpath\" value=\"" + root + "htdocs/\"/><set name=\"indexfile\" value=\"index.html\"/>"
+        "<set name=\"templatespath\" value=\"" + root + "templates/\"/><set name=\"maxsessions\" value=\"0\"/>"
+        "</http><security desc=\"s\"><set name=\"userauth\" value=\"" + userauth + "\"/>"
+        "<set name=\"reportslist\" value=\"no\"/></security>"
+        "<exports desc=\"e\"><txt desc=\"t\"><set name=\"mimetype\" value=\"text/plain\"/></txt></exports>"
+        "</server></servers>";
+    ASSERT_EQ(GlobalConfig().LoadFromStream(xml), S_OK_CODE);
+  }
+  TfrxServerHooks Hooks() {
+    TfrxServerHooks hooks;
+    hooks.variables = &variables;
+    return hooks;
+  }
+  TfrxServerData Request(const std::string& request_line, const std::string& extra = "") {
+    TfrxServerData data;
+    data.Header = request_line + "\r\nHost: x\r\n" + extra;
+    EXPECT_TRUE(server->ServeInProcess(data));
+    return data;
+  }
+  std::string root;
+  TfrxServerVariables variables;
+  std::unique_ptr<TfrxHTTPServer> server;
+};
+
+TEST_F(ServerSessionTest, InProcessFileAnswerRecordsHeaderLinesInOrder) {
+  server = std::make_unique<TfrxHTTPServer>(Hooks());
+  TfrxServerData data = Request("GET /a.txt HTTP/1.1", "Accept-Encoding: gzip\r\n");
+  EXPECT_EQ(data.ErrorCode, 200);
+  EXPECT_EQ(data.Stream, "hello");  // in-process answers are never compressed
+  EXPECT_EQ(data.FileName, "a.txt");
+  EXPECT_EQ(data.HTTPVer, "HTTP/1.1");
+  std::vector<std::string> names;
+  for (const std::string& p : data.OutParams) names.push_back(p.substr(0, p.find('=')));
+  EXPECT_EQ(names, (std::vector<std::string>{"Server", "Content-type", "Cache-Control", "Pragma", "Accept-ranges",
+                                             "Last-Modified", "Expires", "Content-length", "Content-MD5"}));
+  EXPECT_NE(data.RepHeader.find("Content-MD5: " + Md5Hex("hello") + "\r\n"), std::string::npos);
+  EXPECT_TRUE(data.RepHeader.starts_with("HTTP/1.1 200\r\n"));
+}
+
+TEST_F(ServerSessionTest, RoutesOfDocumentsAndVariables) {
+  server = std::make_unique<TfrxHTTPServer>(Hooks());
+  struct Case {
+    std::string request_line;
+    int status;
+    std::string body_part;
+  } cases[] = {
+      {"GET /sub/ HTTP/1.1", 200, "<p>Test <Server></p>"},
+      {"GET /sub HTTP/1.1", 200, "<p>Test <Server></p>"},
+      {"GET /?getvariable=SERVER_NAME HTTP/1.1", 200, "Test <Server>"},
+      {"GET /?getvariable=NOPE HTTP/1.1", 404, "404"},
+      {"GET /missing.txt HTTP/1.0", 404, ""},
+      {"GET /?foo=1 HTTP/1.1", 403, ""},
+      {"GET /sub/%2e%2e/%2e%2e/x HTTP/1.1", 403, ""},
+      {"GET /result?report=../x.fr3 HTTP/1.1", 403, ""},
+      {"GET /result?report=a.fr3 HTTP/1.1", 500, ""},
+      {"PUT /a.txt HTTP/1.1", 501, ""},
+  };
+  for (const Case& c : cases) {
+    TfrxServerData data = Request(c.request_line);
+    EXPECT_EQ(data.ErrorCode, c.status) << c.request_line;
+    EXPECT_NE(data.Stream.find(c.body_part), std::string::npos) << c.request_line << "\n" << data.Stream;
+  }
+}
+
+TEST_F(ServerSessionTest, ParametersBecomeReportVariablesDecodedOnce) {
+  server = std::make_unique<TfrxHTTPServer>(Hooks());
+  auto context = std::make_shared<TfrxHttpContext>();
+  context->base_path = root + "htdocs/";
+  context->main_document = "index.html";
+  TfrxServerData data;
+  TfrxServerSession session(context, &data, NewSessionId());
+  RawRequest request;
+  ASSERT_EQ(SplitRequest("GET /result?report=s.fr3&format=PDF&Year=2020&Dept=R%26D&Pct=5%2541 HTTP/1.1\r\n", "",
+                         request).outcome,
+            ReadOutcome::kOk);
+  session.Serve(request);
+  EXPECT_EQ(session.Format(), sfPDF);
+  using V = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(session.Variables(), (V{{"Year", "'2020'"}, {"Dept", "'R&D'"}, {"Pct", "'5%41'"}}));
+  EXPECT_EQ(FormatFromParam("xyz"), sfHTMD);
+  EXPECT_EQ(FormatFromParam("tif"), sfTIFF);
+}
+
+TEST_F(ServerSessionTest, ReportMessageStaysOnOneStatusLine) {
+  EXPECT_EQ(ReasonFor(500, "line1\r\nSet-Cookie: x"), " line1  Set-Cookie: x");
+  EXPECT_EQ(ReasonFor(500, ""), "");
+  EXPECT_EQ(ReasonFor(404, "x"), "");
+}
+
+TEST(ReplyHeader, RedirectLinesInOrderWithoutCacheLines) {
+  ReplyFacts f;
+  f.status = 301;
+  f.no_cache_header = true;
+  f.redirect = true;
+  f.is_report = true;
+  f.session_id = "sid_fABC";
+  f.location = ResultLocation("a b.fr3", "", "/sid_fABC/r.pdf", "sid_fABC");
+  std::vector<std::string> names;
+  for (const HeaderLine& l : StandardHeaderLines(f)) names.push_back(l.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Server", "Accept-ranges", "Last-Modified", "Expires", "Location",
+                                             "SessionId"}));
+  EXPECT_EQ(f.location, "result?report=a%20b.fr3&export_redirect=/sid_fABC/r.pdf&cacheid=sid_fABC");
+  EXPECT_EQ(ResultLocation("r\r\n.fr3", "sid_fD", "/x", "sid_fS"),
+            "result?report=r%0D%0A.fr3&dialog_redirect=/x&cacheid=sid_fD");
+}
+
+TEST(ReplyHeader, DispositionNamesTheFileOnOneLine) {
+  ReplyFacts f;
+  f.status = 200;
+  f.export_redirect = true;
+  f.file_name = "sid_f1/re\"port\r\n.pdf";
+  auto lines = StandardHeaderLines(f);
+  EXPECT_EQ(lines[2].text, "Content-Disposition: inline; filename=\"re'port  .pdf\"");
+}
+
+// Reads one answer from a socket until the server closes.
+std::string Fetch(uint16_t port, const std::string& request) {
+  SocketFd fd(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return "connect failed";
+  SendAll(fd.get(), request, std::chrono::steady_clock::now() + std::chrono::seconds(5));
+  std::string answer;
+  const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  try {
+    while (WaitReadable(fd.get(), deadline) == WaitResult::kReady && ReceiveSome(fd.get(), answer, 65536) > 0) {
+    }
+  } catch (const SocketError&) {
+  }
+  return answer;
+}
+
+TEST_F(ServerSessionTest, ListenerServesGzipOverLoopbackAndRefusesDeniedAddresses) {
+  TfrxSessionManager sessions(600, root + "htdocs/", false);
+  SetGlobalSessionManager(&sessions);
+  server = std::make_unique<TfrxHTTPServer>(Hooks());
+  server->SetActive(true);
+  ASSERT_TRUE(server->Active());
+  std::string answer = Fetch(server->Port(), "GET /a.txt HTTP/1.1\r\nAccept-Encoding: gzip\r\n\r\n");
+  ASSERT_TRUE(answer.starts_with("HTTP/1.1 200\r\n")) << answer;
+  const std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
+  EXPECT_EQ(GzipDecompress(body), "hello");
+  EXPECT_NE(answer.find("Content-MD5: " + Md5Hex(body)), std::string::npos);
+  // Entries without folders leave when their connection ends (the worker ends just after us).
+  for (int i = 0; i < 3000 && sessions.Count() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(sessions.Count(), 0u);
+
+  server->SetActive(false);
+  TfrxServerHooks hooks = Hooks();
+  hooks.deny_ip = {"127.0.0.1"};
+  server->SetHooks(hooks);
+  server->SetActive(true);
+  EXPECT_EQ(Fetch(server->Port(), "GET /a.txt HTTP/1.1\r\n\r\n"), "");
+  server.reset();
+  SetGlobalSessionManager(nullptr);
+}
+
+TEST(AddressVerdict, DenyWinsAndEmptyAllowAdmitsAll) {
+  TfrxServerHooks hooks;
+  EXPECT_EQ(AddressVerdict(hooks, "1.2.3.4"), "");
+  hooks.allow_ip = {"1.2.3.4", "5.6.7.8"};
+  EXPECT_EQ(AddressVerdict(hooks, "5.6.7.8"), "");
+  EXPECT_EQ(AddressVerdict(hooks, "9.9.9.9"), "not allowed");
+  hooks.deny_ip = {"5.6.7.8"};
+  EXPECT_EQ(AddressVerdict(hooks, "5.6.7.8"), "deny");
+}
+
+}  // namespace
+}  // namespace rs
