@@ -41,7 +41,7 @@ int64_t Value::AsInteger() const {
       const int64_t u = std::get<Decimal>(storage_).units;
       return (u >= 0 ? u + Decimal::kScale / 2 : u - Decimal::kScale / 2) / Decimal::kScale;
     }
-    case Kind::DateTime: return static_cast<int64_t>(std::floor(std::get<DateTime>(storage_).days));
+    case Kind::DateTime: return static_cast<int64_t>(std::floor(ClampToCalendar(std::get<DateTime>(storage_)).days));
     case Kind::Text: {
       Value n;
       return ParseNumber(std::get<std::string>(storage_), n) ? n.AsInteger() : 0;

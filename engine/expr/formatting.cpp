@@ -1,5 +1,6 @@
 #include "engine/expr/formatting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -211,6 +212,7 @@ std::string FormatFloat(std::string_view format, double value, const FormatSetti
 std::string FormatDateTime(std::string_view format, DateTime value, const FormatSettings& fs) {
   if (format.empty()) format = "c";
   const CivilDateTime c = ToCivil(value);
+  value = ClampToCalendar(value);
   const int weekday = static_cast<int>((static_cast<int64_t>(std::floor(value.days)) % 7 + 7 + 6) % 7);  // 1899-12-30 was a Saturday
   std::string out;
   bool after_hour = false;
@@ -297,12 +299,16 @@ std::string FormatPrintf(std::string_view format, const Value& value, const Form
       ++j;
     }
     int width = 0, precision = -1;
-    while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) width = width * 10 + (format[j++] - '0');
+    // Digits past the limits below only keep the number too large: it cannot overflow.
+    auto read_number = [&](int& n) {
+      while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])))
+        n = std::min(n * 10 + (format[j++] - '0'), 100000);
+    };
+    read_number(width);
     if (j < format.size() && format[j] == '.') {
       precision = 0;
       ++j;
-      while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])))
-        precision = precision * 10 + (format[j++] - '0');
+      read_number(precision);
     }
     if (j >= format.size() || width > 200 || precision > 50) throw ReportError("bad format \"" + std::string(format) + "\"");
     const char type = static_cast<char>(std::tolower(static_cast<unsigned char>(format[j])));

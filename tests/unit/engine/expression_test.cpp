@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -8,6 +9,7 @@
 #include "engine/expr/formatting.h"
 #include "engine/expr/parser.h"
 #include "engine/model/variables.h"
+#include "engine/report_error.h"
 
 namespace rs::engine {
 namespace {
@@ -272,6 +274,17 @@ TEST(FormattingTest, PaddingAndSignsOfNumberFormats) {
   EXPECT_EQ(FormatFloat("#", 0), "0");
   EXPECT_EQ(FormatPrintf("%2.2m", Value::Float(-1234.5)), "-$1,234.50");
   EXPECT_EQ(FormatPrintf("%.0n", Value::Float(999.5)), "1,000");
+  // Widths and precisions of any length are refused, not overflowed.
+  EXPECT_THROW(FormatPrintf("%99999999999d", Value::Integer(1)), ReportError);
+  EXPECT_THROW(FormatPrintf("%.77777777777f", Value::Float(1)), ReportError);
+}
+
+TEST(FormattingTest, DatesBeyondTheCalendarStopAtItsEnds) {
+  // Date arithmetic may go anywhere ("Date + 1e30"); formatting must not leave the calendar.
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd dddd", DateTime{5.56e22}), "9999-12-31 Friday");
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd dddd", DateTime{-1e300}), "0001-01-01 Monday");
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd dddd", DateTime{std::nan("")}), "1899-12-30 Saturday");
+  EXPECT_EQ(Value::Date(DateTime{-1.56776e20}).AsInteger(), -693593);
 }
 
 TEST(FormattingTest, NumbersAreWrittenInPlainDigitsThatReadBackExactly) {
