@@ -40,7 +40,7 @@ bench: bootstrap
 
 fuzz: bootstrap
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_TESTS=OFF -DRS_FUZZ=ON > /dev/null
-	@cmake --build $(FUZZ_BUILD)
+	@cmake --build $(FUZZ_BUILD) --target fuzzers
 	@for f in $(FUZZ_BUILD)/bin/fuzz_*; do n=$$(basename $$f); echo "== $$n"; \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$n; \
 	  $$f -max_total_time=$${FUZZ_SECONDS:-60} $(FUZZ_BUILD)/corpus/$$n tests/fuzz/corpus/$${n#fuzz_} || exit 1; done

@@ -1,4 +1,5 @@
-// reportserver: runs the report server headless until SIGINT or SIGTERM.
+// reportserver: runs the report server headless until SIGINT or SIGTERM; `reportserver render`
+// and `reportserver fp3-info` are command-line tools over the report engine.
 #include <signal.h>
 #include <unistd.h>
 
@@ -6,7 +7,10 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "app/fp3_info_command.h"
+#include "app/render_command.h"
 #include "platform/file_system.h"
 #include "server/core/config.h"
 #include "server/core/report_server.h"
@@ -15,6 +19,8 @@ namespace {
 
 const char kUsage[] =
     "Usage: reportserver [--config-folder DIR]\n"
+    "       reportserver render TEMPLATE -o OUT [options]   (see reportserver render --help)\n"
+    "       reportserver fp3-info FILE\n"
     "       reportserver --help | --version\n"
     "\n"
     "Serves reports over HTTP as configured in DIR/config.xml (DIR defaults to the\n"
@@ -85,6 +91,10 @@ int Serve(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "render") == 0 || std::strcmp(argv[1], "fp3-info") == 0)) {
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    return std::strcmp(argv[1], "render") == 0 ? rs::app::RunRenderCommand(args) : rs::app::RunFp3InfoCommand(args);
+  }
   Options options;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];

@@ -1,5 +1,6 @@
 #include "engine/date_time.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -56,7 +57,15 @@ DateTime FromCivil(const CivilDateTime& c) {
   return {date + time};
 }
 
+DateTime ClampToCalendar(DateTime t) {
+  constexpr double kFirst = -693593;             // 0001-01-01
+  constexpr double kLast = 2958465 + 0.99999999;  // 9999-12-31 23:59:59.999
+  if (std::isnan(t.days)) return {0};
+  return {std::clamp(t.days, kFirst, kLast)};
+}
+
 CivilDateTime ToCivil(DateTime t) {
+  t = ClampToCalendar(t);
   CivilDateTime c;
   // Round to the millisecond first so that 0.9999999 of a day does not show as 23:59:59.999.
   const int64_t total_ms = static_cast<int64_t>(std::llround(t.days * 86400000.0));

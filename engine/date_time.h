@@ -20,7 +20,10 @@ struct DateTime {
 };
 
 DateTime FromCivil(const CivilDateTime& c);
+// Dates before 0001-01-01 or after 9999-12-31 come back as those days; NaN as 1899-12-30.
 CivilDateTime ToCivil(DateTime t);
+// The same bounds as a date/time value: arithmetic on dates may leave the calendar.
+DateTime ClampToCalendar(DateTime t);
 
 // Current local date and time.
 DateTime NowLocal();

@@ -1,6 +1,7 @@
 #include "engine/render.h"
 
 #include "engine/expr/parser.h"
+#include "engine/model/query.h"
 #include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
 #include "engine/report_error.h"
@@ -17,15 +18,37 @@ std::string QuoteForScript(const std::string& text, const std::string& script_la
   return out + quote;
 }
 
+namespace {
+
+// The name used when the template names no connection of its own.
+constexpr char kDefaultConnectionName[] = "default";
+
+// Registers the one database under every name the report's queries will ask for.
+void RouteConnections(TfrxReport& report, const db::ConnectionSettings& database, db::ConnectionRegistry& registry) {
+  if (report.ReportOptions.ConnectionName.empty()) report.ReportOptions.ConnectionName = kDefaultConnectionName;
+  registry.Register(report.ReportOptions.ConnectionName, database);
+  ForEachDescendant(report, [&](const TfrxComponent& c) {
+    auto* query = dynamic_cast<const TfrxQuery*>(&c);
+    if (query && !query->ConnectionName.empty()) registry.Register(query->ConnectionName, database);
+  });
+  report.SetConnections(&registry);
+}
+
+}  // namespace
+
 RenderResult RenderToFp3(const RenderRequest& request) {
   RenderResult result;
   try {
+    db::ConnectionRegistry registry;  // the report keeps a pointer to it: declared first
     TfrxReport report;
     report.LoadFromFile(request.template_path);
     report.EngineOptions.SilentMode = true;
     for (const auto& [name, value] : request.variables)
       report.Variables.SetVariable(name, QuoteForScript(value, report.ScriptLanguage));
-    if (!request.connection_name.empty()) report.ReportOptions.ConnectionName = request.connection_name;
+    if (request.database)
+      RouteConnections(report, *request.database, registry);
+    else if (!request.connection_name.empty())
+      report.ReportOptions.ConnectionName = request.connection_name;
     if (!report.PrepareReport()) {
       result.error = report.Errors.empty() ? "the report was not prepared" : report.ErrorsText();
       return result;

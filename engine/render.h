@@ -2,9 +2,12 @@
 // load, set variables, prepare against a named connection, save the prepared pages.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/database_registry.h"
 
 namespace rs::engine {
 
@@ -12,6 +15,9 @@ struct RenderRequest {
   std::string template_path;
   std::string output_path;      // the FP3 file to write
   std::string connection_name;  // empty: the template's own ReportOptions.ConnectionName
+  // When set, every connection name the template uses (the report's and its queries') opens this
+  // database, and connection_name is ignored; the process-wide registry is not touched.
+  std::optional<db::ConnectionSettings> database;
   // Plain text values (not expressions); each becomes a text literal in the script's style.
   std::vector<std::pair<std::string, std::string>> variables;
 };

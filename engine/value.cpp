@@ -41,7 +41,7 @@ int64_t Value::AsInteger() const {
       const int64_t u = std::get<Decimal>(storage_).units;
       return (u >= 0 ? u + Decimal::kScale / 2 : u - Decimal::kScale / 2) / Decimal::kScale;
     }
-    case Kind::DateTime: return static_cast<int64_t>(std::floor(std::get<DateTime>(storage_).days));
+    case Kind::DateTime: return static_cast<int64_t>(std::floor(ClampToCalendar(std::get<DateTime>(storage_)).days));
     case Kind::Text: {
       Value n;
       return ParseNumber(std::get<std::string>(storage_), n) ? n.AsInteger() : 0;
@@ -134,21 +134,11 @@ std::string FormatDouble(double v) {
   if (std::isnan(v)) return "NAN";
   if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
   if (v == 0) return "0";
-  char buf[64];
-  for (int precision = 15; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, v);
-    if (std::strtod(buf, nullptr) == v) break;
-  }
-  std::string s = buf;
-  if (s.find('e') == std::string::npos) return s;
-  // Exponent form is unreadable in a report: write plain digits instead.
-  std::snprintf(buf, sizeof buf, std::fabs(v) >= 1 ? "%.0f" : "%.20f", v);
-  s = buf;
-  if (s.find('.') != std::string::npos) {
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-  }
-  return s;
+  // Fixed notation, never an exponent: the shortest digits that read back as v. The longest
+  // results are DBL_MAX (309 digits) and the smallest denormal (326 characters).
+  char buf[400];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return ec == std::errc() ? std::string(buf, end) : std::string("NAN");
 }
 
 bool ParseNumber(std::string_view text, Value& out) {

@@ -3,9 +3,12 @@
 #include <ctime>
 #include <deque>
 
+#include <soci/odbc/soci-odbc.h>
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
+
+#include "platform/binary_column_text.h"
 
 namespace rs::db {
 namespace {
@@ -21,9 +24,57 @@ bool UsesParameter(const std::string& sql, const std::string& name) {
   return false;
 }
 
-DbValue ReadColumn(const soci::row& row, std::size_t i) {
+// The backends' statement classes are reached by downcast to read their result descriptions.
+// SOCI's libraries do not export their type information, which UndefinedBehaviorSanitizer's
+// check of such casts needs to link: the two functions that cast go without that check.
+#define RS_NO_VPTR_CHECK __attribute__((no_sanitize("vptr")))
+
+// How a column's text must be read: binary columns come as text from some backends.
+enum class ColumnText { kAsIs, kPostgresBytea, kOdbcHex };
+
+// Which columns of a PostgreSQL result are bytea: SOCI reads them as text ("\x89504e...").
+RS_NO_VPTR_CHECK std::vector<ColumnText> PostgresColumnTexts(soci::statement& st, std::size_t columns) {
+  constexpr Oid kByteaOid = 17;
+  std::vector<ColumnText> texts(columns, ColumnText::kAsIs);
+  auto* backend = static_cast<soci::postgresql_statement_backend*>(st.get_backend());
+  const PGresult* result = backend->result_.get_result();
+  if (!result) return texts;
+  for (std::size_t i = 0; i < columns && static_cast<int>(i) < PQnfields(result); ++i)
+    if (PQftype(result, static_cast<int>(i)) == kByteaOid) texts[i] = ColumnText::kPostgresBytea;
+  return texts;
+}
+
+// Which columns of an ODBC result are binary: SOCI asks the driver for characters, hex digits.
+RS_NO_VPTR_CHECK std::vector<ColumnText> OdbcColumnTexts(soci::statement& st, std::size_t columns) {
+  std::vector<ColumnText> texts(columns, ColumnText::kAsIs);
+  auto* backend = static_cast<soci::odbc_statement_backend*>(st.get_backend());
+  for (std::size_t i = 0; i < columns; ++i) {
+    // SQLDescribeCol rather than SQLColAttribute: the SQLite driver reports the concise type of
+    // a blob column as characters.
+    SQLCHAR name[256];
+    SQLSMALLINT name_length = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    if (!SQL_SUCCEEDED(SQLDescribeCol(backend->hstmt_, static_cast<SQLUSMALLINT>(i + 1), name, sizeof name,
+                                      &name_length, &type, &size, &digits, &nullable)))
+      continue;
+    if (type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY) texts[i] = ColumnText::kOdbcHex;
+  }
+  return texts;
+}
+
+DbValue ReadColumn(const soci::row& row, std::size_t i, ColumnText how) {
   if (row.get_indicator(i) == soci::i_null) return {};
-  switch (row.get_properties(i).get_data_type()) {
+  const soci::data_type type = row.get_properties(i).get_data_type();
+  if (how != ColumnText::kAsIs && (type == soci::dt_string || type == soci::dt_blob)) {
+    const std::string text = row.get<std::string>(i);
+    auto bytes = how == ColumnText::kPostgresBytea ? DecodeByteaText(text) : DecodeHexBinaryText(text);
+    // A driver that reports too small a column size has the value cut short in SOCI's buffer.
+    if (!bytes)
+      throw DatabaseError("column " + row.get_properties(i).get_name() + ": the binary value arrived cut short or " +
+                          "garbled (" + std::to_string(text.size()) + " characters of text)");
+    return DbBlob{std::move(*bytes)};
+  }
+  switch (type) {
     case soci::dt_string:
     case soci::dt_xml: return row.get<std::string>(i);
     case soci::dt_double: return row.get<double>(i);
@@ -114,12 +165,15 @@ class SociConnection final : public Connection {
       for (std::size_t i = 0; i < row.size(); ++i) result.columns.push_back(row.get_properties(i).get_name());
       return result;
     }
+    const std::vector<ColumnText> column_texts = backend_ == "postgresql" ? PostgresColumnTexts(st, row.size())
+                                          : backend_ == "odbc"     ? OdbcColumnTexts(st, row.size())
+                                                                   : std::vector<ColumnText>(row.size(), ColumnText::kAsIs);
     do {
       if (result.columns.empty())
         for (std::size_t i = 0; i < row.size(); ++i) result.columns.push_back(row.get_properties(i).get_name());
       std::vector<DbValue> values;
       values.reserve(row.size());
-      for (std::size_t i = 0; i < row.size(); ++i) values.push_back(ReadColumn(row, i));
+      for (std::size_t i = 0; i < row.size(); ++i) values.push_back(ReadColumn(row, i, column_texts[i]));
       result.rows.push_back(std::move(values));
     } while (st.fetch());
     return result;
@@ -135,7 +189,8 @@ std::unique_ptr<Connection> OpenSociConnection(const std::string& backend, const
   if (backend == "sqlite3") return std::make_unique<SociConnection>(*soci::factory_sqlite3(), backend, connect_string);
   if (backend == "postgresql")
     return std::make_unique<SociConnection>(*soci::factory_postgresql(), backend, connect_string);
-  throw DatabaseError("unknown database backend \"" + backend + "\" (sqlite3 or postgresql)");
+  if (backend == "odbc") return std::make_unique<SociConnection>(*soci::factory_odbc(), backend, connect_string);
+  throw DatabaseError("unknown database backend \"" + backend + "\" (sqlite3, postgresql or odbc)");
 }
 
 }  // namespace rs::db

@@ -19,6 +19,8 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei imagemagick zbar-tools
   # databases
   libsoci-dev libboost-dev libsqlite3-dev sqlite3 libpq-dev postgresql
+  # ODBC: driver manager, FreeTDS for SQL Server, the SQLite driver the tests use
+  unixodbc-dev tdsodbc libsqliteodbc odbcinst
 )
 
 missing=()

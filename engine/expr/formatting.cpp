@@ -1,7 +1,9 @@
 #include "engine/expr/formatting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "engine/report_error.h"
@@ -115,20 +117,82 @@ std::string FormatSection(const std::string& section, double value, bool with_mi
   while (static_cast<int>(frac_part.size()) > dec_zeros && !frac_part.empty() && frac_part.back() == '0')
     frac_part.pop_back();
   if (int_part == "0" && int_zeros == 0) int_part.clear();
-  while (static_cast<int>(int_part.size()) < int_zeros) int_part.insert(0, "0");
+  if (static_cast<int>(int_part.size()) < int_zeros) int_part.insert(0, int_zeros - int_part.size(), '0');
   if (thousands) int_part = GroupThousands(int_part, fs.thousand_separator);
   std::string number = int_part;
   if (!frac_part.empty()) number += fs.decimal_separator + frac_part;
-  if (number.empty()) number = "0";
+  if (number.empty()) number.push_back('0');
   if (scientific) {
     std::string e = std::to_string(std::abs(exponent));
-    while (static_cast<int>(e.size()) < exp_digits) e.insert(0, "0");
-    number += "E" + std::string(exponent < 0 ? "-" : (exp_sign ? "+" : "")) + e;
+    if (static_cast<int>(e.size()) < exp_digits) e.insert(0, exp_digits - e.size(), '0');
+    number.push_back('E');
+    if (exponent < 0 || exp_sign) number.push_back(exponent < 0 ? '-' : '+');
+    number += e;
   }
   const bool is_zero = std::strtod(PlainFixed(v, decimals).c_str(), nullptr) == 0;
   return (with_minus && value < 0 && !is_zero ? "-" : "") + prefix + number + suffix;
 }
 
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Where year, month and day stand in a short date format ("dd.mm.yyyy": day 0, month 1, year 2).
+struct DatePartOrder {
+  int year = 0, month = 0, day = 0;
+};
+
+std::optional<DatePartOrder> DatePartOrderOf(const std::string& format) {
+  int year = -1, month = -1, day = -1, next = 0;
+  for (char c : format) {
+    const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    int* slot = l == 'y' ? &year : l == 'm' ? &month : l == 'd' ? &day : nullptr;
+    if (slot && *slot < 0) *slot = next++;  // the first letter of each kind fixes its place
+  }
+  if (year < 0 || month < 0 || day < 0) return std::nullopt;
+  return DatePartOrder{year, month, day};
+}
+
+// Exactly three runs of at most four digits, separated by one non-digit character each.
+struct DateNumbers {
+  int value[3] = {0, 0, 0};
+  int digits[3] = {0, 0, 0};
+};
+
+bool SplitDateNumbers(std::string_view text, DateNumbers& out) {
+  size_t i = 0;
+  for (int part = 0; part < 3; ++part) {
+    if (part > 0) {
+      if (i >= text.size() || IsDigit(text[i])) return false;
+      ++i;  // the separator
+    }
+    while (i < text.size() && IsDigit(text[i])) {
+      if (++out.digits[part] > 4) return false;
+      out.value[part] = out.value[part] * 10 + (text[i++] - '0');
+    }
+    if (out.digits[part] == 0) return false;
+  }
+  return i == text.size();
+}
+
+// A year written with two digits lies within 50 years of the current one ("99" is 1999 until 2049).
+int ExpandTwoDigitYear(int year) {
+  const int this_year = ToCivil(NowLocal()).year;
+  const int century = this_year / 100 * 100;
+  int full = century + year;
+  if (full > this_year + 49) full -= 100;
+  if (full < this_year - 50) full += 100;
+  return full;
+}
+
+// False for a day or month that does not exist (31 February, month 13).
+bool MakeDate(const CivilDateTime& c, DateTime& out) {
+  if (c.year < 1 || c.year > 9999 || c.month < 1 || c.month > 12 || c.day < 1 || c.day > 31) return false;
+  const DateTime date = FromCivil(c);
+  const CivilDateTime back = ToCivil(date);
+  if (back.year != c.year || back.month != c.month || back.day != c.day) return false;
+  out = date;
+  return true;
+}
 }  // namespace
 
 std::string FormatFloat(std::string_view format, double value, const FormatSettings& fs) {
@@ -148,6 +212,7 @@ std::string FormatFloat(std::string_view format, double value, const FormatSetti
 std::string FormatDateTime(std::string_view format, DateTime value, const FormatSettings& fs) {
   if (format.empty()) format = "c";
   const CivilDateTime c = ToCivil(value);
+  value = ClampToCalendar(value);
   const int weekday = static_cast<int>((static_cast<int64_t>(std::floor(value.days)) % 7 + 7 + 6) % 7);  // 1899-12-30 was a Saturday
   std::string out;
   bool after_hour = false;
@@ -234,12 +299,16 @@ std::string FormatPrintf(std::string_view format, const Value& value, const Form
       ++j;
     }
     int width = 0, precision = -1;
-    while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) width = width * 10 + (format[j++] - '0');
+    // Digits past the limits below only keep the number too large: it cannot overflow.
+    auto read_number = [&](int& n) {
+      while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])))
+        n = std::min(n * 10 + (format[j++] - '0'), 100000);
+    };
+    read_number(width);
     if (j < format.size() && format[j] == '.') {
       precision = 0;
       ++j;
-      while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])))
-        precision = precision * 10 + (format[j++] - '0');
+      read_number(precision);
     }
     if (j >= format.size() || width > 200 || precision > 50) throw ReportError("bad format \"" + std::string(format) + "\"");
     const char type = static_cast<char>(std::tolower(static_cast<unsigned char>(format[j])));
@@ -262,8 +331,11 @@ std::string FormatPrintf(std::string_view format, const Value& value, const Form
         std::string int_part = text.substr(0, text.find('.'));
         const std::string frac = decimals > 0 ? text.substr(text.find('.') + 1) : "";
         if (type != 'f') int_part = GroupThousands(int_part, fs.thousand_separator);
-        piece = (v < 0 ? "-" : "") + std::string(type == 'm' ? fs.currency_string : "") + int_part +
-                (frac.empty() ? "" : fs.decimal_separator + frac);
+        piece.clear();
+        if (v < 0) piece.push_back('-');
+        if (type == 'm') piece += fs.currency_string;
+        piece += int_part;
+        if (!frac.empty()) piece.append(fs.decimal_separator).append(frac);
         break;
       }
       case 'g':
@@ -318,38 +390,16 @@ bool ParseShortDate(std::string_view text, DateTime& out, const FormatSettings& 
     out = *iso;
     return true;
   }
-  // Order of the parts from the format: the first letter of each run of y, m, d.
-  std::string order;
-  for (char c : fs.short_date_format) {
-    const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if ((l == 'y' || l == 'm' || l == 'd') && order.find(l) == std::string::npos) order += l;
-  }
-  if (order.size() != 3) return false;
-  int parts[3] = {0, 0, 0};
-  int count = 0;
-  size_t i = 0;
-  while (i < text.size() && count < 3) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-    int v = 0, digits = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && digits < 5) v = v * 10 + (text[i++] - '0'), ++digits;
-    parts[count++] = v;
-    if (i < text.size()) {
-      if (std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-      ++i;
-    }
-  }
-  if (count != 3 || i < text.size()) return false;
+  const std::optional<DatePartOrder> order = DatePartOrderOf(fs.short_date_format);
+  if (!order) return false;
+  DateNumbers numbers;
+  if (!SplitDateNumbers(text, numbers)) return false;
   CivilDateTime c;
-  c.year = parts[order.find('y')];
-  c.month = parts[order.find('m')];
-  c.day = parts[order.find('d')];
-  if (c.year < 100) c.year += 2000;
-  char iso[16];
-  std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", c.year, c.month, c.day);
-  auto parsed = ParseIsoDateTime(iso);
-  if (!parsed) return false;
-  out = *parsed;
-  return true;
+  c.year = numbers.value[order->year];
+  c.month = numbers.value[order->month];
+  c.day = numbers.value[order->day];
+  if (numbers.digits[order->year] <= 2) c.year = ExpandTwoDigitYear(c.year);
+  return MakeDate(c, out);
 }
 
 }  // namespace rs::engine

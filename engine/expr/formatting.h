@@ -28,7 +28,10 @@ std::string FormatPrintf(std::string_view format, const Value& value, const Form
 std::string ApplyDisplayFormat(const TfrxDisplayFormat& format, const Value& value,
                                const FormatSettings& fs = DefaultFormatSettings());
 
-// Parses a date written in the short date format (day, month, year in its order); false otherwise.
+// Parses an ISO date or a date written in the short date format: three numbers in its order of
+// day, month and year, one separator character between them ("1.2.2024", "01/02/24"). A
+// two-digit year lies within 50 years of the current one. False for anything else, for trailing
+// text and for dates that do not exist.
 bool ParseShortDate(std::string_view text, DateTime& out, const FormatSettings& fs = DefaultFormatSettings());
 
 }  // namespace rs::engine

@@ -7,6 +7,7 @@
 
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formatting.h"
+#include "engine/expr/letter_case.h"
 #include "engine/layout/utf8.h"
 #include "engine/report_error.h"
 
@@ -22,14 +23,6 @@ void NeedArgs(const char* name, const Args& args, size_t min, size_t max) {
     throw ReportError(std::string(name) + " needs " + expected + " argument" + (max == 1 ? "" : "s") + ", not " +
                       std::to_string(args.size()));
   }
-}
-
-std::string AsciiCase(std::string s, bool upper) {
-  for (char& c : s) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return s;
 }
 
 std::string TrimText(const std::string& s, bool left, bool right) {
@@ -124,11 +117,11 @@ const std::unordered_map<std::string, Builtin>& Table() {
        }},
       {"UPPERCASE", [](const Args& a, const ExpressionContext&) {
          NeedArgs("UpperCase", a, 1, 1);
-         return Value::Text(AsciiCase(a[0].AsText(), true));
+         return Value::Text(UpperCaseText(a[0].AsText()));
        }},
       {"LOWERCASE", [](const Args& a, const ExpressionContext&) {
          NeedArgs("LowerCase", a, 1, 1);
-         return Value::Text(AsciiCase(a[0].AsText(), false));
+         return Value::Text(LowerCaseText(a[0].AsText()));
        }},
       {"TRIM", [](const Args& a, const ExpressionContext&) {
          NeedArgs("Trim", a, 1, 1);

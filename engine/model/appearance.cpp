@@ -1,6 +1,8 @@
 #include "engine/model/appearance.h"
 
+#include <map>
 #include <string>
+#include <string_view>
 
 namespace rs::engine {
 namespace {
@@ -19,22 +21,49 @@ const char* const kFormatKinds[] = {"fkText", "fkNumeric", "fkDateTime", "fkBool
 const char* const kHyperlinkKinds[] = {"hkURL", "hkAnchor", "hkPageNumber", "hkDetailReport",
                                        "hkDetailPage", "hkCustom", "hkNone"};
 
-void DescribeLine(PropertyVisitor& v, const char* prefix, TfrxFrameLine& line) {
-  const std::string p = prefix;
-  v.Color(p + ".Color", line.Color);
-  VisitEnum(v, p + ".Style", line.Style, kFrameStyles);
-  v.Number(p + ".Width", line.Width);
+// Property paths are literals: visitors are called for every object written, so building the
+// names per call would cost an allocation per property.
+struct LinePaths {
+  const char* color;
+  const char* style;
+  const char* width;
+};
+
+void DescribeLine(PropertyVisitor& v, const LinePaths& paths, TfrxFrameLine& line) {
+  v.Color(paths.color, line.Color);
+  VisitEnum(v, paths.style, line.Style, kFrameStyles);
+  v.Number(paths.width, line.Width);
+}
+
+struct FontPaths {
+  std::string name, size, color, style, charset;
+  explicit FontPaths(std::string_view prefix)
+      : name(std::string(prefix) + ".Name"),
+        size(std::string(prefix) + ".Size"),
+        color(std::string(prefix) + ".Color"),
+        style(std::string(prefix) + ".Style"),
+        charset(std::string(prefix) + ".Charset") {}
+};
+
+const FontPaths& FontPathsOf(std::string_view prefix) {
+  static const FontPaths kFont("Font"), kHighlightFont("Highlight.Font");
+  if (prefix == "Font") return kFont;
+  if (prefix == "Highlight.Font") return kHighlightFont;
+  thread_local std::map<std::string, FontPaths, std::less<>> others;
+  auto it = others.find(prefix);
+  if (it == others.end()) it = others.emplace(std::string(prefix), FontPaths(prefix)).first;
+  return it->second;
 }
 
 }  // namespace
 
 void DescribeFont(PropertyVisitor& v, std::string_view prefix, TfrxFont& f) {
-  const std::string p(prefix);
-  v.Text(p + ".Name", f.Name);
-  v.Number(p + ".Size", f.Size);
-  v.Color(p + ".Color", f.Color);
-  v.Flags(p + ".Style", f.Style, kFontStyles);
-  v.Integer(p + ".Charset", f.Charset);
+  const FontPaths& p = FontPathsOf(prefix);
+  v.Text(p.name, f.Name);
+  v.Number(p.size, f.Size);
+  v.Color(p.color, f.Color);
+  v.Flags(p.style, f.Style, kFontStyles);
+  v.Integer(p.charset, f.Charset);
 }
 
 void DescribeFrame(PropertyVisitor& v, TfrxFrame& f) {
@@ -47,10 +76,10 @@ void DescribeFrame(PropertyVisitor& v, TfrxFrame& f) {
     for (TfrxFrameLine* line : {&f.LeftLine, &f.TopLine, &f.RightLine, &f.BottomLine})
       *line = {f.Color, f.Style, f.Width};
   }
-  DescribeLine(v, "Frame.LeftLine", f.LeftLine);
-  DescribeLine(v, "Frame.TopLine", f.TopLine);
-  DescribeLine(v, "Frame.RightLine", f.RightLine);
-  DescribeLine(v, "Frame.BottomLine", f.BottomLine);
+  DescribeLine(v, {"Frame.LeftLine.Color", "Frame.LeftLine.Style", "Frame.LeftLine.Width"}, f.LeftLine);
+  DescribeLine(v, {"Frame.TopLine.Color", "Frame.TopLine.Style", "Frame.TopLine.Width"}, f.TopLine);
+  DescribeLine(v, {"Frame.RightLine.Color", "Frame.RightLine.Style", "Frame.RightLine.Width"}, f.RightLine);
+  DescribeLine(v, {"Frame.BottomLine.Color", "Frame.BottomLine.Style", "Frame.BottomLine.Width"}, f.BottomLine);
   v.Flag("Frame.DropShadow", f.DropShadow);
   v.Number("Frame.ShadowWidth", f.ShadowWidth);
   v.Color("Frame.ShadowColor", f.ShadowColor);

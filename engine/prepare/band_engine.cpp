@@ -17,7 +17,9 @@
 #include "engine/model/report.h"
 #include "engine/model/views.h"
 #include "engine/prepare/band_tree.h"
+#include "engine/prepare/memo_xml_cache.h"
 #include "engine/prepared/prepared_pages.h"
+#include "engine/template/component_xml.h"
 #include "platform/database_registry.h"
 
 namespace rs::engine {
@@ -50,10 +52,22 @@ struct Aggregate {
   }
 };
 
+// A band as printed: its copy (position, height) and its views already as XML.
+struct PrintedBand {
+  std::unique_ptr<TfrxBand> band;
+  std::string views_xml;
+};
+
 struct QueryState {
   TfrxQuery* query = nullptr;
   DataSet dataset;
-  explicit QueryState(TfrxQuery* q) : query(q), dataset(q->Name) {}
+  // Without parameters the query gives the same rows every time: it runs once per preparation,
+  // not once per pass (or per master record).
+  bool fixed = false;
+  explicit QueryState(TfrxQuery* q) : query(q), dataset(q->Name) {
+    fixed = std::none_of(q->Children().begin(), q->Children().end(),
+                         [](const auto& c) { return dynamic_cast<const TfrxQueryParam*>(c.get()) != nullptr; });
+  }
 };
 
 class BandEngine final : public ExpressionContext {
@@ -61,6 +75,10 @@ class BandEngine final : public ExpressionContext {
   explicit BandEngine(TfrxReport& report) : report_(report), pascal_(IsPascalScript(report.ScriptLanguage)) {}
 
   bool Run() {
+    const TfrxEngineOptions& options = report_.EngineOptions;
+    const size_t megabyte = size_t{1} << 20;
+    report_.PreparedPages().SetMemoryLimit(
+        options.UseFileCache ? static_cast<size_t>(std::max(options.MaxMemSize, 1)) * megabyte : 0, options.TempDir);
     try {
       CollectQueries();
       if (!RunDialogs()) return false;
@@ -245,7 +263,8 @@ class BandEngine final : public ExpressionContext {
   void RunPass() {
     page_count_ = 0;
     report_.PreparedPages().Clear();
-    for (auto& [name, q] : queries_) q->dataset.Close();
+    for (auto& [name, q] : queries_)
+      if (!q->fixed) q->dataset.Close();
     for (const auto& child : report_.Children()) {
       auto* page = dynamic_cast<TfrxReportPage*>(child.get());
       if (!page || !page->Visible) continue;
@@ -260,6 +279,8 @@ class BandEngine final : public ExpressionContext {
     compiled_.clear();
     PrepareAggregates(page);
     first_page_of_template_ = true;
+    columns_ = std::max(page.Columns, 1);
+    column_width_ = page.ColumnWidth > 0 ? page.ColumnWidth * kUnitsPerMm : page.PrintableWidth() / columns_;
     StartPage();
     if (layout_.title && !page.TitleBeforeHeader) ShowBand(*layout_.title);
     for (auto& master : layout_.masters) RunData(*master);
@@ -270,6 +291,7 @@ class BandEngine final : public ExpressionContext {
   void StartPage() {
     ++page_count_;
     page_ = std::make_unique<TfrxReportPage>();
+    page_xml_.clear();
     const TfrxReportPage& t = *template_page_;
     page_->Name = t.Name;
     page_->PaperWidth = t.PaperWidth;
@@ -289,8 +311,26 @@ class BandEngine final : public ExpressionContext {
     first_page_of_template_ = false;
     if (first && layout_.title && template_page_->TitleBeforeHeader) ShowBand(*layout_.title);
     if (layout_.page_header && (!first || layout_.page_header->PrintOnFirstPage)) ShowBand(*layout_.page_header);
+    column_ = 0;
+    column_header_top_ = y_;
     if (layout_.column_header) ShowBand(*layout_.column_header);
-    content_top_ = y_;
+    content_top_ = columns_top_ = y_;
+    for (const auto& band : reprint_on_new_page_) ShowBand(*band);
+  }
+
+  // Multi-column pages: the data and everything around it run down one column after the other;
+  // report title, page header and footer and overlay span the page.
+  bool ColumnPlaced(BandKind kind) const {
+    return columns_ > 1 && kind != BandKind::ReportTitle && kind != BandKind::PageHeader &&
+           kind != BandKind::PageFooter && kind != BandKind::Overlay;
+  }
+
+  void NextColumn() {
+    if (layout_.column_footer) ShowBandAt(*layout_.column_footer, y_);
+    ++column_;
+    y_ = layout_.column_header ? column_header_top_ : columns_top_;
+    if (layout_.column_header) ShowBand(*layout_.column_header);
+    y_ = std::max(y_, columns_top_);
     for (const auto& band : reprint_on_new_page_) ShowBand(*band);
   }
 
@@ -303,8 +343,13 @@ class BandEngine final : public ExpressionContext {
         ShowBandAt(f, template_page_->PrintableBottom() - f.Height);
     }
     if (layout_.overlay) ShowBandAt(*layout_.overlay, template_page_->PrintableTop() + layout_.overlay->Top);
-    if (final_pass_) report_.PreparedPages().AddPage(*page_);
+    if (final_pass_) {
+      std::string xml;
+      AppendElement(xml, *page_, page_xml_);
+      report_.PreparedPages().AddSerializedPage(std::move(xml));
+    }
     page_.reset();
+    page_xml_.clear();
   }
 
   void NewPage() {
@@ -321,7 +366,8 @@ class BandEngine final : public ExpressionContext {
     if (!band.DataSet.empty()) {
       QueryState* q = FindQuery(band.DataSet);
       if (!q) throw ReportError("band " + band.Name + ": there is no dataset named " + band.DataSet);
-      OpenQueryState(*q);  // a detail opens anew for each master record, with the master's values
+      // A detail opens anew for each master record, with the master's values.
+      if (!q->fixed || !q->dataset.Active()) OpenQueryState(*q);
       ds = &q->dataset;
       rows = ds->RecordCount();
     }
@@ -527,14 +573,23 @@ class BandEngine final : public ExpressionContext {
     const bool page_band = kind == BandKind::PageHeader || kind == BandKind::PageFooter ||
                            kind == BandKind::ColumnHeader || kind == BandKind::ColumnFooter || kind == BandKind::Overlay;
     if (!page_band && band.StartNewPage && y_ > content_top_) NewPage();
-    std::unique_ptr<TfrxBand> out = Instantiate(band);
-    if (!page_band && y_ + out->Height > bottom_ + 1e-6 && y_ > content_top_) {
-      NewPage();
-      out = Instantiate(band);  // again: page numbers and page totals changed
+    PrintedBand out = Instantiate(band);
+    if (!page_band && y_ + out.band->Height > bottom_ + 1e-6) {
+      if (ColumnPlaced(kind) && column_ + 1 < columns_ && y_ > columns_top_ + 1e-6) {
+        NextColumn();
+        out = Instantiate(band);  // again: column totals changed
+      } else if (y_ > content_top_) {
+        NewPage();
+        out = Instantiate(band);  // again: page numbers and page totals changed
+      }
     }
     Place(std::move(out), band, y_);
-    if (!page_band) y_ += last_height_;
-    else if (kind != BandKind::PageFooter && kind != BandKind::ColumnFooter && kind != BandKind::Overlay) y_ += last_height_;
+    if (!page_band) {
+      y_ += last_height_;
+      if (kind == BandKind::ReportTitle && column_ == 0) columns_top_ = y_;  // the title spans the columns
+    } else if (kind != BandKind::PageFooter && kind != BandKind::ColumnFooter && kind != BandKind::Overlay) {
+      y_ += last_height_;
+    }
     ResetAggregatesOf(band);
     if (!band.Child.empty()) {
       auto* child = dynamic_cast<TfrxBand*>(template_page_->FindObject(band.Child));
@@ -549,10 +604,12 @@ class BandEngine final : public ExpressionContext {
     ResetAggregatesOf(band);
   }
 
-  void Place(std::unique_ptr<TfrxBand> out, const TfrxBand& source, double top) {
-    out->Left = template_page_->PrintableLeft() + source.Left;
-    out->Top = top;
-    last_height_ = out->Height;
+  void Place(PrintedBand printed, const TfrxBand& source, double top) {
+    TfrxBand& out = *printed.band;
+    out.Left = template_page_->PrintableLeft() + source.Left + (ColumnPlaced(source.Kind()) ? column_ * column_width_ : 0);
+    out.Top = top;
+    last_height_ = out.Height;
+    if (!final_pass_) return;  // outline, anchors and the page's XML are the final pass's
     if (!source.OutlineText.empty()) {
       try {
         const Value text = EvaluateText(source.OutlineText, *this, pascal_);
@@ -561,40 +618,70 @@ class BandEngine final : public ExpressionContext {
         throw ReportError("band " + source.Name + ", outline text: " + e.what());
       }
     }
-    ForEachDescendant(*out, [&](TfrxComponent& c) {
-      auto* view = dynamic_cast<TfrxView*>(&c);
-      if (view && !view->Anchor.empty() && final_pass_)
+    for (const auto& child : source.Children()) {
+      auto* view = dynamic_cast<const TfrxView*>(child.get());
+      if (view && view->Visible && !view->Anchor.empty())
         report_.PreparedPages().Anchors.push_back({view->Anchor, page_count_ - 1, top + view->Top});
-    });
-    if (final_pass_ && page_) page_->AddChild(std::move(out));
+    }
+    AppendElement(page_xml_, out, printed.views_xml);
   }
 
-  // A printed copy of the band: texts evaluated, memos stretched, hidden views left out.
-  std::unique_ptr<TfrxBand> Instantiate(const TfrxBand& band) {
-    std::unique_ptr<TfrxBand> out(static_cast<TfrxBand*>(CopyWithoutChildren(band).release()));
+  // The element of a component whose children's XML is given (an element without children
+  // closes at once, as the serializer writes it).
+  static void AppendElement(std::string& out, const TfrxComponent& component, const std::string& children_xml) {
+    if (children_xml.empty()) {
+      AppendComponentXml(out, component);
+      return;
+    }
+    AppendComponentXmlStart(out, component);
+    out += children_xml;
+    AppendComponentXmlEnd(out, component);
+  }
+
+  // A printed copy of the band: texts evaluated, memos stretched, hidden views left out; its
+  // views are written to XML at once (final pass). The counting pass of a two-pass report needs
+  // only the heights: a band that cannot stretch is not filled in then.
+  PrintedBand Instantiate(const TfrxBand& band) {
+    PrintedBand out{std::unique_ptr<TfrxBand>(static_cast<TfrxBand*>(BandPrototype(band).Clone().release())), {}};
+    if (!final_pass_ && !band.Stretched) return out;
     double height = band.Height;
     for (const auto& child : band.Children()) {
       auto* view = dynamic_cast<TfrxView*>(child.get());
-      if (!view) continue;
-      if (!view->Visible) continue;
-      std::unique_ptr<TfrxComponent> copy = child->Clone();
-      auto* printed = static_cast<TfrxView*>(copy.get());
+      if (!view || !view->Visible) continue;
       try {
-        EvaluateView(*view, *printed);
+        height = std::max(height, PrintView(*view, band, out.views_xml));
       } catch (const ReportError& e) {
         throw ReportError(view->Name + ": " + e.what());
       }
-      if (band.Stretched || dynamic_cast<TfrxCustomMemoView*>(printed)) height = std::max(height, Stretch(*printed, band));
-      out->AddChild(std::move(copy));
     }
-    out->Height = band.Stretched ? height : band.Height;
+    out.band->Height = band.Stretched ? height : band.Height;
     return out;
   }
 
-  static std::unique_ptr<TfrxComponent> CopyWithoutChildren(const TfrxComponent& c) {
-    std::unique_ptr<TfrxComponent> copy = c.Clone();
-    copy->ClearChildren();
-    return copy;
+  // Evaluates one view for printing and appends its XML (final pass); returns its bottom.
+  double PrintView(TfrxView& view, const TfrxBand& band, std::string& xml) {
+    if (final_pass_) {
+      if (const MemoXmlCache::Entry* entry = memo_xml_.Find(view, band)) {
+        entry->Append(xml, MemoText(static_cast<TfrxCustomMemoView&>(view)));
+        return view.Top + view.Height;
+      }
+    }
+    std::unique_ptr<TfrxComponent> copy = view.Clone();
+    auto& printed = static_cast<TfrxView&>(*copy);
+    EvaluateView(view, printed);
+    const double bottom = Stretch(printed, band);
+    if (final_pass_) AppendComponentXml(xml, printed);
+    return bottom;
+  }
+
+  // The band without its views, made once per template band: copying a band copies its views.
+  const TfrxComponent& BandPrototype(const TfrxBand& band) {
+    std::unique_ptr<TfrxComponent>& prototype = band_prototypes_[&band];
+    if (!prototype) {
+      prototype = band.Clone();
+      prototype->ClearChildren();
+    }
+    return *prototype;
   }
 
   double Stretch(TfrxView& view, const TfrxBand& band) {
@@ -608,19 +695,9 @@ class BandEngine final : public ExpressionContext {
     return memo->Top + memo->Height;
   }
 
-  void EvaluateView(const TfrxView& source, TfrxView& out) {
+  void EvaluateView(TfrxView& source, TfrxView& out) {
     if (auto* memo = dynamic_cast<TfrxCustomMemoView*>(&out)) {
-      auto& src = const_cast<TfrxCustomMemoView&>(static_cast<const TfrxCustomMemoView&>(source));
-      auto format = [&](const Value& v) {
-        if (memo->HideZeros && v.IsNumeric() && v.AsFloat() == 0) return std::string();
-        return ApplyDisplayFormat(memo->DisplayFormat, v);
-      };
-      if (!memo->DataField.empty()) {
-        memo->Text = format(FieldOf(memo->DataSet, memo->DataField));
-      } else if (memo->AllowExpressions) {
-        const CompiledText& compiled = Compile(src);
-        if (compiled.HasExpressions()) memo->Text = ExpandText(compiled, *this, format);
-      }
+      memo->Text = MemoText(static_cast<TfrxCustomMemoView&>(source));
       if (!memo->Highlight.Condition.empty()) {
         memo->Highlight.Active = EvaluateText(memo->Highlight.Condition, *this, pascal_).AsBoolean();
         if (memo->Highlight.Active) {
@@ -643,6 +720,20 @@ class BandEngine final : public ExpressionContext {
       out.Hyperlink.Value = EvaluateText(out.Hyperlink.Expression, *this, pascal_).AsText();
   }
 
+  // The text a memo prints: its field, or its text with the expressions evaluated.
+  std::string MemoText(TfrxCustomMemoView& memo) {
+    auto format = [&](const Value& v) {
+      if (memo.HideZeros && v.IsNumeric() && v.AsFloat() == 0) return std::string();
+      return ApplyDisplayFormat(memo.DisplayFormat, v);
+    };
+    if (!memo.DataField.empty()) return format(FieldOf(memo.DataSet, memo.DataField));
+    if (memo.AllowExpressions) {
+      const CompiledText& compiled = Compile(memo);
+      if (compiled.HasExpressions()) return ExpandText(compiled, *this, format);
+    }
+    return memo.Text;
+  }
+
   Value FieldOf(const std::string& dataset, const std::string& field) {
     QueryState* q = FindQuery(dataset);
     if (!q) throw ReportError("there is no dataset named \"" + dataset + "\"");
@@ -655,10 +746,13 @@ class BandEngine final : public ExpressionContext {
   std::map<std::string, std::unique_ptr<QueryState>> queries_;
   std::map<std::string, std::unique_ptr<db::Connection>> connections_;
   std::unordered_map<const TfrxCustomMemoView*, CompiledText> compiled_;
+  std::unordered_map<const TfrxBand*, std::unique_ptr<TfrxComponent>> band_prototypes_;
   std::vector<Aggregate> aggregates_;
   const TfrxReportPage* template_page_ = nullptr;
   PageLayout layout_;
-  std::unique_ptr<TfrxReportPage> page_;
+  std::unique_ptr<TfrxReportPage> page_;  // the page's own properties; its bands are in page_xml_
+  std::string page_xml_;                  // the printed bands of the page, as XML
+  MemoXmlCache memo_xml_;
   std::vector<const TfrxBand*> reprint_on_new_page_;
   bool final_pass_ = true;
   bool first_page_of_template_ = true;
@@ -669,6 +763,10 @@ class BandEngine final : public ExpressionContext {
   int open_depth_ = 0;
   int child_depth_ = 0;
   double y_ = 0, bottom_ = 0, content_top_ = 0, last_height_ = 0;
+  int columns_ = 1, column_ = 0;
+  double column_width_ = 0;
+  double column_header_top_ = 0;  // where each column's header goes
+  double columns_top_ = 0;        // where each column's bands begin
 };
 
 }  // namespace

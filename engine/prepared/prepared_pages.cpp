@@ -13,11 +13,10 @@ namespace rs::engine {
 namespace {
 
 std::string SerializePage(const TfrxReportPage& page) {
-  pugi::xml_document doc;
-  WriteComponentXml(doc, page);
-  std::ostringstream out;
-  doc.first_child().print(out, "", pugi::format_raw, pugi::encoding_utf8);
-  return out.str();
+  std::string xml;
+  AppendComponentXml(xml, page);
+  xml.shrink_to_fit();  // pages are kept for the life of the report
+  return xml;
 }
 
 }  // namespace
@@ -28,26 +27,37 @@ TfrxPreparedPages::TfrxPreparedPages(const TfrxPreparedPages&) = default;
 TfrxPreparedPages& TfrxPreparedPages::operator=(const TfrxPreparedPages&) = default;
 
 std::unique_ptr<TfrxReportPage> TfrxPreparedPages::GetPage(size_t index) const {
-  if (index >= pages_.size())
+  if (index >= pages_.Count())
     throw ReportError("prepared page " + std::to_string(index + 1) + " does not exist (the report has " +
-                      std::to_string(pages_.size()) + ")");
-  const XmlSource source("prepared page " + std::to_string(index + 1), pages_[index]);
+                      std::to_string(pages_.Count()) + ")");
+  const std::string xml = pages_.Get(index);
+  const XmlSource source("prepared page " + std::to_string(index + 1), xml);
   pugi::xml_document doc;
-  ParseXml(doc, pages_[index], source);
+  ParseXml(doc, xml, source);
   auto page = std::make_unique<TfrxReportPage>();
   ReadComponentXml(doc.first_child(), *page, source);
   return page;
 }
 
-void TfrxPreparedPages::AddPage(const TfrxReportPage& page) { pages_.push_back(SerializePage(page)); }
+void TfrxPreparedPages::AddPage(const TfrxReportPage& page) { pages_.Add(SerializePage(page)); }
+
+void TfrxPreparedPages::AddSerializedPage(std::string page_xml) {
+  page_xml.shrink_to_fit();  // pages are kept for the life of the report
+  pages_.Add(std::move(page_xml));
+}
 
 void TfrxPreparedPages::ReplacePage(size_t index, const TfrxReportPage& page) {
-  if (index >= pages_.size()) throw ReportError("prepared page " + std::to_string(index + 1) + " does not exist");
-  pages_[index] = SerializePage(page);
+  if (index >= pages_.Count()) throw ReportError("prepared page " + std::to_string(index + 1) + " does not exist");
+  pages_.Replace(index, SerializePage(page));
+}
+
+void TfrxPreparedPages::SetMemoryLimit(size_t bytes, const std::string& folder) {
+  memory_folder_ = folder;
+  pages_.SetMemoryLimit(bytes, folder);
 }
 
 void TfrxPreparedPages::Clear() {
-  pages_.clear();
+  pages_.Clear();
   Outline.clear();
   Anchors.clear();
 }
@@ -62,7 +72,7 @@ std::string TfrxPreparedPages::SaveToStream() const {
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("PreparedReport");
   root.append_attribute("Version").set_value(kFp3Version);
-  root.append_attribute("PageCount").set_value(static_cast<unsigned long long>(pages_.size()));
+  root.append_attribute("PageCount").set_value(static_cast<unsigned long long>(pages_.Count()));
   if (!Outline.empty()) {
     pugi::xml_node outline = root.append_child("Outline");
     for (const TfrxOutlineItem& item : Outline) {
@@ -88,7 +98,7 @@ std::string TfrxPreparedPages::SaveToStream() const {
   std::string text = xml.str();
   const std::string close = "</PreparedReport>";
   std::string body;
-  for (const std::string& page : pages_) body += page;
+  for (size_t i = 0; i < pages_.Count(); ++i) body += pages_.Get(i);
   if (text.size() >= 2 && text.compare(text.size() - 2, 2, "/>") == 0)
     text = text.substr(0, text.size() - 2) + ">" + body + close;
   else
@@ -105,7 +115,8 @@ void TfrxPreparedPages::LoadFromStream(std::string_view bytes) {
   pugi::xml_node root = doc.first_child();
   if (std::string_view(root.name()) != "PreparedReport")
     throw ReportError("prepared report: the content is not a prepared report");
-  std::vector<std::string> pages;
+  PageStore pages;
+  pages.SetMemoryLimit(pages_.MemoryLimit(), memory_folder_);
   std::vector<TfrxOutlineItem> outline;
   std::vector<TfrxAnchor> anchors;
   for (pugi::xml_node node : root.children()) {
@@ -123,15 +134,15 @@ void TfrxPreparedPages::LoadFromStream(std::string_view bytes) {
       ReadComponentXml(node, page, source);
       std::ostringstream out;
       node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
-      pages.push_back(out.str());
+      pages.Add(out.str());
     } else if (node.type() == pugi::node_element) {
       throw ReportError(source.Where(node) + ": unexpected element <" + std::string(name) + "> in a prepared report");
     }
   }
-  const size_t declared = root.attribute("PageCount").as_ullong(pages.size());
-  if (declared != pages.size())
+  const size_t declared = root.attribute("PageCount").as_ullong(pages.Count());
+  if (declared != pages.Count())
     throw ReportError("prepared report: " + std::to_string(declared) + " pages declared but " +
-                      std::to_string(pages.size()) + " found");
+                      std::to_string(pages.Count()) + " found");
   pages_ = std::move(pages);
   Outline = std::move(outline);
   Anchors = std::move(anchors);

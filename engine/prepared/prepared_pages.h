@@ -2,8 +2,9 @@
 // TfrxReportPage whose children are the printed bands, each band holding its views with their
 // evaluated texts, positions relative to the page), the outline and the anchors.
 //
-// Finished pages are kept serialized, so that a large report costs little memory; GetPage makes
-// a fresh copy that the caller owns and may change. Not thread-safe: one thread at a time.
+// Finished pages are kept serialized, so that a large report costs little memory, and beyond a
+// memory limit in a temporary file (SetMemoryLimit); GetPage makes a fresh copy that the caller
+// owns and may change. Not thread-safe: one thread at a time.
 #pragma once
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/model/report_page.h"
+#include "engine/prepared/page_store.h"
 
 namespace rs::engine {
 
@@ -37,12 +39,21 @@ class TfrxPreparedPages {
   TfrxPreparedPages(const TfrxPreparedPages&);
   TfrxPreparedPages& operator=(const TfrxPreparedPages&);
 
-  size_t Count() const { return pages_.size(); }
+  size_t Count() const { return pages_.Count(); }
   // A copy of page index (0-based); raises ReportError for an index out of range.
   std::unique_ptr<TfrxReportPage> GetPage(size_t index) const;
   void AddPage(const TfrxReportPage& page);
+  // A page the caller has written itself as one TfrxReportPage element, exactly as
+  // AppendComponentXml writes it (the band engine writes pages while printing them). Not parsed.
+  void AddSerializedPage(std::string page_xml);
   void ReplacePage(size_t index, const TfrxReportPage& page);
   void Clear();
+  // Pages added later beyond bytes of page text in memory go to a nameless temporary file in
+  // folder (the system's temporary folder when empty); 0: all in memory. The band engine sets it
+  // from EngineOptions (UseFileCache, MaxMemSize, TempDir).
+  void SetMemoryLimit(size_t bytes, const std::string& folder);
+  size_t MemoryBytes() const { return pages_.MemoryBytes(); }
+  size_t FilePages() const { return pages_.FilePages(); }
 
   std::vector<TfrxOutlineItem> Outline;
   std::vector<TfrxAnchor> Anchors;
@@ -58,7 +69,8 @@ class TfrxPreparedPages {
   void LoadFromFile(const std::string& path);
 
  private:
-  std::vector<std::string> pages_;  // one serialized TfrxReportPage element each
+  PageStore pages_;  // one serialized TfrxReportPage element each
+  std::string memory_folder_;
 };
 
 }  // namespace rs::engine

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <unordered_map>
 #include <variant>
 
 #include "engine/model/class_registry.h"
@@ -32,48 +33,64 @@ class DefaultsCollector final : public PropertyVisitor {
   void Bytes(std::string_view, std::string& v) override { values.emplace_back(v); }
 };
 
-// Defaults per class, made once per process; the map only grows, so references stay valid.
+// The defaults of a class, from a freshly made object.
+std::vector<Typed> CollectDefaults(const char* class_name) {
+  std::unique_ptr<TfrxComponent> fresh = CreateComponent(class_name);
+  if (!fresh) fresh = std::make_unique<TfrxUnknownComponent>(class_name);
+  DefaultsCollector collector;
+  fresh->DescribeProperties(collector);
+  return std::move(collector.values);
+}
+
+// Defaults per class, made once per process; the map holds the registered classes only (every
+// unknown element shares one entry), so crafted templates cannot make it grow. Each thread keeps
+// the entries it used, to look them up without the lock: entries are never removed or moved.
 const std::vector<Typed>* DefaultsOf(const TfrxComponent& component) {
+  // A registered class's name is a literal: its address identifies the class. Unknown
+  // components (whose names are their own strings) are never entered by address.
+  thread_local std::unordered_map<const char*, const std::vector<Typed>*> seen;
+  if (auto it = seen.find(component.ClassName()); it != seen.end()) return it->second;
+  const bool unknown = dynamic_cast<const TfrxUnknownComponent*>(&component) != nullptr;
+  const char* key = unknown ? "" : component.ClassName();
+  if (auto it = seen.find(key); it != seen.end()) return it->second;
   static std::mutex mutex;
   static std::map<std::string, std::vector<Typed>, std::less<>> cache;
   std::lock_guard<std::mutex> lock(mutex);
-  auto it = cache.find(std::string_view(component.ClassName()));
-  if (it != cache.end()) return &it->second;
-  std::unique_ptr<TfrxComponent> fresh = CreateComponent(component.ClassName());
-  if (!fresh) fresh = std::make_unique<TfrxUnknownComponent>(component.ClassName());
-  DefaultsCollector collector;
-  fresh->DescribeProperties(collector);
-  return &cache.emplace(component.ClassName(), std::move(collector.values)).first->second;
+  auto it = cache.find(std::string_view(key));
+  if (it == cache.end()) it = cache.emplace(key, CollectDefaults(unknown ? "TfrxUnknownComponent" : key)).first;
+  return seen[key] = &it->second;
 }
 
-class XmlWriter final : public PropertyVisitor {
+// Turns the properties that differ from the class defaults into attribute texts for Put.
+class AttributeWriter : public PropertyVisitor {
  public:
-  XmlWriter(pugi::xml_node node, const std::vector<Typed>* defaults) : node_(node), defaults_(defaults) {}
+  explicit AttributeWriter(const std::vector<Typed>* defaults) : defaults_(defaults) {}
   bool Reading() const override { return false; }
   void Text(std::string_view path, std::string& v) override {
-    if (!IsDefault(v)) Put(path, v.c_str());
+    if (!IsDefault(v)) Put(path, v);
   }
   void Number(std::string_view path, double& v) override {
-    if (!IsDefault(v)) Put(path, FormatNumberProperty(v).c_str());
+    if (!IsDefault(v)) Put(path, FormatNumberProperty(v));
   }
   void Integer(std::string_view path, int& v) override {
-    if (!IsDefault(v)) Put(path, std::to_string(v).c_str());
+    if (!IsDefault(v)) Put(path, std::to_string(v));
   }
   void Flag(std::string_view path, bool& v) override {
     if (!IsDefault(v)) Put(path, v ? "True" : "False");
   }
   void Color(std::string_view path, uint32_t& v) override {
-    if (!IsDefault(v)) Put(path, std::to_string(v).c_str());
+    if (!IsDefault(v)) Put(path, std::to_string(v));
   }
   void Choice(std::string_view path, int& v, EnumNames names) override {
-    if (!IsDefault(v)) Put(path, FormatChoiceProperty(v, names).c_str());
+    if (!IsDefault(v)) Put(path, FormatChoiceProperty(v, names));
   }
   void Flags(std::string_view path, int& v, EnumNames names) override {
-    if (!IsDefault(v)) Put(path, FormatFlagsProperty(v, names).c_str());
+    if (!IsDefault(v)) Put(path, FormatFlagsProperty(v, names));
   }
   void Bytes(std::string_view path, std::string& v) override {
-    if (!IsDefault(v)) Put(path, EncodeBase64(v).c_str());
+    if (!IsDefault(v)) Put(path, EncodeBase64(v));
   }
+  virtual void Put(std::string_view path, std::string_view value) = 0;
 
  private:
   template <class T>
@@ -83,12 +100,83 @@ class XmlWriter final : public PropertyVisitor {
     const T* d = std::get_if<T>(&(*defaults_)[i]);
     return d && *d == v;
   }
-  void Put(std::string_view path, const char* value) {
-    node_.append_attribute(std::string(path).c_str()).set_value(value);
-  }
-  pugi::xml_node node_;
   const std::vector<Typed>* defaults_;
   size_t index_ = 0;
+};
+
+class XmlWriter final : public AttributeWriter {
+ public:
+  XmlWriter(pugi::xml_node node, const std::vector<Typed>* defaults) : AttributeWriter(defaults), node_(node) {}
+  void Put(std::string_view path, std::string_view value) override {
+    name_.assign(path);
+    value_.assign(value);
+    node_.append_attribute(name_.c_str()).set_value(value_.c_str());
+  }
+
+ private:
+  pugi::xml_node node_;
+  std::string name_, value_;  // pugixml takes C strings
+};
+
+}  // namespace
+
+// Attribute values escaped as pugixml writes them, so both writers give the same bytes; like
+// pugixml's C strings, a value ends at a NUL character.
+void AppendXmlAttributeValue(std::string& out, std::string_view value) {
+  value = value.substr(0, value.find('\0'));
+  auto plain = [](unsigned char c) { return c >= 32 && c != '&' && c != '<' && c != '"'; };
+  size_t i = 0;
+  while (i < value.size()) {
+    size_t run = i;
+    while (run < value.size() && plain(static_cast<unsigned char>(value[run]))) ++run;
+    out.append(value.data() + i, run - i);  // the plain characters in one go
+    if (run == value.size()) break;
+    const auto c = static_cast<unsigned char>(value[run]);
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '"') {
+      out += "&quot;";
+    } else {
+      const char ref[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
+      out.append(ref, sizeof ref);
+    }
+    i = run + 1;
+  }
+}
+
+namespace {
+
+void AppendAttribute(std::string& out, std::string_view name, std::string_view value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  AppendXmlAttributeValue(out, value);
+  out += '"';
+}
+
+class XmlTextWriter final : public AttributeWriter {
+ public:
+  // remember_names: keep the written names, for PutUnknown (only objects with unknown
+  // attributes need it).
+  XmlTextWriter(std::string& out, const std::vector<Typed>* defaults, bool remember_names)
+      : AttributeWriter(defaults), out_(out), remember_names_(remember_names) {}
+  void Put(std::string_view path, std::string_view value) override {
+    AppendAttribute(out_, path, value);
+    if (remember_names_) written_.emplace_back(path);
+  }
+  // Adds an attribute the properties did not write (the first of a name only, as pugixml's
+  // attribute() look-up does in the other writer).
+  void PutUnknown(std::string_view name, std::string_view value) {
+    if (std::find(written_.begin(), written_.end(), name) != written_.end()) return;
+    Put(name, value);
+  }
+
+ private:
+  std::string& out_;
+  const bool remember_names_;
+  std::vector<std::string> written_;
 };
 
 struct Attribute {
@@ -184,6 +272,31 @@ void ReadVariables(pugi::xml_node list, TfrxVariables& variables, const XmlSourc
   }
 }
 
+// XML does not allow an attribute twice on one element; pugixml does not check it.
+void RefuseRepeatedAttributes(const std::vector<Attribute>& attributes, const pugi::xml_node& node,
+                              const std::string& where) {
+  if (attributes.size() < 2) return;
+  std::vector<std::string_view> names;
+  names.reserve(attributes.size());
+  for (const Attribute& a : attributes) names.push_back(a.name);
+  std::sort(names.begin(), names.end());
+  const auto twice = std::adjacent_find(names.begin(), names.end());
+  if (twice != names.end())
+    throw ReportError(where + ": " + node.name() + ": attribute " + std::string(*twice) + " appears twice");
+}
+
+void AppendVariables(std::string& out, const TfrxVariables& variables) {
+  if (variables.Count() == 0) return;
+  out += "<Variables>";
+  for (const TfrxVariable& v : variables.Items()) {
+    out += "<Variable";
+    AppendAttribute(out, "Name", v.Name);
+    AppendAttribute(out, "Value", v.Value);
+    out += "/>";
+  }
+  out += "</Variables>";
+}
+
 }  // namespace
 
 XmlSource::XmlSource(std::string name, std::string_view text) : name_(std::move(name)) {
@@ -223,6 +336,44 @@ void WriteComponentXml(pugi::xml_node parent, const TfrxComponent& component) {
 }
 
 namespace {
+
+// "<Class attributes" of the element, without the end of the start tag.
+void AppendStartTagBody(std::string& out, const TfrxComponent& component) {
+  out += '<';
+  out += component.ClassName();
+  XmlTextWriter writer(out, DefaultsOf(component), !component.UnknownAttributes.empty());
+  // The visitor interface binds fields by reference for both directions; writing does not change them.
+  const_cast<TfrxComponent&>(component).DescribeProperties(writer);
+  for (const auto& [attribute, value] : component.UnknownAttributes) writer.PutUnknown(attribute, value);
+}
+
+}  // namespace
+
+void AppendComponentXml(std::string& out, const TfrxComponent& component) {
+  AppendStartTagBody(out, component);
+  auto* report = dynamic_cast<const TfrxReport*>(&component);
+  if (component.Children().empty() && (!report || report->Variables.Count() == 0)) {
+    out += "/>";
+    return;
+  }
+  out += '>';
+  if (report) AppendVariables(out, report->Variables);
+  for (const auto& child : component.Children()) AppendComponentXml(out, *child);
+  AppendComponentXmlEnd(out, component);
+}
+
+void AppendComponentXmlStart(std::string& out, const TfrxComponent& component) {
+  AppendStartTagBody(out, component);
+  out += '>';
+}
+
+void AppendComponentXmlEnd(std::string& out, const TfrxComponent& component) {
+  out += "</";
+  out += component.ClassName();
+  out += '>';
+}
+
+namespace {
 // Deeper nesting than any real report has: a guard against crafted files exhausting the stack.
 constexpr int kMaxDepth = 64;
 thread_local int read_depth = 0;
@@ -243,6 +394,7 @@ void ReadComponentXml(pugi::xml_node node, TfrxComponent& target, const XmlSourc
   const std::string where = source.Where(node);
   std::vector<Attribute> attributes;
   for (pugi::xml_attribute a : node.attributes()) attributes.push_back({a.name(), a.value()});
+  RefuseRepeatedAttributes(attributes, node, where);
   XmlReader reader(attributes, target, where);
   target.DescribeProperties(reader);
   for (const Attribute& a : attributes)

@@ -32,6 +32,16 @@ class XmlSource {
 void ParseXml(pugi::xml_document& doc, std::string_view text, const XmlSource& source);
 
 void WriteComponentXml(pugi::xml_node parent, const TfrxComponent& component);
+// The same element as unindented text appended to out, byte for byte what pugixml prints of
+// WriteComponentXml's element with format_raw; without building a document (prepared pages).
+void AppendComponentXml(std::string& out, const TfrxComponent& component);
+// The start and end tags of the element alone, for a writer that adds the children's XML itself
+// (the band engine). Between them must come at least one child element: an element without
+// children is "<Class .../>" in the form above.
+void AppendComponentXmlStart(std::string& out, const TfrxComponent& component);
+void AppendComponentXmlEnd(std::string& out, const TfrxComponent& component);
+// An attribute value escaped as both writers escape it (&, <, " and control characters).
+void AppendXmlAttributeValue(std::string& out, std::string_view value);
 
 // Reads the element's attributes into target and appends its child elements as children.
 // Unknown attributes are kept in UnknownAttributes; unknown classes become TfrxUnknownComponent.

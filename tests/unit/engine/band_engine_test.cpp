@@ -6,6 +6,7 @@
 #include "engine/model/dialog_page.h"
 #include "engine/model/memo_view.h"
 #include "engine/model/report.h"
+#include "engine/model/views.h"
 #include "engine/prepared/prepared_pages.h"
 #include "engine/report_error.h"
 #include "platform/database_registry.h"
@@ -143,6 +144,54 @@ TEST_F(BandEngineTest, BreaksPagesAndCountsThemInTwoPasses) {
   EXPECT_NEAR(footer_top + 20, (100 - 10) * 96 / 25.4, 1e-6);
 }
 
+TEST_F(BandEngineTest, ColumnsFillOneAfterTheOtherBeforeANewPage) {
+  // 60 mm paper: room for five rows below the headers in each of two columns.
+  auto pages = Prepare(R"(
+    <TfrxReportPage Name="Page1" PaperHeight="60" Columns="2">
+      <TfrxReportTitle Name="RT" Top="0" Height="10">
+        <TfrxMemoView Name="T" Width="400" Height="10" Text="Title"/>
+      </TfrxReportTitle>
+      <TfrxPageHeader Name="PH" Top="20" Height="20">
+        <TfrxMemoView Name="H" Width="400" Height="20" Text="Page [Page#]"/>
+      </TfrxPageHeader>
+      <TfrxColumnHeader Name="CH" Top="50" Height="10">
+        <TfrxMemoView Name="C" Width="100" Height="10" Text="Col"/>
+      </TfrxColumnHeader>
+      <TfrxMasterData Name="MD" Top="70" Height="20" RowCount="17">
+        <TfrxMemoView Name="R" Width="100" Height="20" Text="[Line#]"/>
+      </TfrxMasterData>
+      <TfrxPageFooter Name="PF" Top="100" Height="10">
+        <TfrxMemoView Name="F" Width="400" Height="10" Text="End"/>
+      </TfrxPageFooter>
+    </TfrxReportPage>)");
+  ASSERT_EQ(pages.size(), 2u);
+  const std::vector<std::string> first = {"Title", "Page 1", "Col", "1", "2", "3", "4", "5",
+                                          "Col", "6", "7", "8", "9", "10", "End"};
+  EXPECT_EQ(pages[0], first);
+  const std::vector<std::string> second = {"Page 2", "Col", "11", "12", "13", "14", "15", "Col", "16", "17", "End"};
+  EXPECT_EQ(pages[1], second);
+
+  auto page = report_.PreparedPages().GetPage(0);
+  const double left = page->PrintableLeft();
+  const double column = (210 - 20) / 2.0 * kUnitsPerMm;
+  auto band = [&](const std::string& view_name, int nth) -> const TfrxComponent& {
+    int seen = 0;
+    for (const auto& b : page->Children())
+      for (const auto& v : b->Children())
+        if (v->Name == view_name && seen++ == nth) return *b;
+    throw std::runtime_error("no " + view_name);
+  };
+  EXPECT_NEAR(band("T", 0).Left, left, 1e-9);   // title, header and footer span the page
+  EXPECT_NEAR(band("F", 0).Left, left, 1e-9);
+  EXPECT_NEAR(band("C", 0).Left, left, 1e-9);
+  EXPECT_NEAR(band("C", 1).Left, left + column, 1e-9);
+  EXPECT_NEAR(band("C", 1).Top, band("C", 0).Top, 1e-9);  // each column starts at the same height
+  EXPECT_NEAR(band("R", 0).Left, left, 1e-9);
+  EXPECT_NEAR(band("R", 4).Left, left, 1e-9);
+  EXPECT_NEAR(band("R", 5).Left, left + column, 1e-9);  // row 6 opens the second column
+  EXPECT_NEAR(band("R", 5).Top, band("R", 0).Top, 1e-9);
+}
+
 TEST_F(BandEngineTest, StretchedMemosGrowTheBand) {
   auto pages = Prepare(R"(
     <TfrxReportPage Name="Page1">
@@ -156,6 +205,90 @@ TEST_F(BandEngineTest, StretchedMemosGrowTheBand) {
   const TfrxComponent& band = *page->Children().at(0);
   EXPECT_GT(band.Height, 40);
   EXPECT_EQ(band.Children().at(0)->Height, band.Height);
+}
+
+TEST_F(BandEngineTest, PrintedPagesAreWrittenAsTheSerializerWritesThem) {
+  // Memos that change only their text are written from a per-memo cache; everything else through
+  // a printed copy. Both must give what the serializer writes for the page read back.
+  auto pages = Prepare(R"(
+    <TfrxQuery Name="Q" SQL="SELECT c.name, c.country, o.amount FROM customers c LEFT JOIN orders o ON o.customer_id = c.id ORDER BY c.id, o.id"/>
+    <TfrxReportPage Name="Page1" PaperHeight="100">
+      <TfrxPageHeader Name="PH" Top="0" Height="20">
+        <TfrxMemoView Name="Title" Width="300" Height="20" Font.Style="fsBold" Text="Orders &quot;&lt;all&gt;&quot; &amp; more&#10;line 2"/>
+      </TfrxPageHeader>
+      <TfrxMasterData Name="MD" Top="30" Height="20" DataSet="Q" Stretched="True" OutlineText="Q.name">
+        <TfrxMemoView Name="Name" Width="100" Height="20" Anchor="row" Text="[Q.name]"/>
+        <TfrxMemoView Name="Amount" Left="100" Width="80" Height="20" HideZeros="True" DisplayFormat.Kind="fkNumeric"
+                      DisplayFormat.FormatStr="%2.2f" Text="[Q.amount]"
+                      Highlight.Condition="&lt;Q.amount&gt; &gt; 50" Highlight.Color="clYellow" Highlight.Font.Style="fsBold"/>
+        <TfrxMemoView Name="Empty" Left="180" Width="40" Height="20" Text="[IIF(&lt;Q.country&gt; = 'TW', '', 'EU')]"/>
+        <TfrxMemoView Name="Link" Left="220" Width="60" Height="20" Text="more" Hyperlink.Kind="hkURL"
+                      Hyperlink.Expression="'https://example.com/?c=' + &lt;Q.name&gt;"/>
+        <TfrxMemoView Name="Long" Left="280" Width="60" Height="20" StretchMode="smActualHeight"
+                      Text="[Q.name] [Q.name] [Q.name] [Q.name] [Q.name]"/>
+        <TfrxBarCodeView Name="Code" Left="340" Width="100" Height="20" Expression="'C' + &lt;Q.country&gt;"/>
+        <TfrxCheckBoxView Name="Big" Left="440" Width="20" Height="20" Expression="&lt;Q.amount&gt; &gt; 15"/>
+        <TfrxMemoView Name="Hidden" Left="460" Width="20" Height="20" Visible="False" Text="[Q.name]"/>
+      </TfrxMasterData>
+    </TfrxReportPage>)");
+  ASSERT_GE(pages.size(), 2u);  // PaperHeight 100 mm: the rows do not fit on one page
+  const TfrxPreparedPages& printed = report_.PreparedPages();
+  TfrxPreparedPages rewritten;
+  for (size_t i = 0; i < printed.Count(); ++i) rewritten.AddPage(*printed.GetPage(i));
+  rewritten.Outline = printed.Outline;
+  rewritten.Anchors = printed.Anchors;
+  EXPECT_EQ(rewritten.SaveToStream(), printed.SaveToStream());
+
+  EXPECT_EQ(pages[0][0], "Orders \"<all>\" & more\nline 2");
+  EXPECT_EQ(pages[0][1], "Ann");
+  EXPECT_EQ(pages[0][2], "10.50");
+  EXPECT_EQ(printed.Outline.size(), 6u);  // Ann twice, Bob, 陳大文 twice, Dora
+  EXPECT_EQ(printed.Anchors.size(), 6u);
+  auto first = printed.GetPage(0);
+  auto* link = dynamic_cast<const TfrxMemoView*>(first->FindObject("Link"));
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->Hyperlink.Value, "https://example.com/?c=Ann");
+  EXPECT_EQ(first->FindObject("Hidden"), nullptr);
+  bool highlighted = false;
+  for (size_t i = 0; i < printed.Count(); ++i) {
+    auto page = printed.GetPage(i);
+    ForEachDescendant(*page, [&](const TfrxComponent& c) {
+      auto* memo = dynamic_cast<const TfrxMemoView*>(&c);
+      if (memo && memo->Name == "Amount" && memo->Highlight.Active) {
+        highlighted = true;
+        EXPECT_EQ(memo->Text, "100.00");
+        EXPECT_EQ(memo->Color, 0x00FFFFu);
+      }
+    });
+  }
+  EXPECT_TRUE(highlighted);
+}
+
+TEST_F(BandEngineTest, PicturesComeFromBlobColumnsByteForByte) {
+  // Every byte value, NULs included, must survive the database, the prepared page and FP3.
+  std::string png = std::string("\x89PNG\r\n\x1a\n", 8);
+  for (int i = 0; i < 512; ++i) png += static_cast<char>(i % 256);
+  auto db = db::OpenConnection({"sqlite3", path_.string()});
+  db->Execute("CREATE TABLE photos (id INTEGER PRIMARY KEY, image BLOB)", {});
+  db->Execute("INSERT INTO photos VALUES (1, :image), (2, NULL)", {{"image", db::DbBlob{png}}});
+  Prepare(R"(
+    <TfrxQuery Name="P" SQL="SELECT id, image FROM photos ORDER BY id"/>
+    <TfrxReportPage Name="Page1">
+      <TfrxMasterData Name="MD" Top="0" Height="60" DataSet="P">
+        <TfrxPictureView Name="Photo" Width="60" Height="60" DataSet="P" DataField="image"/>
+      </TfrxMasterData>
+    </TfrxReportPage>)");
+  TfrxPreparedPages reloaded;
+  reloaded.LoadFromStream(report_.PreparedPages().SaveToStream());
+  auto page = reloaded.GetPage(0);
+  std::vector<const TfrxPictureView*> photos;
+  ForEachDescendant(*page, [&](const TfrxComponent& c) {
+    if (auto* p = dynamic_cast<const TfrxPictureView*>(&c)) photos.push_back(p);
+  });
+  ASSERT_EQ(photos.size(), 2u);
+  EXPECT_EQ(photos[0]->Picture, png);
+  EXPECT_EQ(photos[0]->PictureFormat(), "png");
+  EXPECT_TRUE(photos[1]->Picture.empty());  // a null blob is no picture
 }
 
 TEST_F(BandEngineTest, DialogAnswersReachTheQueryAndCancelStops) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <map>
 
 #include "engine/expr/evaluator.h"
@@ -7,6 +9,7 @@
 #include "engine/expr/formatting.h"
 #include "engine/expr/parser.h"
 #include "engine/model/variables.h"
+#include "engine/report_error.h"
 
 namespace rs::engine {
 namespace {
@@ -116,6 +119,30 @@ TEST(ExpressionTest, OtherScriptLanguagesQuoteWithDoubleQuotes) {
   }
 }
 
+TEST(ExpressionTest, UpperAndLowerCaseCoverEuropeanScripts) {
+  struct CaseCase {
+    const char* text;
+    const char* upper;
+    const char* lower;
+  } cases[] = {
+      {"Müller Straße", "MÜLLER STRAßE", "müller straße"},  // ß has no one-letter upper case
+      {"Łódź, Ŝtelo, Őrség", "ŁÓDŹ, ŜTELO, ŐRSÉG", "łódź, ŝtelo, őrség"},
+      {"Ÿves ÿ ĸ", "ŸVES Ÿ ĸ", "ÿves ÿ ĸ"},
+      {"İstanbul ılık", "İSTANBUL ILIK", "istanbul ılık"},
+      {"Ελληνικά ς Ώρα", "ΕΛΛΗΝΙΚΆ Σ ΏΡΑ", "ελληνικά ς ώρα"},
+      {"Привет Ёж Ѣ", "ПРИВЕТ ЁЖ Ѣ", "привет ёж ѣ"},
+      {"台北 abc 123", "台北 ABC 123", "台北 abc 123"},
+      {"a\xff\xc3" "b", "A\xff\xc3" "B", "a\xff\xc3" "b"},  // bytes that are not UTF-8 stay as they are
+  };
+  FixtureContext context;
+  for (const CaseCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    context.fields["Orders.Name"] = Value::Text(c.text);
+    EXPECT_EQ(EvaluateText("UpperCase(<Orders.Name>)", context, true).AsText(), c.upper);
+    EXPECT_EQ(EvaluateText("LowerCase(<Orders.Name>)", context, true).AsText(), c.lower);
+  }
+}
+
 TEST(ExpressionTest, ErrorsNameTheExpressionAndPosition) {
   struct ErrorCase {
     const char* expression;
@@ -197,6 +224,83 @@ TEST(FormattingTest, DisplayFormatsPickTheirStyleByKind) {
   german.DecimalSeparator = ",";
   german.ThousandSeparator = ".";
   EXPECT_EQ(ApplyDisplayFormat(german, Value::Float(1234.5)), "1.234,50");
+}
+
+TEST(FormattingTest, ParsesShortDatesInTheFormatsOrder) {
+  struct DateCase {
+    const char* format;
+    const char* text;
+    const char* expected;  // ISO date; nullptr when the text is not a date
+  } cases[] = {
+      {"dd.mm.yyyy", "31.12.2023", "2023-12-31"},
+      {"dd.mm.yyyy", "1.2.2024", "2024-02-01"},
+      {"mm/dd/yyyy", "02/29/2024", "2024-02-29"},
+      {"m/d/yy", "12/25/99", "1999-12-25"},  // two-digit years stay within 50 years of today
+      {"m/d/yy", "12/25/24", "2024-12-25"},
+      {"yyyy-mm-dd", "2024-03-09", "2024-03-09"},
+      {"yyyy-mm-dd", "2024-3-9", "2024-03-09"},
+      {"dd.mm.yyyy", "2024-03-09", "2024-03-09"},  // ISO is always understood
+      {"dd.mm.yyyy", "0099-01-01", "0099-01-01"},  // four digits are the year as written
+      {"dd.mm.yyyy", "29.02.2023", nullptr},        // no such day
+      {"dd.mm.yyyy", "01.13.2023", nullptr},
+      {"dd.mm.yyyy", "00.01.2023", nullptr},
+      {"dd.mm.yyyy", "01.01.2023.", nullptr},  // trailing separator
+      {"dd.mm.yyyy", "01.01.2023 x", nullptr},
+      {"dd.mm.yyyy", "01..2023", nullptr},
+      {"dd.mm.yyyy", "01.01", nullptr},
+      {"dd.mm.yyyy", "01.01.20231", nullptr},
+      {"dd.mm.yyyy", "99999.99999.99999", nullptr},
+      {"dd.mm.yyyy", "", nullptr},
+      {"dd.mm", "01.01.2023", nullptr},  // a format without a year cannot place one
+      {"hh:nn", "01.01.2023", nullptr},
+  };
+  for (const DateCase& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " / " + c.text);
+    FormatSettings fs;
+    fs.short_date_format = c.format;
+    DateTime d;
+    const bool parsed = ParseShortDate(c.text, d, fs);
+    EXPECT_EQ(parsed, c.expected != nullptr);
+    if (parsed && c.expected) {
+      EXPECT_EQ(FormatIsoDateTime(d), c.expected);
+    }
+  }
+}
+
+TEST(FormattingTest, PaddingAndSignsOfNumberFormats) {
+  EXPECT_EQ(FormatFloat("00000.0", 12.34), "00012.3");
+  EXPECT_EQ(FormatFloat("0.00E+00", 12345), "1.23E+04");
+  EXPECT_EQ(FormatFloat("0.0E-000", 0.00125), "1.3E-003");
+  EXPECT_EQ(FormatFloat("#", 0), "0");
+  EXPECT_EQ(FormatPrintf("%2.2m", Value::Float(-1234.5)), "-$1,234.50");
+  EXPECT_EQ(FormatPrintf("%.0n", Value::Float(999.5)), "1,000");
+  // Widths and precisions of any length are refused, not overflowed.
+  EXPECT_THROW(FormatPrintf("%99999999999d", Value::Integer(1)), ReportError);
+  EXPECT_THROW(FormatPrintf("%.77777777777f", Value::Float(1)), ReportError);
+}
+
+TEST(FormattingTest, DatesBeyondTheCalendarStopAtItsEnds) {
+  // Date arithmetic may go anywhere ("Date + 1e30"); formatting must not leave the calendar.
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd dddd", DateTime{5.56e22}), "9999-12-31 Friday");
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd dddd", DateTime{-1e300}), "0001-01-01 Monday");
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd dddd", DateTime{std::nan("")}), "1899-12-30 Saturday");
+  EXPECT_EQ(Value::Date(DateTime{-1.56776e20}).AsInteger(), -693593);
+}
+
+TEST(FormattingTest, NumbersAreWrittenInPlainDigitsThatReadBackExactly) {
+  // Templates and prepared pages store numbers this way: writing must not change a value
+  // (a 63-digit width once came back different on each save).
+  const double values[] = {0.1 + 0.2, 1.0 / 3, -123.456, 3e62, 2.9999999999999998e62, 1e-7, 5e-324,
+                           1.7976931348623157e308, 96.0 / 25.4 * 210};
+  for (double v : values) {
+    const std::string text = FormatDouble(v);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(text.find_first_of("eE"), std::string::npos);
+    EXPECT_EQ(std::strtod(text.c_str(), nullptr), v);
+  }
+  EXPECT_EQ(FormatDouble(2.5), "2.5");
+  EXPECT_EQ(FormatDouble(-0.0), "0");
+  EXPECT_EQ(FormatDouble(1e21), "1000000000000000000000");
 }
 
 }  // namespace

@@ -62,6 +62,12 @@ TEST_F(SampleReportsTest, EverySamplePreparesAndSavesAnFp3) {
     pages.LoadFromFile(out.string());
     ASSERT_EQ(pages.Count(), result.page_count);
     EXPECT_NE(AllTexts(pages, 0).find(s.first_page_text), std::string::npos) << AllTexts(pages, 0).substr(0, 400);
+    // The engine writes pages while printing them; they must be what the serializer writes.
+    TfrxPreparedPages rewritten;
+    for (size_t i = 0; i < pages.Count(); ++i) rewritten.AddPage(*pages.GetPage(i));
+    rewritten.Outline = pages.Outline;
+    rewritten.Anchors = pages.Anchors;
+    EXPECT_EQ(rewritten.SaveToStream(), pages.SaveToStream());
   }
   std::filesystem::remove(out);
 }
@@ -90,6 +96,38 @@ TEST_F(SampleReportsTest, RenderReportsWhatFailed) {
   result = RenderToFp3(request);
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.error.find("no such connection"), std::string::npos);
+}
+
+TEST_F(SampleReportsTest, RenderWithADatabaseServesEveryConnectionNameTheTemplateUses) {
+  // The report names no connection; its two queries name their own, neither registered anywhere.
+  const auto dir = std::filesystem::temp_directory_path() / ("render_db_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string xml = R"(<TfrxReport>
+  <TfrxQuery Name="A" ConnectionName="sales" SQL="SELECT COUNT(*) AS n FROM customers"/>
+  <TfrxQuery Name="B" SQL="SELECT COUNT(*) AS n FROM products"/>
+  <TfrxReportPage Name="P">
+    <TfrxReportTitle Name="T" Height="20">
+      <TfrxMemoView Name="M" Width="300" Height="20" Text="[A.&quot;n&quot;]/[B.&quot;n&quot;]"/>
+    </TfrxReportTitle>
+  </TfrxReportPage>
+</TfrxReport>)";
+  TfrxReport source;
+  source.LoadFromString(xml);
+  source.SaveToFile((dir / "two.fr3").string());
+
+  RenderRequest request;
+  request.template_path = (dir / "two.fr3").string();
+  request.output_path = (dir / "two.fp3").string();
+  request.connection_name = "ignored when a database is given";
+  request.database = db::ConnectionSettings{"sqlite3", (root_ / "site/data/demo.sqlite").string()};
+  const RenderResult result = RenderToFp3(request);
+  ASSERT_TRUE(result.ok) << result.error;
+  TfrxPreparedPages pages;
+  pages.LoadFromFile(request.output_path);
+  EXPECT_EQ(AllTexts(pages, 0), "46/40|");
+  EXPECT_FALSE(db::ConnectionRegistry::Global().Contains("sales"));
+  EXPECT_FALSE(db::ConnectionRegistry::Global().Contains("default"));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(QuoteForScriptTest, QuotesInTheScriptLanguagesStyle) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "engine/model/band.h"
 #include "engine/model/memo_view.h"
 #include "engine/model/report.h"
 #include "engine/model/report_page.h"
 #include "engine/model/views.h"
 #include "engine/report_error.h"
+#include "engine/template/component_xml.h"
 
 namespace rs::engine {
 namespace {
@@ -84,6 +87,35 @@ TEST(TemplateIoTest, WritingBackKeepsEverythingIncludingUnknownParts) {
   EXPECT_EQ(again.ReportOptions.Description, "Monthly\nsales");
 }
 
+TEST(TemplateIoTest, TextWriterGivesTheBytesOfTheDocumentWriter) {
+  // Prepared pages are written as text directly; templates through a document. Both must agree,
+  // escapes, unknown classes and attributes, variables and empty elements included.
+  TfrxReport report;
+  report.LoadFromString(kTemplate, "sales.fr3");
+  auto* memo = dynamic_cast<TfrxMemoView*>(report.FindObject("Memo1"));
+  ASSERT_NE(memo, nullptr);
+  std::string every_byte;
+  for (int c = 1; c < 256; ++c) every_byte += static_cast<char>(c);
+  memo->Text = every_byte + "台北 <a href=\"x\">&amp;</a>\r\n\t'";
+  memo->UnknownAttributes.emplace_back("Future.Property", "second of the same name is dropped");
+  memo->UnknownAttributes.emplace_back("Name", "a property's name is not written twice");
+  report.Variables.SetVariable("Quote", "'\"<&>'");
+  memo->Hint = std::string("before NUL\0after", 16);
+
+  const std::vector<const TfrxComponent*> components = {&report, report.FindObject("Page1"), memo,
+                                                       report.FindObject("Chart1")};
+  for (const TfrxComponent* component : components) {
+    SCOPED_TRACE(component->Name);
+    pugi::xml_document doc;
+    WriteComponentXml(doc, *component);
+    std::ostringstream printed;
+    doc.first_child().print(printed, "", pugi::format_raw, pugi::encoding_utf8);
+    std::string text;
+    AppendComponentXml(text, *component);
+    EXPECT_EQ(text, printed.str());
+  }
+}
+
 TEST(TemplateIoTest, MalformedTemplatesNameFileLineAndReason) {
   struct Case {
     const char* xml;
@@ -98,6 +130,10 @@ TEST(TemplateIoTest, MalformedTemplatesNameFileLineAndReason) {
       {"<TfrxReport>\n<TfrxMemoView Frame.Typ=\"ftUp\"/></TfrxReport>", "property Frame.Typ"},
       {"<TfrxReport>\n<TfrxPictureView Picture.Data=\"@@\"/></TfrxReport>", "base64"},
       {"<TfrxReport><Variables><Item/></Variables></TfrxReport>", "Variables may hold only"},
+      // XML forbids it, the parser lets it through: which value would count is anyone's guess.
+      {"<TfrxReport>\n<TfrxMemoView Frame.Typ=\"0\" Text=\"a\" Frame.Typ=\"ftBottom\"/></TfrxReport>",
+       "bad.fr3:2: TfrxMemoView: attribute Frame.Typ appears twice"},
+      {"<TfrxReport>\n<Future.Thing X=\"1\" X=\"2\"/></TfrxReport>", "bad.fr3:2: Future.Thing: attribute X appears twice"},
   };
   for (const Case& c : cases) {
     TfrxReport report;

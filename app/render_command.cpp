@@ -1,0 +1,160 @@
+#include "app/render_command.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "engine/render.h"
+#include "platform/file_system.h"
+
+namespace rs::app {
+namespace {
+
+const char kRenderUsage[] =
+    "Usage: reportserver render TEMPLATE -o OUT [--format fp3] [--var NAME=VALUE ...]\n"
+    "                           [--database CONNECTION]\n"
+    "\n"
+    "Prepares the report template TEMPLATE and writes the prepared report to OUT.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output OUT        the file to write\n"
+    "  --format FORMAT         output format: fp3 (the default)\n"
+    "  --var NAME=VALUE        sets the report variable NAME to the text VALUE; repeatable\n"
+    "  --database CONNECTION   the database the report's queries run against:\n"
+    "                            sqlite3:PATH                     an SQLite database file\n"
+    "                            postgresql:CONNINFO              e.g. postgresql:dbname=demo host=127.0.0.1\n"
+    "                            odbc:CONNECTION-STRING           e.g. odbc:Driver=FreeTDS;Server=db;Database=demo\n"
+    "                          default: the demo database, ../data/demo.sqlite beside the\n"
+    "                          template's folder, else site/data/demo.sqlite of the build\n"
+    "  -h, --help              show this text and exit\n"
+    "\n"
+    "Exit status: 0 written, 1 the report failed (the reason is printed), 2 bad usage.\n";
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+struct RenderOptions {
+  engine::RenderRequest request;
+  std::string format = "fp3";
+  std::string database;  // CONNECTION as given; empty for the default
+  bool help = false;
+};
+
+int UsageError(const std::string& problem) {
+  std::fprintf(stderr, "reportserver render: %s\n\n%s", problem.c_str(), kRenderUsage);
+  return kExitUsage;
+}
+
+// Splits "--name=value" and "--name value"; false when the option has no value.
+bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name, std::string& value) {
+  const std::string& arg = args[i];
+  if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=') {
+    value = arg.substr(name.size() + 1);
+    return true;
+  }
+  if (i + 1 >= args.size()) return false;
+  value = args[++i];
+  return true;
+}
+
+bool IsOption(const std::string& arg, const std::string& name) {
+  return arg == name || arg.rfind(name + "=", 0) == 0;
+}
+
+// Fills options from the arguments; an empty result, or the reason they are wrong.
+std::string ParseArguments(const std::vector<std::string>& args, RenderOptions& options) {
+  std::vector<std::string> positional;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string value;
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+    } else if (arg == "-o" || IsOption(arg, "--output")) {
+      if (!TakeValue(args, i, arg == "-o" ? "-o" : "--output", value) || value.empty()) return arg + " needs a file name";
+      options.request.output_path = value;
+    } else if (IsOption(arg, "--format")) {
+      if (!TakeValue(args, i, "--format", value)) return "--format needs a format name";
+      options.format = value;
+    } else if (IsOption(arg, "--var")) {
+      if (!TakeValue(args, i, "--var", value)) return "--var needs NAME=VALUE";
+      const size_t eq = value.find('=');
+      if (eq == std::string::npos || eq == 0) return "--var " + value + ": expected NAME=VALUE";
+      options.request.variables.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+    } else if (IsOption(arg, "--database")) {
+      if (!TakeValue(args, i, "--database", value) || value.empty()) return "--database needs a connection";
+      options.database = value;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return "unknown option " + arg;
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (options.help) return {};
+  if (positional.empty()) return "no template given";
+  if (positional.size() > 1) return "one template at a time (got " + positional[1] + " too)";
+  options.request.template_path = positional[0];
+  if (options.request.output_path.empty()) return "no output file given (-o OUT)";
+  if (options.format != "fp3") return "unknown format \"" + options.format + "\" (known: fp3)";
+  return {};
+}
+
+// "sqlite3:PATH", "postgresql:CONNINFO" or "odbc:CONNECTION-STRING"; the reason when it is none.
+std::string ParseConnection(const std::string& text, db::ConnectionSettings& out) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) return "--database " + text + ": expected BACKEND:CONNECTION, e.g. sqlite3:demo.sqlite";
+  out.backend = text.substr(0, colon);
+  out.connect_string = text.substr(colon + 1);
+  if (out.backend != "sqlite3" && out.backend != "postgresql" && out.backend != "odbc")
+    return "--database: unknown backend \"" + out.backend + "\" (sqlite3, postgresql or odbc)";
+  if (out.connect_string.empty()) return "--database " + text + ": the connection after \"" + out.backend + ":\" is empty";
+  // SQLite would create an empty database for a mistyped name; a missing file is a mistake here.
+  if (out.backend == "sqlite3" && !FileExists(out.connect_string))
+    return "--database: no SQLite database file " + out.connect_string;
+  return {};
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+// The demo database of the site the template belongs to, else the one of this build's source tree.
+std::optional<db::ConnectionSettings> DefaultDatabase(const std::string& template_path) {
+  for (const std::string& candidate : {FolderOf(template_path) + "../data/demo.sqlite",
+                                       ProgramFolder() + "../../site/data/demo.sqlite"}) {
+    if (FileExists(candidate)) return db::ConnectionSettings{"sqlite3", candidate};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunRenderCommand(const std::vector<std::string>& args) {
+  RenderOptions options;
+  if (const std::string problem = ParseArguments(args, options); !problem.empty()) return UsageError(problem);
+  if (options.help) {
+    std::fputs(kRenderUsage, stdout);
+    return kExitOk;
+  }
+  engine::RenderRequest& request = options.request;
+  if (!FileExists(request.template_path)) return UsageError("no template file " + request.template_path);
+  if (!options.database.empty()) {
+    db::ConnectionSettings settings;
+    if (const std::string problem = ParseConnection(options.database, settings); !problem.empty())
+      return UsageError(problem);
+    request.database = settings;
+  } else {
+    request.database = DefaultDatabase(request.template_path);
+  }
+
+  const engine::RenderResult result = engine::RenderToFp3(request);
+  if (!result.ok) {
+    std::fprintf(stderr, "reportserver render: %s: %s\n", request.template_path.c_str(), result.error.c_str());
+    return kExitFailed;
+  }
+  std::printf("%s: %zu page%s written to %s\n", request.template_path.c_str(), result.page_count,
+              result.page_count == 1 ? "" : "s", request.output_path.c_str());
+  return kExitOk;
+}
+
+}  // namespace rs::app

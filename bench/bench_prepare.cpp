@@ -1,0 +1,92 @@
+// Preparing the long sample report (site/reports/all_order_lines.fr3: one band per order line,
+// "Page N of M", a count and a total in the summary, so two passes) against a generated SQLite
+// database of 10,000 and 100,000 order lines, with the pages in memory and, for 100,000 lines,
+// with the file cache (EngineOptions.UseFileCache, MaxMemSize 10). Reports rows per second and
+// the process's peak resident memory while preparing (VmHWM, reset before each run).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/model/report.h"
+#include "engine/prepared/prepared_pages.h"
+#include "platform/database_registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Products, orders of five lines each and their lines; names and amounts vary like real data.
+void GenerateDatabase(const std::string& path, int lines) {
+  fs::remove(path);
+  auto db = rs::db::OpenConnection({"sqlite3", path});
+  const char* statements[] = {
+      "CREATE TABLE products (id INTEGER PRIMARY KEY, name TEXT NOT NULL, unit_price NUMERIC(12,2) NOT NULL)",
+      "CREATE TABLE orders (id INTEGER PRIMARY KEY, customer_id INTEGER NOT NULL, order_date DATE NOT NULL, "
+      "shipped INTEGER NOT NULL)",
+      "CREATE TABLE order_lines (id INTEGER PRIMARY KEY, order_id INTEGER NOT NULL, product_id INTEGER NOT NULL, "
+      "quantity INTEGER NOT NULL, unit_price NUMERIC(12,2) NOT NULL, discount NUMERIC(4,2) NOT NULL)",
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+      "INSERT INTO products SELECT i, 'Product ' || i || CASE i % 3 WHEN 0 THEN ' 台北茶葉' ELSE ' extra long name' END, "
+      "(i * 37 % 9000) / 100.0 + 1 FROM n",
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :orders) "
+      "INSERT INTO orders SELECT i, i % 50 + 1, date('2020-01-01', '+' || (i / 20) || ' days'), i % 7 > 0 FROM n",
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :lines) "
+      "INSERT INTO order_lines SELECT i, (i - 1) / 5 + 1, i * 13 % 200 + 1, i % 40 + 1, "
+      "(i * 37 % 9000) / 100.0 + 1, (i % 4) * 0.05 FROM n",
+  };
+  const std::vector<rs::db::QueryParameter> counts = {{"orders", int64_t{(lines + 4) / 5}}, {"lines", int64_t{lines}}};
+  for (const char* sql : statements) db->Execute(sql, counts);
+}
+
+// Peak resident set size of the process in kB (VmHWM), and its reset (Linux 4.0 and later).
+long PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void BM_PrepareLongReport(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  const bool file_cache = state.range(1) != 0;
+  const std::string db_path = (fs::temp_directory_path() / ("bench_prepare_" + std::to_string(getpid()) + ".sqlite")).string();
+  GenerateDatabase(db_path, lines);
+  rs::db::ConnectionRegistry registry;
+  registry.Register("demo", {"sqlite3", db_path});
+
+  rs::engine::TfrxReport report;
+  report.LoadFromFile(std::string(RS_SOURCE_DIR) + "/site/reports/all_order_lines.fr3");
+  report.SetConnections(&registry);
+  report.EngineOptions.UseFileCache = file_cache;
+  report.EngineOptions.MaxMemSize = 10;
+  ResetPeakResident();
+  const long before_kb = PeakResidentKb();
+  size_t pages = 0;
+  for (auto _ : state) {
+    if (!report.PrepareReport()) state.SkipWithError(report.ErrorsText().c_str());
+    pages = report.PreparedPages().Count();
+  }
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["peak_MB"] = PeakResidentKb() / 1024.0;
+  state.counters["start_MB"] = before_kb / 1024.0;
+  fs::remove(db_path);
+}
+
+BENCHMARK(BM_PrepareLongReport)
+    ->ArgNames({"lines", "file_cache"})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "engine/expr/letter_case.h"
+
+#include "engine/layout/utf8.h"
+
+namespace rs::engine {
+namespace {
+
+bool In(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
+
+// Latin Extended-A pairs its letters: upper case on the even code point in most blocks, on the
+// odd one in two blocks.
+bool EvenIsUpperBlock(char32_t c) { return In(c, 0x100, 0x12F) || In(c, 0x132, 0x137) || In(c, 0x14A, 0x177); }
+bool OddIsUpperBlock(char32_t c) { return In(c, 0x139, 0x148) || In(c, 0x179, 0x17E); }
+
+// Cyrillic pairs beyond the basic alphabet: upper case on the even code point.
+bool CyrillicPairBlock(char32_t c) { return In(c, 0x460, 0x481) || In(c, 0x48A, 0x4BF); }
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string MapText(std::string_view text, char32_t (*map)(char32_t)) {
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t start = pos;
+    const char32_t c = NextCodePoint(text, pos);
+    const char32_t mapped = map(c);
+    // Malformed bytes come back as U+FFFD: those, and letters without case, are copied as they were.
+    if (mapped == c) out.append(text.data() + start, pos - start);
+    else AppendUtf8(out, mapped);
+  }
+  return out;
+}
+
+}  // namespace
+
+char32_t UpperCaseOf(char32_t c) {
+  if (In(c, 'a', 'z')) return c - 0x20;
+  if (c < 0x80) return c;
+  if (In(c, 0xE0, 0xFE) && c != 0xF7) return c - 0x20;
+  if (c == 0xFF) return 0x178;
+  if (c == 0x131) return 'I';
+  if (c == 0x17F) return 'S';
+  if (EvenIsUpperBlock(c) && (c & 1)) return c - 1;
+  if (OddIsUpperBlock(c) && !(c & 1)) return c - 1;
+  if (In(c, 0x3B1, 0x3C9)) return c == 0x3C2 ? 0x3A3 : c - 0x20;  // final sigma is a sigma
+  if (c == 0x3AC) return 0x386;
+  if (In(c, 0x3AD, 0x3AF)) return c - 0x25;
+  if (c == 0x3CC) return 0x38C;
+  if (In(c, 0x3CD, 0x3CE)) return c - 0x3F;
+  if (In(c, 0x430, 0x44F)) return c - 0x20;
+  if (In(c, 0x450, 0x45F)) return c - 0x50;
+  if (CyrillicPairBlock(c) && (c & 1)) return c - 1;
+  return c;
+}
+
+char32_t LowerCaseOf(char32_t c) {
+  if (In(c, 'A', 'Z')) return c + 0x20;
+  if (c < 0x80) return c;
+  if (In(c, 0xC0, 0xDE) && c != 0xD7) return c + 0x20;
+  if (c == 0x178) return 0xFF;
+  if (c == 0x130) return 'i';
+  if (EvenIsUpperBlock(c) && !(c & 1)) return c + 1;
+  if (OddIsUpperBlock(c) && (c & 1)) return c + 1;
+  if (In(c, 0x391, 0x3A9) && c != 0x3A2) return c + 0x20;
+  if (c == 0x386) return 0x3AC;
+  if (In(c, 0x388, 0x38A)) return c + 0x25;
+  if (c == 0x38C) return 0x3CC;
+  if (In(c, 0x38E, 0x38F)) return c + 0x3F;
+  if (In(c, 0x410, 0x42F)) return c + 0x20;
+  if (In(c, 0x400, 0x40F)) return c + 0x50;
+  if (CyrillicPairBlock(c) && !(c & 1)) return c + 1;
+  return c;
+}
+
+std::string UpperCaseText(std::string_view text) { return MapText(text, UpperCaseOf); }
+std::string LowerCaseText(std::string_view text) { return MapText(text, LowerCaseOf); }
+
+}  // namespace rs::engine
