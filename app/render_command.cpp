@@ -1,23 +1,30 @@
 #include "app/render_command.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <exception>
 #include <optional>
 
+#include "engine/prepared/prepared_pages.h"
 #include "engine/render.h"
+#include "exports/image/image_export_runner.h"
 #include "platform/file_system.h"
 
 namespace rs::app {
 namespace {
 
 const char kRenderUsage[] =
-    "Usage: reportserver render TEMPLATE -o OUT [--format fp3] [--var NAME=VALUE ...]\n"
+    "Usage: reportserver render TEMPLATE -o OUT [--format FORMAT] [--var NAME=VALUE ...]\n"
     "                           [--database CONNECTION]\n"
     "\n"
     "Prepares the report template TEMPLATE and writes the prepared report to OUT.\n"
     "\n"
     "Options:\n"
     "  -o, --output OUT        the file to write\n"
-    "  --format FORMAT         output format: fp3 (the default)\n"
+    "  --format FORMAT         output format: fp3 (the default), or a picture per page:\n"
+    "                          jpg, bmp, gif, tiff or png (OUT report.png gives\n"
+    "                          report.1.png, report.2.png, ...; 96 dpi)\n"
     "  --var NAME=VALUE        sets the report variable NAME to the text VALUE; repeatable\n"
     "  --database CONNECTION   the database the report's queries run against:\n"
     "                            sqlite3:PATH                     an SQLite database file\n"
@@ -94,7 +101,9 @@ std::string ParseArguments(const std::vector<std::string>& args, RenderOptions& 
   if (positional.size() > 1) return "one template at a time (got " + positional[1] + " too)";
   options.request.template_path = positional[0];
   if (options.request.output_path.empty()) return "no output file given (-o OUT)";
-  if (options.format != "fp3") return "unknown format \"" + options.format + "\" (known: fp3)";
+  engine::ImageFormat image_format;
+  if (options.format != "fp3" && !engine::ParseImageFormat(options.format, &image_format))
+    return "unknown format \"" + options.format + "\" (known: fp3, jpg, bmp, gif, tiff, png)";
   return {};
 }
 
@@ -127,6 +136,36 @@ std::optional<db::ConnectionSettings> DefaultDatabase(const std::string& templat
   return std::nullopt;
 }
 
+// Prepares into a temporary prepared report beside the output, then draws its pages as pictures.
+int RenderPictures(engine::RenderRequest request, const std::string& format_name) {
+  engine::ImageFormat format;
+  engine::ParseImageFormat(format_name, &format);
+  const std::string pictures = request.output_path;
+  request.output_path = pictures + ".preparing.fp3";
+  const engine::RenderResult result = engine::RenderToFp3(request);
+  engine::ImageExportResult exported;
+  if (result.ok) {
+    try {
+      engine::TfrxPreparedPages pages;
+      pages.LoadFromFile(request.output_path);
+      engine::ImageSettings settings;
+      exported = engine::ExportImages(pages, format, settings, pictures);
+    } catch (const std::exception& e) {
+      exported.error = e.what();
+    }
+  }
+  unlink(request.output_path.c_str());
+  const std::string error = !result.ok ? result.error : exported.error;
+  if (!result.ok || !exported.ok) {
+    std::fprintf(stderr, "reportserver render: %s: %s\n", request.template_path.c_str(), error.c_str());
+    return kExitFailed;
+  }
+  std::printf("%s: %zu page%s written to %s%s\n", request.template_path.c_str(), result.page_count,
+              result.page_count == 1 ? "" : "s", exported.files.front().c_str(),
+              exported.files.size() > 1 ? " and following" : "");
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunRenderCommand(const std::vector<std::string>& args) {
@@ -147,6 +186,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
     request.database = DefaultDatabase(request.template_path);
   }
 
+  if (options.format != "fp3") return RenderPictures(request, options.format);
   const engine::RenderResult result = engine::RenderToFp3(request);
   if (!result.ok) {
     std::fprintf(stderr, "reportserver render: %s: %s\n", request.template_path.c_str(), result.error.c_str());

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: reportserver [--config-folder DIR]\n"
+    "Usage: reportserver [--config-folder DIR] [--database CONNECTION]\n"
     "       reportserver render TEMPLATE -o OUT [options]   (see reportserver render --help)\n"
     "       reportserver fp3-info FILE\n"
     "       reportserver --help | --version\n"
@@ -28,11 +29,17 @@ const char kUsage[] =
     "\n"
     "Options:\n"
     "  --config-folder DIR  folder holding config.xml; relative paths in it resolve here\n"
+    "  --database CONNECTION\n"
+    "                       the database reports run against, registered under the name\n"
+    "                       server.database.connection holds: sqlite3:PATH or\n"
+    "                       postgresql:CONNINFO (default: the site's demo database,\n"
+    "                       ../data/demo.sqlite beside config.xml)\n"
     "  --help               show this text and exit\n"
     "  --version            show the version and exit\n";
 
 struct Options {
   std::string config_folder;
+  std::string database;
 };
 
 // Exit codes: 0 success, 1 the server could not listen, 2 bad usage or configuration.
@@ -68,6 +75,14 @@ int Serve(const Options& options) {
     if (!server.ConfigLoaded()) {
       std::fprintf(stderr, "reportserver: cannot load the configuration file %sconfig.xml\n", folder.c_str());
       return kExitConfig;
+    }
+    if (!options.database.empty()) {
+      try {
+        server.SetDatabaseConnection(options.database);
+      } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "reportserver: --database %s: %s\n", options.database.c_str(), e.what());
+        return kExitConfig;
+      }
     }
     server.Open();
     if (!server.LastPortError().empty()) {
@@ -109,6 +124,11 @@ int main(int argc, char** argv) {
     if (arg == "--config-folder") {
       if (i + 1 >= argc) return Usage("--config-folder needs a folder");
       options.config_folder = argv[++i];
+    } else if (arg == "--database") {
+      if (i + 1 >= argc) return Usage("--database needs a connection");
+      options.database = argv[++i];
+    } else if (arg.rfind("--database=", 0) == 0) {
+      options.database = arg.substr(std::strlen("--database="));
     } else if (arg.rfind("--config-folder=", 0) == 0) {
       options.config_folder = arg.substr(std::strlen("--config-folder="));
     } else {

@@ -270,3 +270,21 @@ def test_pictures_from_blob_columns_keep_every_byte(backend, tmp_path):
     content = zlib.decompress((tmp_path / "picture.fp3").read_bytes()[28:])
     photo = ET.fromstring(content).find(".//TfrxPictureView")
     assert base64.b64decode(photo.get("Picture.Data")) == picture
+
+
+@pytest.mark.parametrize("fmt,ext,magic", [
+    ("png", "png", b"\x89PNG"), ("jpg", "jpg", b"\xff\xd8\xff"), ("bmp", "bmp", b"BM"),
+    ("gif", "gif", b"GIF89a"), ("tiff", "tif", b"II*\x00"),
+])
+def test_render_writes_one_picture_per_page(tmp_path, fmt, ext, magic):
+    run_result = run("render", REPORTS / "sales_by_category.fr3", "-o", tmp_path / "sales.out", "--format", fmt)
+    assert run_result.returncode == 0, run_result.stderr
+    pages = sorted(tmp_path.glob("sales.*." + ext))
+    assert len(pages) >= 2
+    assert all(p.read_bytes().startswith(magic) for p in pages)
+    assert not list(tmp_path.glob("*.fp3"))  # the intermediate prepared report is gone
+
+
+def test_render_refuses_unknown_formats(tmp_path):
+    result = run("render", REPORTS / "customers.fr3", "-o", tmp_path / "x.pdf", "--format", "pdf")
+    assert result.returncode == 2 and "unknown format" in result.stderr

@@ -284,3 +284,13 @@ def test_header_order_of_a_redirect_and_of_the_result_file(server):
     assert r.body == b""
     assert file.names()[:3] == ["Server", "Content-type", "Content-Disposition"]
     assert "VivoRedevo-container:frreport" in file.lines
+
+
+def test_database_option_points_reports_at_another_database(server, tmp_path):
+    other = tmp_path / "other.sqlite"
+    other.write_bytes((server.site / "data" / "demo.sqlite").read_bytes())
+    with sqlite3.connect(str(other)) as db:
+        db.execute("INSERT INTO customers (name, city, country) VALUES ('Only In Other', 'Oslo', 'Norway')")
+    server.start(True, "--database", "sqlite3:%s" % other)
+    _, file = run_report(server.port, "report=customers.fr3&format=fp3")
+    assert any("Only In Other" in text for text in customer_names(file.body))
