@@ -1,6 +1,7 @@
 #include "engine/expr/letter_case.h"
 
 #include "engine/layout/utf8.h"
+#include "platform/fonts/utf8.h"
 
 namespace rs::engine {
 namespace {
@@ -15,23 +16,6 @@ bool OddIsUpperBlock(char32_t c) { return In(c, 0x139, 0x148) || In(c, 0x179, 0x
 // Cyrillic pairs beyond the basic alphabet: upper case on the even code point.
 bool CyrillicPairBlock(char32_t c) { return In(c, 0x460, 0x481) || In(c, 0x48A, 0x4BF); }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 std::string MapText(std::string_view text, char32_t (*map)(char32_t)) {
   std::string out;

@@ -1,6 +1,7 @@
 #include "engine/expr/lexer.h"
 
 #include "engine/expr/expression_error.h"
+#include "platform/fonts/utf8.h"
 
 namespace rs::engine {
 namespace {
@@ -88,26 +89,6 @@ Token Lexer::ReadNumber() {
   return t;
 }
 
-namespace {
-void AppendUtf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-}  // namespace
-
 Token Lexer::ReadString(char quote) {
   Token t;
   t.position = pos_;
@@ -122,7 +103,7 @@ Token Lexer::ReadString(char quote) {
       while (end < source_.size() && IsDigit(source_[end]) && code < 0x110000) code = code * 10 + (source_[end++] - '0');
       if (code >= 0x110000 || (code >= 0xD800 && code < 0xE000))
         throw ExpressionError(std::string(source_), pos_, "character code out of range");
-      AppendUtf8(t.text, code);
+      AppendUtf8(t.text, static_cast<char32_t>(code));
       pos_ = end;
       continue;
     }
