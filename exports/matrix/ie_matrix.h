@@ -1,0 +1,162 @@
+// TfrxIEMatrix: lays the absolutely positioned objects of prepared pages into a grid for the
+// table-like filters. A filter sets the options, feeds the objects of one page (or of several,
+// stacked with AddPage), calls Prepare once, then reads cells, objects, styles and edges.
+//
+// Prepare builds: sorted column and row edges (edges closer than Inaccuracy merge onto the larger
+// one; rows taller than MaxCellHeight and columns wider than MaxCellWidth are subdivided), a
+// Width x Height cell array holding the id of the object covering each cell (-1: none; later
+// objects overwrite earlier ones), and splits every object that is not visible as one rectangle
+// into fragments, so that each listed object with Exist set covers exactly its cells.
+// Prepare may be called again only after Clear. One thread at a time.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/model/view.h"
+#include "exports/matrix/iem_object.h"
+#include "exports/matrix/iem_object_list.h"
+#include "exports/matrix/iem_page.h"
+#include "exports/matrix/iem_pos.h"
+#include "exports/matrix/iem_style.h"
+
+namespace rs::engine {
+
+class TfrxPreparedPages;
+
+struct TfrxIEMBounds {
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+class TfrxIEMatrix {
+ public:
+  TfrxIEMatrix(bool use_file_cache = false, const std::string& temp_dir = "");
+  ~TfrxIEMatrix();
+  TfrxIEMatrix(const TfrxIEMatrix&) = delete;
+  TfrxIEMatrix& operator=(const TfrxIEMatrix&) = delete;
+
+  // Options (defaults as listed).
+  bool ShowProgress = true;      // no progress window in the server: kept for the filters
+  double MaxCellHeight = 0;      // 0: no limit
+  double MaxCellWidth = 0;
+  double Inaccuracy = 0;         // edges closer than this merge
+  bool RotatedAsImage = false;
+  bool RichText = false;
+  bool PlainRich = true;
+  bool AreaFill = false;         // white background object under everything
+  bool CropAreaFill = false;     // ... starting at (MinLeft, MinTop) instead of (0, 0)
+  bool FramesOptimization = false;
+  bool DeleteHTMLTags = false;
+  bool BackgroundImage = false;
+  bool Background = false;
+  const TfrxPreparedPages* Report = nullptr;  // resolves "#anchor" URLs to "@page"
+  bool Printable = true;
+  bool Images = true;
+  bool WrapText = false;
+  bool EmptyLines = true;        // false: Prepare removes rows that hold no object
+  bool BrushAsBitmap = true;
+  bool EMFPictures = false;
+  bool DotMatrix = false;        // every font size becomes 9
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  double MaxWidth() const { return max_width_; }
+  double MaxHeight() const { return max_height_; }
+  double MinLeft() const { return min_left_; }
+  double MinTop() const { return min_top_; }
+  double Left() const { return left_; }
+  double Top() const { return top_; }
+  double DeltaY() const { return delta_y_; }
+
+  // Objects whose Parent is one of these bands get Header / Footer set; not owned.
+  void SetPageHeader(const TfrxComponent* band) { header_ = band; }
+  void SetPageFooter(const TfrxComponent* band) { footer_ = band; }
+
+  void AddObject(const TfrxView& obj);
+  void AddDialogObject(const TfrxComponent& control);
+  // Stacks the next page's objects below everything added so far.
+  void AddPage(TfrxPrinterOrientation orientation, double width, double height, double left_margin,
+               double top_margin, double right_margin, double bottom_margin, bool mirror_margins,
+               int index);
+  void Prepare();
+  void Clear();
+
+  // Object id of a cell; -1 for an empty cell or one outside the grid.
+  int GetCell(int x, int y) const;
+  TfrxIEMObject* GetObject(int x, int y);
+  TfrxIEMObject* GetObjectById(int obj_index);  // nullptr past the end
+  TfrxIEMStyle* GetStyle(int x, int y) const;   // nullptr for an empty cell
+  TfrxIEMStyle* GetStyleById(int style_index) const;
+  double GetXPosById(int pos_index) const;
+  double GetYPosById(int pos_index) const;
+  double GetCellXPos(int x) const { return GetXPosById(x); }
+  double GetCellYPos(int y) const { return GetYPosById(y); }
+  void GetObjectPos(int obj_index, int& x, int& y, int& dx, int& dy) const;
+  bool IsExist(int obj_index) const;
+  static TfrxIEMBounds GetObjectBounds(const TfrxIEMObject& obj);
+  double GetPageBreak(int page) const;
+  double GetPageWidth(int page) const;
+  double GetPageHeight(int page) const;
+  double GetPageLMargin(int page) const;
+  double GetPageTMargin(int page) const;
+  double GetPageRMargin(int page) const;
+  double GetPageBMargin(int page) const;
+  bool GetPageMirrorMargin(int page) const;
+  TfrxPrinterOrientation GetPageOrientation(int page) const;
+  int GetPagesCount() const { return static_cast<int>(pages_.size()); }
+  int GetStylesCount() const { return static_cast<int>(styles_.size()); }
+  int GetObjectsCount() const { return static_cast<int>(objects_.size()); }
+  int GetFontCharset(const TfrxFont& font);
+  // Removes row y: later rows move up by its height. Ignored outside 0..Height-1.
+  void DeleteMatrixLine(int y);
+
+ private:
+  // A view to add, with its absolute position (temporary views have no parent of their own).
+  struct Placement {
+    const TfrxView& view;
+    double left, top;
+    const TfrxComponent* band;
+  };
+  void AddPlaced(const Placement& p);
+  bool AddSpecial(const Placement& p);
+  void AddShadowed(const Placement& p);
+  void AddRectangle(const Placement& p);
+  void AddPlain(const Placement& p);
+  void FillContent(const Placement& p, TfrxIEMObject& obj);
+  std::string ResolveURL(const TfrxView& view) const;
+  TfrxIEMStyle BuildStyle(const TfrxView& view);
+  void Append(std::unique_ptr<TfrxIEMObject> obj);
+  void UpdateExtents(const TfrxIEMObject& obj, bool left_top);
+  static void RecordPos(std::vector<TfrxIEMPos>& list, double value);
+  int AddStyle(const TfrxIEMStyle& style);
+  void SetStyle(TfrxIEMObject& obj, const TfrxIEMStyle& style);
+
+  void InsertAreaFill();
+  void PrepareEdges(std::vector<TfrxIEMPos>& list, double max_cell);
+  void AssignCells();
+  void FillGrid();
+  void DeleteEmptyRows();
+  void CheckSpans();
+  void SplitObject(int id, int x, int y, int dx, int dy);
+  void OptimizeFrames();
+  int& Cell(int x, int y) { return matrix_[static_cast<size_t>(y) * width_ + x]; }
+
+  std::vector<TfrxIEMObjectList> objects_;
+  std::vector<std::unique_ptr<TfrxIEMStyle>> styles_;
+  std::vector<TfrxIEMPos> xpos_, ypos_;
+  std::vector<TfrxIEMPage> pages_;
+  int width_ = 0, height_ = 0;
+  double max_width_ = 0, max_height_ = 0;
+  double min_left_ = 99999, min_top_ = 99999;
+  double left_ = 0, top_ = 0;
+  std::vector<int> matrix_;
+  double delta_y_ = 0;
+  const TfrxComponent* header_ = nullptr;
+  const TfrxComponent* footer_ = nullptr;
+  std::map<std::string, int> font_list_;
+  TfrxIEMObject* prev_object_ = nullptr;
+};
+
+}  // namespace rs::engine

@@ -1,0 +1,436 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/model/memo_view.h"
+#include "engine/model/views.h"
+#include "exports/matrix/ie_matrix.h"
+
+namespace rs::engine {
+namespace {
+
+struct Rect {
+  double left, top, width, height;
+};
+
+TfrxMemoView Memo(const Rect& r, const std::string& text = "") {
+  TfrxMemoView m;
+  m.Left = r.left, m.Top = r.top, m.Width = r.width, m.Height = r.height;
+  m.Text = text;
+  return m;
+}
+
+// The grid as text: one string per row, a digit per cell (the object id), "." for no object.
+std::vector<std::string> Grid(const TfrxIEMatrix& m) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < m.Height(); ++y) {
+    std::string row;
+    for (int x = 0; x < m.Width(); ++x) {
+      const int id = m.GetCell(x, y);
+      row += id < 0 ? '.' : static_cast<char>('0' + id);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<double> XEdges(const TfrxIEMatrix& m) {
+  std::vector<double> v;
+  for (int i = 0; i < m.Width(); ++i) v.push_back(m.GetCellXPos(i));
+  return v;
+}
+
+std::vector<double> YEdges(const TfrxIEMatrix& m) {
+  std::vector<double> v;
+  for (int i = 0; i < m.Height(); ++i) v.push_back(m.GetCellYPos(i));
+  return v;
+}
+
+struct LayoutCase {
+  const char* name;
+  std::vector<Rect> rects;
+  double inaccuracy;
+  double max_cell_height;
+  std::vector<std::string> grid;
+  std::vector<double> xedges, yedges;
+};
+
+class LayoutTest : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutTest, BuildsExpectedGrid) {
+  const LayoutCase& c = GetParam();
+  TfrxIEMatrix m;
+  m.Inaccuracy = c.inaccuracy;
+  m.MaxCellHeight = c.max_cell_height;
+  for (const Rect& r : c.rects) m.AddObject(Memo(r));
+  m.Prepare();
+  EXPECT_EQ(Grid(m), c.grid);
+  EXPECT_EQ(XEdges(m), c.xedges);
+  EXPECT_EQ(YEdges(m), c.yedges);
+  // Every object in the finished grid covers exactly its recorded rectangle.
+  for (int id = 0; id < m.GetObjectsCount(); ++id) {
+    int x = -1, y = -1, dx = 0, dy = 0;
+    m.GetObjectPos(id, x, y, dx, dy);
+    if (!m.IsExist(id)) continue;
+    for (int j = y; j < y + dy; ++j)
+      for (int i = x; i < x + dx; ++i) EXPECT_EQ(m.GetCell(i, j), id) << "object " << id;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, LayoutTest,
+    testing::Values(
+        LayoutCase{"SideBySide", {{0, 0, 10, 10}, {10, 0, 10, 10}}, 0, 0, {"01.", "..."}, {0, 10, 20}, {0, 10}},
+        LayoutCase{"Stacked", {{0, 0, 10, 10}, {0, 10, 10, 10}}, 0, 0, {"0.", "1.", ".."}, {0, 10}, {0, 10, 20}},
+        // The later object overwrites the middle; the earlier one is split into two fragments.
+        LayoutCase{"Overlap", {{0, 0, 30, 10}, {10, 0, 10, 10}}, 0, 0, {"213.", "...."}, {0, 10, 20, 30}, {0, 10}},
+        LayoutCase{"RowSpan",
+                   {{0, 0, 20, 20}, {20, 0, 10, 10}, {20, 10, 10, 10}},
+                   0, 0, {"01.", "02.", "..."}, {0, 20, 30}, {0, 10, 20}},
+        LayoutCase{"ColumnSpan",
+                   {{0, 0, 20, 10}, {0, 10, 10, 10}, {10, 10, 10, 10}},
+                   0, 0, {"00.", "12.", "..."}, {0, 10, 20}, {0, 10, 20}},
+        // 10 and 10.3 are closer than 0.5: both merge onto 10.3; 0 and 0.3 onto 0.3.
+        LayoutCase{"MergeWithinTolerance",
+                   {{0, 0, 10, 10}, {0.3, 10, 10, 10}},
+                   0.5, 0, {"0.", "1.", ".."}, {0.3, 10.3}, {0, 10, 20}},
+        LayoutCase{"NoMergeWithoutTolerance",
+                   {{0, 0, 10, 10}, {0.3, 10, 10, 10}},
+                   0, 0, {"00..", ".11.", "...."}, {0, 0.3, 10, 10.3}, {0, 10, 20}},
+        // A chain of close edges collapses onto its largest member.
+        LayoutCase{"MergeChain",
+                   {{0, 0, 10, 10}, {0, 10, 10.4, 10}, {0, 20, 10.8, 10}},
+                   0.5, 0, {"0.", "1.", "2.", ".."}, {0, 10.8}, {0, 10, 20, 30}},
+        // A 250-unit row with a 100-unit limit gains edges at +100 and +200.
+        LayoutCase{"Subdivision", {{0, 0, 10, 250}}, 0, 100, {"0.", "0.", "0.", ".."}, {0, 10}, {0, 100, 200, 250}},
+        LayoutCase{"ZeroWidthSpansNothing", {{5, 0, 0, 10}, {0, 0, 10, 10}}, 0, 0,
+                   {"11.", "..."}, {0, 5, 10}, {0, 10}}),
+    [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+TEST(IEMatrixSplit, FragmentInUpperLeftTakesTextAndOthersKeepOnlyParentEdgeBorders) {
+  TfrxIEMatrix m;
+  TfrxMemoView big = Memo({0, 0, 30, 30}, "Big");
+  big.Frame.Typ = ftLeft | ftRight | ftTop | ftBottom;
+  m.AddObject(big);
+  m.AddObject(Memo({10, 10, 10, 10}, "Small"));
+  m.Prepare();
+  EXPECT_EQ(Grid(m), (std::vector<std::string>{"222.", "314.", "354.", "...."}));
+  EXPECT_FALSE(m.IsExist(0));
+  EXPECT_TRUE(m.GetObjectById(0)->Memo.empty());
+  struct Expected {
+    int id;
+    std::vector<std::string> memo;
+    int sides;
+  };
+  for (const Expected& e : {Expected{2, {"Big"}, ftLeft | ftRight | ftTop}, Expected{3, {}, ftLeft | ftBottom},
+                            Expected{4, {}, ftRight | ftBottom}, Expected{5, {}, ftBottom}}) {
+    TfrxIEMObject* frag = m.GetObjectById(e.id);
+    ASSERT_NE(frag, nullptr);
+    EXPECT_EQ(frag->Parent, m.GetObjectById(0)) << e.id;
+    EXPECT_EQ(frag->Memo, e.memo) << e.id;
+    EXPECT_EQ(frag->Style->FrameTyp, e.sides) << e.id;
+    EXPECT_TRUE(m.IsExist(e.id));
+  }
+  EXPECT_EQ(m.GetObjectById(1)->Style->FrameTyp, 0);
+}
+
+TEST(IEMatrixSplit, ContentStaysWithParentWhenVisiblePartStartsLow) {
+  TfrxIEMatrix m;
+  m.AddObject(Memo({0, 0, 10, 30}, "Tall"));
+  m.AddObject(Memo({0, 0, 10, 25}, "Cover"));
+  m.Prepare();
+  // The visible part starts 25 below the top, beyond two thirds of 30: it gets no text.
+  EXPECT_EQ(Grid(m), (std::vector<std::string>{"1.", "2.", ".."}));
+  EXPECT_TRUE(m.GetObjectById(2)->Memo.empty());
+  EXPECT_EQ(m.GetObjectById(0)->Memo, std::vector<std::string>{"Tall"});
+}
+
+TEST(IEMatrixFill, TransparentTextTakesFillOfWhatLiesBeneath) {
+  struct Case {
+    uint32_t font_color;
+    uint32_t expected_fill;
+  };
+  for (const Case& c : {Case{kColorBlack, 0x0000FF}, Case{0x0000FF, kColorNone}}) {
+    TfrxIEMatrix m;
+    TfrxShapeView rect;
+    rect.Width = rect.Height = 20;
+    rect.Color = 0x0000FF;
+    m.AddObject(rect);
+    TfrxMemoView text = Memo({0, 0, 20, 20}, "x");
+    text.Font.Color = c.font_color;
+    m.AddObject(text);
+    m.Prepare();
+    EXPECT_EQ(m.GetStyle(0, 0)->Color, c.expected_fill) << c.font_color;
+  }
+}
+
+TEST(IEMatrixFrames, StackedEqualBordersKeepOnlyUpperOne) {
+  struct Case {
+    double lower_width;
+    bool optimise;
+    bool lower_keeps_top;
+  };
+  for (const Case& c : {Case{1, true, false}, Case{2, true, true}, Case{1, false, true}}) {
+    TfrxIEMatrix m;
+    m.FramesOptimization = c.optimise;
+    TfrxMemoView upper = Memo({0, 0, 10, 10});
+    upper.Frame.Typ = ftBottom;
+    TfrxMemoView lower = Memo({0, 10, 10, 10});
+    lower.Frame.Typ = ftTop;
+    lower.Frame.TopLine.Width = c.lower_width;
+    m.AddObject(upper);
+    m.AddObject(lower);
+    m.Prepare();
+    EXPECT_EQ(m.GetStyle(0, 0)->FrameTyp, ftBottom);
+    EXPECT_EQ((m.GetStyle(0, 1)->FrameTyp & ftTop) != 0, c.lower_keeps_top) << c.lower_width << c.optimise;
+  }
+}
+
+TEST(IEMatrixFrames, SideBySideEqualBordersKeepOnlyLeftOne) {
+  TfrxIEMatrix m;
+  m.FramesOptimization = true;
+  TfrxMemoView a = Memo({0, 0, 10, 10});
+  a.Frame.Typ = ftRight | ftLeft;
+  TfrxMemoView b = Memo({10, 0, 10, 10});
+  b.Frame.Typ = ftLeft | ftRight;
+  m.AddObject(a);
+  m.AddObject(b);
+  m.Prepare();
+  EXPECT_EQ(m.GetStyle(0, 0)->FrameTyp, ftLeft | ftRight);
+  EXPECT_EQ(m.GetStyle(1, 0)->FrameTyp, ftRight);
+}
+
+TEST(IEMatrixStyles, EqualLooksShareOneStyle) {
+  TfrxIEMatrix m;
+  m.AddObject(Memo({0, 0, 10, 10}, "a"));
+  m.AddObject(Memo({10, 0, 10, 10}, "b"));
+  TfrxMemoView red = Memo({20, 0, 10, 10}, "c");
+  red.Font.Color = 0x0000FF;
+  m.AddObject(red);
+  TfrxMemoView sep = Memo({30, 0, 10, 10}, "d");
+  sep.DisplayFormat.ThousandSeparator = ",";  // not part of the look of a cell
+  m.AddObject(sep);
+  EXPECT_EQ(m.GetStylesCount(), 2);
+  EXPECT_EQ(m.GetObjectById(0)->StyleIndex, m.GetObjectById(1)->StyleIndex);
+  EXPECT_EQ(m.GetObjectById(2)->StyleIndex, 1);
+  EXPECT_EQ(m.GetObjectById(3)->StyleIndex, 0);
+  EXPECT_EQ(m.GetObjectById(2)->Style, m.GetStyleById(1));
+}
+
+TEST(IEMatrixPages, NextPageStartsBelowLowestObject) {
+  TfrxIEMatrix m;
+  m.AddObject(Memo({0, 480, 10, 20}));
+  m.AddPage(TfrxPrinterOrientation::poLandscape, 1123, 794, 10, 11, 12, 13, true, 0);
+  m.AddObject(Memo({0, 0, 10, 20}));
+  m.AddPage(TfrxPrinterOrientation::poPortrait, 794, 1123, 10, 11, 12, 13, true, 1);
+  EXPECT_EQ(m.GetObjectById(1)->Top, 500);
+  EXPECT_EQ(m.GetPagesCount(), 2);
+  EXPECT_EQ(m.GetPageBreak(0), 500);
+  EXPECT_EQ(m.GetPageBreak(1), 520);
+  EXPECT_EQ(m.GetPageOrientation(0), TfrxPrinterOrientation::poLandscape);
+  // Mirrored margins swap left and right on even page numbers.
+  EXPECT_FALSE(m.GetPageMirrorMargin(0));
+  EXPECT_EQ(m.GetPageLMargin(0), 10);
+  EXPECT_TRUE(m.GetPageMirrorMargin(1));
+  EXPECT_EQ(m.GetPageLMargin(1), 12);
+  EXPECT_EQ(m.GetPageRMargin(1), 10);
+  EXPECT_EQ(m.GetPageTMargin(1), 11);
+  EXPECT_EQ(m.GetPageBMargin(1), 13);
+  EXPECT_EQ(m.GetPageWidth(5), 0);
+  EXPECT_EQ(m.GetPageOrientation(-1), TfrxPrinterOrientation::poPortrait);
+}
+
+TEST(IEMatrixRows, EmptyRowsRemovedWhenAskedAndLaterRowsMoveUp) {
+  for (bool empty_lines : {true, false}) {
+    TfrxIEMatrix m;
+    m.EmptyLines = empty_lines;
+    m.AddObject(Memo({0, 0, 10, 10}, "a"));
+    m.AddObject(Memo({0, 30, 10, 10}, "b"));
+    m.Prepare();
+    int x, y, dx, dy;
+    m.GetObjectPos(1, x, y, dx, dy);
+    if (empty_lines) {
+      EXPECT_EQ(Grid(m), (std::vector<std::string>{"0.", "..", "1.", ".."}));
+      EXPECT_EQ(YEdges(m), (std::vector<double>{0, 10, 30, 40}));
+      EXPECT_EQ(y, 2);
+    } else {
+      EXPECT_EQ(Grid(m), (std::vector<std::string>{"0.", "1.", ".."}));
+      EXPECT_EQ(YEdges(m), (std::vector<double>{0, 10, 20}));
+      EXPECT_EQ(y, 1);
+      EXPECT_TRUE(m.IsExist(1));
+    }
+  }
+}
+
+TEST(IEMatrixRows, DeleteMatrixLineIgnoresRowsOutsideGrid) {
+  TfrxIEMatrix m;
+  m.AddObject(Memo({0, 0, 10, 10}));
+  m.Prepare();
+  m.DeleteMatrixLine(-1);
+  m.DeleteMatrixLine(2);
+  EXPECT_EQ(m.Height(), 2);
+  m.DeleteMatrixLine(1);  // the last row has no height
+  EXPECT_EQ(YEdges(m), std::vector<double>{0});
+}
+
+TEST(IEMatrixShapes, LinesBecomeBorderedCells) {
+  TfrxIEMatrix m;
+  TfrxLineView horizontal;
+  horizontal.Left = 0, horizontal.Top = 10, horizontal.Width = 50, horizontal.Height = 0;
+  TfrxLineView vertical;
+  vertical.Left = 60, vertical.Top = 40, vertical.Width = 0, vertical.Height = -30;
+  m.AddObject(horizontal);
+  m.AddObject(vertical);
+  const TfrxIEMObject& h = *m.GetObjectById(0);
+  EXPECT_TRUE(h.IsText);
+  EXPECT_EQ(h.Height, 1);
+  EXPECT_EQ(h.Style->FrameTyp, ftTop);
+  EXPECT_EQ(h.Style->Font.Size, 1);
+  const TfrxIEMObject& v = *m.GetObjectById(1);
+  EXPECT_EQ(v.Top, 10);
+  EXPECT_EQ(v.Height, 30);
+  EXPECT_EQ(v.Width, 1);
+  EXPECT_EQ(v.Style->FrameTyp, ftLeft);
+}
+
+TEST(IEMatrixShapes, RectangleBecomesFourLinesOrOneFilledCell) {
+  TfrxShapeView rect;
+  rect.Left = 10, rect.Top = 20, rect.Width = 100, rect.Height = 50;
+  {
+    TfrxIEMatrix m;
+    m.AddObject(rect);
+    ASSERT_EQ(m.GetObjectsCount(), 4);
+    const std::vector<TfrxIEMBounds> expected = {
+        {10, 20, 110, 21}, {10, 20, 11, 70}, {10, 70, 110, 71}, {110, 20, 111, 70}};
+    for (int i = 0; i < 4; ++i) {
+      TfrxIEMBounds b = TfrxIEMatrix::GetObjectBounds(*m.GetObjectById(i));
+      EXPECT_EQ(m.GetObjectById(i)->Name, "Line");
+      EXPECT_EQ((std::vector<double>{b.Left, b.Top, b.Right, b.Bottom}),
+                (std::vector<double>{expected[i].Left, expected[i].Top, expected[i].Right, expected[i].Bottom}));
+    }
+  }
+  rect.Color = 0x00FF00;
+  TfrxIEMatrix m;
+  m.AddObject(rect);
+  ASSERT_EQ(m.GetObjectsCount(), 1);
+  EXPECT_EQ(m.GetObjectById(0)->Name, "Rect");
+  EXPECT_EQ(m.GetObjectById(0)->Style->FrameTyp, ftLeft | ftRight | ftTop | ftBottom);
+  EXPECT_EQ(m.GetObjectById(0)->Style->Color, 0x00FF00u);
+}
+
+TEST(IEMatrixShapes, DropShadowAddsBodyAndTwoStrips) {
+  TfrxIEMatrix m;
+  TfrxMemoView text = Memo({10, 10, 100, 40}, "x");
+  text.Frame.DropShadow = true;
+  text.Frame.ShadowWidth = 4;
+  text.Frame.ShadowColor = 0x808080;
+  m.AddObject(text);
+  ASSERT_EQ(m.GetObjectsCount(), 3);
+  auto bounds = [&](int id) {
+    TfrxIEMBounds b = TfrxIEMatrix::GetObjectBounds(*m.GetObjectById(id));
+    return std::vector<double>{b.Left, b.Top, b.Right, b.Bottom};
+  };
+  EXPECT_EQ(bounds(0), (std::vector<double>{10, 10, 106, 46}));
+  EXPECT_EQ(m.GetObjectById(0)->Memo, std::vector<std::string>{"x"});
+  EXPECT_EQ(bounds(1), (std::vector<double>{106, 14, 110, 50}));
+  EXPECT_EQ(bounds(2), (std::vector<double>{14, 46, 110, 50}));
+  EXPECT_EQ(m.GetObjectById(1)->Style->Color, 0x808080u);
+}
+
+TEST(IEMatrixAdd, TextObjectsAndOptions) {
+  TfrxIEMatrix m;
+  m.DotMatrix = true;
+  TfrxMemoView text = Memo({-5, -5, 10, 10}, "one\ntwo");
+  text.AllowHTMLTags = true;
+  text.URL = "";
+  text.Hyperlink.Kind = TfrxHyperlinkKind::hkURL;
+  text.Hyperlink.Value = "http://example.com/";
+  m.AddObject(text);
+  TfrxMemoView rotated = Memo({0, 0, 10, 10}, "r");
+  rotated.Rotation = 90;
+  m.RotatedAsImage = true;
+  m.AddObject(rotated);
+  const TfrxIEMObject& o = *m.GetObjectById(0);
+  EXPECT_EQ(o.Memo, (std::vector<std::string>{"one", "two"}));
+  EXPECT_TRUE(o.HTMLTags);
+  EXPECT_EQ(o.URL, "http://example.com/");
+  EXPECT_EQ(o.Left, 0);
+  EXPECT_EQ(o.Top, 0);
+  EXPECT_EQ(o.Style->Font.Size, 9);
+  EXPECT_FALSE(m.GetObjectById(1)->IsText);
+}
+
+TEST(IEMatrixAdd, PageBackgroundOnlyWhenAsked) {
+  TfrxPictureView bg;
+  bg.Name = "_pagebackground";
+  bg.Width = bg.Height = 100;
+  struct Case {
+    bool background, printable, picture_printable;
+    int added;
+  };
+  for (const Case& c : {Case{false, true, true, 0}, Case{true, true, true, 1}, Case{false, false, false, 1},
+                        Case{false, false, true, 0}}) {
+    TfrxIEMatrix m;
+    m.Background = c.background;
+    m.Printable = c.printable;
+    bg.Printable = c.picture_printable;
+    m.AddObject(bg);
+    EXPECT_EQ(m.GetObjectsCount(), c.added) << c.background << c.printable << c.picture_printable;
+  }
+}
+
+TEST(IEMatrixAdd, ExtentsAndRecordedEdges) {
+  TfrxIEMatrix m;
+  EXPECT_EQ(m.MinLeft(), 99999);
+  m.AddObject(Memo({20, 30, 10, 10}));
+  m.AddObject(Memo({5, 40, 10, 10}));
+  EXPECT_EQ(m.MaxWidth(), 30);
+  EXPECT_EQ(m.MaxHeight(), 50);
+  EXPECT_EQ(m.MinLeft(), 5);
+  EXPECT_EQ(m.MinTop(), 30);
+  EXPECT_EQ(m.Left(), 5);
+  EXPECT_EQ(m.Top(), 30);
+  m.Clear();
+  EXPECT_EQ(m.MaxWidth(), 0);
+  EXPECT_EQ(m.MinLeft(), 5);  // kept across pages
+  EXPECT_EQ(m.GetObjectsCount(), 0);
+}
+
+TEST(IEMatrixPrepare, AreaFillGoesUnderEverything) {
+  for (bool crop : {false, true}) {
+    TfrxIEMatrix m;
+    m.AreaFill = true;
+    m.CropAreaFill = crop;
+    m.AddObject(Memo({10, 10, 10, 10}, "a"));
+    m.Prepare();
+    const TfrxIEMObject& fill = *m.GetObjectById(0);
+    EXPECT_EQ(fill.Style->Color, kColorWhite);
+    EXPECT_EQ(fill.Left, crop ? 10 : 0);
+    EXPECT_EQ(m.GetObjectById(1)->Memo, std::vector<std::string>{"a"});
+    EXPECT_EQ(XEdges(m), (std::vector<double>{0, 10, 20}));
+    // The fill is split around the text into fragments that keep the white.
+    if (!crop) {
+      EXPECT_EQ(Grid(m), (std::vector<std::string>{"22.", "31.", "..."}));
+      EXPECT_EQ(m.GetStyle(0, 0)->Color, kColorWhite);
+    }
+  }
+}
+
+TEST(IEMatrixGetters, OutsideIndexesAnswerEmpty) {
+  TfrxIEMatrix m;
+  m.AddObject(Memo({0, 0, 10, 10}));
+  m.Prepare();
+  EXPECT_EQ(m.GetCell(-1, 0), -1);
+  EXPECT_EQ(m.GetCell(0, 5), -1);
+  EXPECT_EQ(m.GetObject(1, 1), nullptr);
+  EXPECT_EQ(m.GetStyle(1, 1), nullptr);
+  EXPECT_EQ(m.GetObjectById(1), nullptr);
+  EXPECT_EQ(m.GetStyleById(7), nullptr);
+  EXPECT_FALSE(m.IsExist(3));
+  EXPECT_EQ(m.GetXPosById(9), 0);
+  EXPECT_EQ(m.GetObject(0, 0), m.GetObjectById(0));
+}
+
+}  // namespace
+}  // namespace rs::engine
