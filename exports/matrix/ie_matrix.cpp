@@ -207,7 +207,7 @@ std::string TfrxIEMatrix::ResolveURL(const TfrxView& view) const {
   std::string url = view.URL;
   if (url.empty() && view.Hyperlink.Kind == TfrxHyperlinkKind::hkURL) url = view.Hyperlink.Value;
   if (Report && !url.empty() && url[0] == '#')
-    url = "@" + std::to_string(Report->GetAnchorPage(WithoutHashes(url)));
+    url = std::string("@").append(std::to_string(Report->GetAnchorPage(WithoutHashes(url))));
   return url;
 }
 
