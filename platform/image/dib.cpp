@@ -5,13 +5,6 @@
 namespace rs {
 namespace {
 
-std::uint32_t OverWhite(std::uint32_t p) {
-  std::uint32_t a = AlphaOf(p);
-  if (a == 255) return p & 0xFFFFFF;
-  auto mix = [a](std::uint32_t c) { return (c * a + 255 * (255 - a) + 127) / 255; };
-  return (mix(RedOf(p)) << 16) | (mix(GreenOf(p)) << 8) | mix(BlueOf(p));
-}
-
 Dib Blank(const Image& image, int bits_per_pixel) {
   Dib dib;
   dib.width = image.width;

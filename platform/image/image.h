@@ -30,4 +30,12 @@ inline constexpr std::uint8_t RedOf(std::uint32_t p) { return (p >> 16) & 0xFF; 
 inline constexpr std::uint8_t GreenOf(std::uint32_t p) { return (p >> 8) & 0xFF; }
 inline constexpr std::uint8_t BlueOf(std::uint32_t p) { return p & 0xFF; }
 
+// The pixel as it shows over white paper, as 0x00RRGGBB (formats without transparency).
+inline constexpr std::uint32_t OverWhite(std::uint32_t p) {
+  const std::uint32_t a = AlphaOf(p);
+  if (a == 255) return p & 0xFFFFFF;
+  auto mix = [a](std::uint32_t c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+  return (mix(RedOf(p)) << 16) | (mix(GreenOf(p)) << 8) | mix(BlueOf(p));
+}
+
 }  // namespace rs

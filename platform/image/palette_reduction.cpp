@@ -8,13 +8,6 @@
 namespace rs {
 namespace {
 
-std::uint32_t Flatten(std::uint32_t p) {
-  std::uint32_t a = AlphaOf(p);
-  if (a == 255) return p & 0xFFFFFF;
-  auto mix = [a](std::uint32_t c) { return (c * a + 255 * (255 - a) + 127) / 255; };
-  return (mix(RedOf(p)) << 16) | (mix(GreenOf(p)) << 8) | mix(BlueOf(p));
-}
-
 int Distance(std::uint32_t a, std::uint32_t b) {
   int dr = static_cast<int>(RedOf(a)) - RedOf(b), dg = static_cast<int>(GreenOf(a)) - GreenOf(b),
       db = static_cast<int>(BlueOf(a)) - BlueOf(b);
@@ -54,7 +47,7 @@ Dib PalettedDib(const Image& image) {
   dib.bits_per_pixel = 8;
   dib.bits.assign(static_cast<std::size_t>(dib.Stride()) * dib.Rows(), '\0');
   std::vector<std::uint32_t> pixels(image.pixels.size());
-  std::transform(image.pixels.begin(), image.pixels.end(), pixels.begin(), Flatten);
+  std::transform(image.pixels.begin(), image.pixels.end(), pixels.begin(), OverWhite);
 
   std::unordered_map<std::uint32_t, std::uint8_t> index;
   for (std::uint32_t p : pixels) {
