@@ -166,6 +166,8 @@ void TfrxHTTPServer::StartWorker(Waiting& w) {
     auto session = std::make_shared<TfrxServerSession>(context_, std::move(w.fd), w.address, session_id);
     if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->AddSession(session_id);
     context_->Register(session.get());
+    // Before the worker runs, so the pages it serves show the figures as of its admission.
+    if (context_->hooks.refresh_statistic_variables) context_->hooks.refresh_statistic_variables();
     try {
       context_->threads->Run([session, context = context_] {
         try {
@@ -180,7 +182,6 @@ void TfrxHTTPServer::StartWorker(Waiting& w) {
       if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->CompleteSessionId(session_id);
       throw;
     }
-    if (context_->hooks.refresh_statistic_variables) context_->hooks.refresh_statistic_variables();
   } catch (const std::exception& e) {
     Log(kErrorLog, w.address + " client session creation error. " + e.what());
   }
