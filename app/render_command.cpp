@@ -8,6 +8,8 @@
 
 #include "engine/prepared/prepared_pages.h"
 #include "engine/render.h"
+#include "engine/model/report.h"
+#include "exports/html/html_export_runner.h"
 #include "exports/image/image_export_runner.h"
 #include "platform/file_system.h"
 
@@ -16,7 +18,7 @@ namespace {
 
 const char kRenderUsage[] =
     "Usage: reportserver render TEMPLATE -o OUT [--format FORMAT] [--var NAME=VALUE ...]\n"
-    "                           [--database CONNECTION]\n"
+    "                           [--database CONNECTION] [--multipage]\n"
     "\n"
     "Prepares the report template TEMPLATE and writes the prepared report to OUT.\n"
     "\n"
@@ -24,7 +26,10 @@ const char kRenderUsage[] =
     "  -o, --output OUT        the file to write\n"
     "  --format FORMAT         output format: fp3 (the default), or a picture per page:\n"
     "                          jpg, bmp, gif, tiff or png (OUT report.png gives\n"
-    "                          report.1.png, report.2.png, ...; 96 dpi)\n"
+    "                          report.1.png, report.2.png, ...; 96 dpi), or html: OUT\n"
+    "                          report.html with its pictures in report.files/\n"
+    "  --multipage             with html: one file per page in report.files/, and\n"
+    "                          OUT a frame set with a page navigator\n"
     "  --var NAME=VALUE        sets the report variable NAME to the text VALUE; repeatable\n"
     "  --database CONNECTION   the database the report's queries run against:\n"
     "                            sqlite3:PATH                     an SQLite database file\n"
@@ -44,6 +49,7 @@ struct RenderOptions {
   engine::RenderRequest request;
   std::string format = "fp3";
   std::string database;  // CONNECTION as given; empty for the default
+  bool multipage = false;
   bool help = false;
 };
 
@@ -90,6 +96,8 @@ std::string ParseArguments(const std::vector<std::string>& args, RenderOptions& 
     } else if (IsOption(arg, "--database")) {
       if (!TakeValue(args, i, "--database", value) || value.empty()) return "--database needs a connection";
       options.database = value;
+    } else if (arg == "--multipage") {
+      options.multipage = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return "unknown option " + arg;
     } else {
@@ -102,8 +110,8 @@ std::string ParseArguments(const std::vector<std::string>& args, RenderOptions& 
   options.request.template_path = positional[0];
   if (options.request.output_path.empty()) return "no output file given (-o OUT)";
   engine::ImageFormat image_format;
-  if (options.format != "fp3" && !engine::ParseImageFormat(options.format, &image_format))
-    return "unknown format \"" + options.format + "\" (known: fp3, jpg, bmp, gif, tiff, png)";
+  if (options.format != "fp3" && options.format != "html" && !engine::ParseImageFormat(options.format, &image_format))
+    return "unknown format \"" + options.format + "\" (known: fp3, html, jpg, bmp, gif, tiff, png)";
   return {};
 }
 
@@ -166,6 +174,34 @@ int RenderPictures(engine::RenderRequest request, const std::string& format_name
   return kExitOk;
 }
 
+// Prepares into a temporary prepared report beside the output, then writes it as HTML.
+int RenderHtml(engine::RenderRequest request, bool multipage) {
+  const std::string html = request.output_path;
+  request.output_path = html + ".preparing.fp3";
+  const engine::RenderResult result = engine::RenderToFp3(request);
+  engine::HtmlExportResult exported;
+  if (result.ok) {
+    try {
+      engine::TfrxPreparedPages pages;
+      pages.LoadFromFile(request.output_path);
+      engine::TfrxReport report;  // for the title
+      report.LoadFromFile(request.template_path);
+      exported = engine::ExportHtmlFiles(pages, &report, html, multipage);
+    } catch (const std::exception& e) {
+      exported.error = e.what();
+    }
+  }
+  unlink(request.output_path.c_str());
+  if (!result.ok || !exported.ok) {
+    std::fprintf(stderr, "reportserver render: %s: %s\n", request.template_path.c_str(),
+                 (!result.ok ? result.error : exported.error).c_str());
+    return kExitFailed;
+  }
+  std::printf("%s: %zu page%s written to %s (%zu files)\n", request.template_path.c_str(), result.page_count,
+              result.page_count == 1 ? "" : "s", html.c_str(), exported.files.size());
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunRenderCommand(const std::vector<std::string>& args) {
@@ -186,6 +222,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
     request.database = DefaultDatabase(request.template_path);
   }
 
+  if (options.format == "html") return RenderHtml(request, options.multipage);
   if (options.format != "fp3") return RenderPictures(request, options.format);
   const engine::RenderResult result = engine::RenderToFp3(request);
   if (!result.ok) {
