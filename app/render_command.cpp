@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <optional>
 
 #include "engine/prepared/prepared_pages.h"
@@ -144,49 +145,27 @@ std::optional<db::ConnectionSettings> DefaultDatabase(const std::string& templat
   return std::nullopt;
 }
 
-// Prepares into a temporary prepared report beside the output, then draws its pages as pictures.
-int RenderPictures(engine::RenderRequest request, const std::string& format_name) {
-  engine::ImageFormat format;
-  engine::ParseImageFormat(format_name, &format);
-  const std::string pictures = request.output_path;
-  request.output_path = pictures + ".preparing.fp3";
-  const engine::RenderResult result = engine::RenderToFp3(request);
-  engine::ImageExportResult exported;
-  if (result.ok) {
-    try {
-      engine::TfrxPreparedPages pages;
-      pages.LoadFromFile(request.output_path);
-      engine::ImageSettings settings;
-      exported = engine::ExportImages(pages, format, settings, pictures);
-    } catch (const std::exception& e) {
-      exported.error = e.what();
-    }
-  }
-  unlink(request.output_path.c_str());
-  const std::string error = !result.ok ? result.error : exported.error;
-  if (!result.ok || !exported.ok) {
-    std::fprintf(stderr, "reportserver render: %s: %s\n", request.template_path.c_str(), error.c_str());
-    return kExitFailed;
-  }
-  std::printf("%s: %zu page%s written to %s%s\n", request.template_path.c_str(), result.page_count,
-              result.page_count == 1 ? "" : "s", exported.files.front().c_str(),
-              exported.files.size() > 1 ? " and following" : "");
-  return kExitOk;
-}
+// What an export from the prepared pages wrote: the files in order, or why it failed.
+struct ExportOutcome {
+  bool ok = false;
+  std::vector<std::string> files;
+  std::string error;
+};
 
-// Prepares into a temporary prepared report beside the output, then writes it as HTML.
-int RenderHtml(engine::RenderRequest request, bool multipage) {
-  const std::string html = request.output_path;
-  request.output_path = html + ".preparing.fp3";
+// Prepares into a temporary prepared report beside the output, hands the pages to `write`, and
+// prints what was written: `output` itself with name_output, else the first file written.
+int RenderAndExport(engine::RenderRequest request,
+                    const std::function<ExportOutcome(const engine::TfrxPreparedPages&, const std::string&)>& write,
+                    bool name_output) {
+  const std::string output = request.output_path;
+  request.output_path = output + ".preparing.fp3";
   const engine::RenderResult result = engine::RenderToFp3(request);
-  engine::HtmlExportResult exported;
+  ExportOutcome exported;
   if (result.ok) {
     try {
       engine::TfrxPreparedPages pages;
       pages.LoadFromFile(request.output_path);
-      engine::TfrxReport report;  // for the title
-      report.LoadFromFile(request.template_path);
-      exported = engine::ExportHtmlFiles(pages, &report, html, multipage);
+      exported = write(pages, output);
     } catch (const std::exception& e) {
       exported.error = e.what();
     }
@@ -197,9 +176,37 @@ int RenderHtml(engine::RenderRequest request, bool multipage) {
                  (!result.ok ? result.error : exported.error).c_str());
     return kExitFailed;
   }
-  std::printf("%s: %zu page%s written to %s (%zu files)\n", request.template_path.c_str(), result.page_count,
-              result.page_count == 1 ? "" : "s", html.c_str(), exported.files.size());
+  const std::string& shown = name_output ? output : exported.files.front();
+  std::printf("%s: %zu page%s written to %s%s\n", request.template_path.c_str(), result.page_count,
+              result.page_count == 1 ? "" : "s", shown.c_str(),
+              exported.files.size() > 1 ? " and following" : "");
   return kExitOk;
+}
+
+// One picture per page.
+int RenderPictures(const engine::RenderRequest& request, const std::string& format_name) {
+  engine::ImageFormat format;
+  engine::ParseImageFormat(format_name, &format);
+  return RenderAndExport(
+      request,
+      [&](const engine::TfrxPreparedPages& pages, const std::string& output) {
+        const engine::ImageExportResult r = engine::ExportImages(pages, format, engine::ImageSettings{}, output);
+        return ExportOutcome{r.ok, r.files, r.error};
+      },
+      false);
+}
+
+// HTML tables, with the template's report name as the title.
+int RenderHtml(const engine::RenderRequest& request, bool multipage) {
+  return RenderAndExport(
+      request,
+      [&](const engine::TfrxPreparedPages& pages, const std::string& output) {
+        engine::TfrxReport report;
+        report.LoadFromFile(request.template_path);
+        const engine::HtmlExportResult r = engine::ExportHtmlFiles(pages, &report, output, multipage);
+        return ExportOutcome{r.ok, r.files, r.error};
+      },
+      true);
 }
 
 }  // namespace

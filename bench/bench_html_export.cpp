@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "bench/long_report.h"
 #include "engine/model/memo_view.h"
 #include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
@@ -21,18 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using rs::engine::TfrxIEMatrix;
-
-const rs::engine::TfrxPreparedPages& LongReport() {
-  static const rs::engine::TfrxPreparedPages pages = [] {
-    rs::db::ConnectionRegistry::Global().Register("demo", {"sqlite3", RS_SOURCE_DIR "/site/data/demo.sqlite"});
-    rs::engine::TfrxReport report;
-    report.LoadFromFile(RS_SOURCE_DIR "/site/reports/all_order_lines.fr3");
-    report.EngineOptions.SilentMode = true;
-    if (!report.PrepareReport()) throw std::runtime_error(report.ErrorsText());
-    return report.PreparedPages();
-  }();
-  return pages;
-}
 
 // The options the HTML export sets.
 void HtmlOptions(TfrxIEMatrix& m) {

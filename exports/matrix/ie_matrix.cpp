@@ -12,6 +12,7 @@
 #include "engine/model/views.h"
 #include "engine/prepared/prepared_pages.h"
 #include "exports/matrix/iem_picture.h"
+#include "platform/file_system.h"
 #include "platform/fonts/font_service.h"
 
 namespace rs::engine {
@@ -66,20 +67,6 @@ void StyleFromMemo(const TfrxCustomMemoView& m, TfrxIEMStyle& s) {
 bool CountsAsText(const TfrxCustomMemoView& m, bool brush_as_bitmap, bool rotated_as_image) {
   const bool hatched = m.Fill.Style != TfrxBrushStyle::bsSolid && m.Fill.Style != TfrxBrushStyle::bsClear;
   return !(hatched && brush_as_bitmap) && !(m.Rotation != 0 && rotated_as_image);
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
 }
 
 std::string WithoutHashes(const std::string& s) {
