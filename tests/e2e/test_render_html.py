@@ -22,9 +22,10 @@ class TagChecker(HTMLParser):
 
     def __init__(self):
         super().__init__(convert_charrefs=True)
-        self.stack, self.errors, self.images, self.text = [], [], [], []
+        self.stack, self.errors, self.images, self.text, self.tags = [], [], [], [], set()
 
     def handle_starttag(self, tag, attrs):
+        self.tags.add(tag)
         if tag == "img":
             self.images.append(dict(attrs))
         if tag not in VOID:
@@ -68,9 +69,8 @@ def test_each_sample_writes_a_balanced_document_with_its_pictures(sample, tmp_pa
     out = tmp_path / "report.html"
     render_html(REPORTS / sample, out)
     checker = check(out)
-    text = "".join(checker.text)
-    assert text.strip(), sample
-    assert "<script" not in "".join(checker.text)
+    assert "".join(checker.text).strip(), sample
+    assert "script" not in checker.tags  # report text never becomes markup
     for image in checker.images:
         assert (tmp_path / image["src"]).is_file(), image["src"]
         assert int(image["width"]) > 0 and int(image["height"]) > 0
