@@ -91,6 +91,6 @@ def test_multipage_writes_every_page_and_a_frame_set(tmp_path):
     assert not nav.errors
 
 
-def test_unknown_option_and_format_are_usage_errors(tmp_path):
+def test_unknown_format_is_a_usage_error(tmp_path):
     result = run("render", REPORTS / "customers.fr3", "-o", tmp_path / "r.html", "--format", "htm")
     assert result.returncode == 2 and "html" in result.stderr
