@@ -7,7 +7,9 @@
 #include <optional>
 
 #include "engine/prepared/prepared_pages.h"
+#include "engine/model/report.h"
 #include "engine/render.h"
+#include "exports/html5/html5_div_export.h"
 #include "exports/image/image_export_runner.h"
 #include "platform/file_system.h"
 
@@ -24,7 +26,8 @@ const char kRenderUsage[] =
     "  -o, --output OUT        the file to write\n"
     "  --format FORMAT         output format: fp3 (the default), or a picture per page:\n"
     "                          jpg, bmp, gif, tiff or png (OUT report.png gives\n"
-    "                          report.1.png, report.2.png, ...; 96 dpi)\n"
+    "                          report.1.png, report.2.png, ...; 96 dpi), or html5\n"
+    "                          (one HTML document of all pages, pictures embedded)\n"
     "  --var NAME=VALUE        sets the report variable NAME to the text VALUE; repeatable\n"
     "  --database CONNECTION   the database the report's queries run against:\n"
     "                            sqlite3:PATH                     an SQLite database file\n"
@@ -102,8 +105,8 @@ std::string ParseArguments(const std::vector<std::string>& args, RenderOptions& 
   options.request.template_path = positional[0];
   if (options.request.output_path.empty()) return "no output file given (-o OUT)";
   engine::ImageFormat image_format;
-  if (options.format != "fp3" && !engine::ParseImageFormat(options.format, &image_format))
-    return "unknown format \"" + options.format + "\" (known: fp3, jpg, bmp, gif, tiff, png)";
+  if (options.format != "fp3" && options.format != "html5" && !engine::ParseImageFormat(options.format, &image_format))
+    return "unknown format \"" + options.format + "\" (known: fp3, jpg, bmp, gif, tiff, png, html5)";
   return {};
 }
 
@@ -166,6 +169,44 @@ int RenderPictures(engine::RenderRequest request, const std::string& format_name
   return kExitOk;
 }
 
+// The pages as one stand-alone HTML5 document titled after the report.
+std::string ExportHtml5(const engine::TfrxPreparedPages& pages, const std::string& template_path,
+                        const std::string& path) {
+  engine::TfrxReport report;
+  report.EngineOptions.SilentMode = true;
+  report.LoadFromFile(template_path);
+  engine::TfrxHTML5DivExport filter;
+  filter.Report = &report;
+  filter.FileName = path;
+  if (!engine::ExportPages(pages, filter)) return "cannot write " + path;
+  return report.ErrorsText();
+}
+
+// Prepares into a temporary prepared report beside the output, then writes it as HTML5.
+int RenderHtml5(engine::RenderRequest request) {
+  const std::string html = request.output_path;
+  request.output_path = html + ".preparing.fp3";
+  const engine::RenderResult result = engine::RenderToFp3(request);
+  std::string error = result.error;
+  if (result.ok) {
+    try {
+      engine::TfrxPreparedPages pages;
+      pages.LoadFromFile(request.output_path);
+      error = ExportHtml5(pages, request.template_path, html);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  }
+  unlink(request.output_path.c_str());
+  if (!result.ok || !error.empty()) {
+    std::fprintf(stderr, "reportserver render: %s: %s\n", request.template_path.c_str(), error.c_str());
+    return kExitFailed;
+  }
+  std::printf("%s: %zu page%s written to %s\n", request.template_path.c_str(), result.page_count,
+              result.page_count == 1 ? "" : "s", html.c_str());
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunRenderCommand(const std::vector<std::string>& args) {
@@ -186,6 +227,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
     request.database = DefaultDatabase(request.template_path);
   }
 
+  if (options.format == "html5") return RenderHtml5(request);
   if (options.format != "fp3") return RenderPictures(request, options.format);
   const engine::RenderResult result = engine::RenderToFp3(request);
   if (!result.ok) {
