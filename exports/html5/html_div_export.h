@@ -81,6 +81,7 @@ class TfrxHTMLDivExport : public TExportHTMLDivSVGParent {
   std::string TextClass(const TfrxCustomMemoView& memo);
   std::string TextMarkup(const TfrxCustomMemoView& memo, const std::string& text);
   std::string ObjectURL(const std::string& url) const;
+  void AddLink(TfrxHTMLItem& item, const std::string& url) const;
   void DiagonalLine(const TfrxLineView& line);
   std::string ShapeSVG(const TfrxShapeView& shape) const;
   void Push(std::unique_ptr<TfrxHTMLItem> item);

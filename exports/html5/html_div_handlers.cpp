@@ -148,6 +148,16 @@ std::unique_ptr<TfrxComponent> WithoutFrame(const TfrxView& view, bool clear_sha
 
 }  // namespace
 
+void TfrxHTMLDivExport::AddLink(TfrxHTMLItem& item, const std::string& url) const {
+  if (url.empty()) return;
+  // The link covers the whole object; one whose target is gone keeps its place with an empty href.
+  TfrxHTMLItem& link = item.Add("a");
+  link.Style().Add("width", "100%");
+  link.Style().Add("height", "100%");
+  link.Style().Add("position", "absolute");
+  link.AddAttribute("href", ObjectURL(url));
+}
+
 bool TfrxHTMLDivExport::PictureTagHandler(const TfrxView& view) {
   if (PictureTag == 0 || view.Tag != PictureTag) return false;
   return OtherHandler(view);
@@ -240,14 +250,7 @@ bool TfrxHTMLDivExport::TextHandler(const TfrxView& view) {
     item->Gaude(TfrxBoundsGauge(view));
     item->DoPositive();
     if (memo->ShowHint && !memo->Hint.empty()) item->AddAttribute("title", memo->Hint);
-    if (!memo->URL.empty()) {
-      // A link whose target is gone keeps its place with an empty href rather than vanishing.
-      TfrxHTMLItem& link = item->Add("a");
-      link.Style().Add("width", "100%");
-      link.Style().Add("height", "100%");
-      link.Style().Add("position", "absolute");
-      link.AddAttribute("href", ObjectURL(memo->URL));
-    }
+    AddLink(*item, memo->URL);
     static const int kWidthGaps[] = {1, 1, 0, 2};  // left, right, centre, justified
     static const int kHeightGaps[] = {1, 1, 0};    // top, bottom, centre
     item->SetWidth(item->Width() - RoundPx(memo->GapX) * kWidthGaps[static_cast<int>(memo->HAlign)]);
@@ -354,13 +357,7 @@ bool TfrxHTMLDivExport::PictureHandler(const TfrxView& view) {
   auto item = std::make_unique<TfrxHTMLItem>("div");
   item->Gaude(TfrxBoundsGauge(view));
   if (picture->ShowHint && !picture->Hint.empty()) item->AddAttribute("title", picture->Hint);
-  if (const std::string url = ObjectURL(picture->URL); !url.empty()) {
-    TfrxHTMLItem& link = item->Add("a");
-    link.Style().Add("width", "100%");
-    link.Style().Add("height", "100%");
-    link.Style().Add("position", "absolute");
-    link.AddAttribute("href", url);
-  }
+  AddLink(*item, picture->URL);
   Push(std::move(item));
   if (!picture->Picture.empty()) {
     if (picture->Transparent || UnifiedPictures) {
