@@ -310,10 +310,23 @@ void TfrxReportSession::ShowDialog(engine::TfrxDialogPage& page) {
   changed_.wait(lock, [this] { return answered_ || stop_; });
   const bool stopped = stop_;
   lock.unlock();
-  if (!stopped) ApplyAnswers(page);
+  // An answer that does not convert fails the preparation, but only once this page is done.
+  std::exception_ptr failure;
+  if (!stopped) {
+    try {
+      ApplyAnswers(page);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
   lock.lock();
   outputs_.dialog_active = false;
+  // The page is answered: what its answer gets is the result or, when the run fails from here
+  // on, its errors, never the form once more.
+  if (!stop_) outputs_.result_page.clear();
   if (stop_) report_->Terminate();  // the engine ends the preparation after this page
+  lock.unlock();
+  if (failure) std::rethrow_exception(failure);
 }
 
 // The desktop client gets the page itself, a browser an HTML form; both go into the session

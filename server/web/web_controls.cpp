@@ -6,6 +6,7 @@
 #include "engine/date_time.h"
 #include "engine/expr/formatting.h"
 #include "engine/model/dialog_page.h"
+#include "platform/file_system.h"
 #include "server/core/text_escape.h"
 
 namespace rs {
@@ -40,21 +41,6 @@ size_t CharacterCount(std::string_view utf8) {
   for (char c : utf8)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
   return count;
-}
-
-std::vector<std::string> SplitAtNewlines(const std::string& text) {
-  std::vector<std::string> lines;
-  if (text.empty()) return lines;
-  size_t start = 0;
-  for (;;) {
-    size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
 }
 
 // The dialog's date as YYYY-MM-DD, the one form the answers are read back in. An empty date
@@ -139,6 +125,16 @@ std::string TfrxCustomWebControl::ExpandWithFont(const char* template_name, std:
   return Expand(template_name, variables);
 }
 
+// An invisible field is still sent, as a hidden one, so the report gets its value back.
+std::string TfrxCustomWebControl::BuildInput(const char* template_name, const std::string& text, int max_length) {
+  return Expand(template_name, {{"VISIBLE", Visible ? "text" : "hidden"},
+                                {"NAME", Escaped(Name)},
+                                {"VALUE", Escaped(text)},
+                                {"SIZE", std::to_string(RoundHalfEven(Width / 10))},
+                                {"LENGTH", std::to_string(max_length)},
+                                {"READONLY", Readonly ? "readonly" : ""}});
+}
+
 // ---- the subclasses ---------------------------------------------------------------------------
 
 void TfrxWebLabelControl::Assign(const TfrxComponent& value) {
@@ -159,29 +155,14 @@ void TfrxWebTextControl::Assign(const TfrxComponent& value) {
   }
 }
 
-// An invisible field is still sent, as a hidden one, so the report gets its value back.
-std::string TfrxWebTextControl::Build() {
-  return Expand("form_text", {{"VISIBLE", Visible ? "text" : "hidden"},
-                              {"NAME", Escaped(Name)},
-                              {"VALUE", Escaped(Text)},
-                              {"SIZE", std::to_string(RoundHalfEven(Width / 10))},
-                              {"LENGTH", std::to_string(Maxlength)},
-                              {"READONLY", Readonly ? "readonly" : ""}});
-}
+std::string TfrxWebTextControl::Build() { return BuildInput("form_text", Text, Maxlength); }
 
 void TfrxWebDateControl::Assign(const TfrxComponent& value) {
   TfrxCustomWebControl::Assign(value);
   if (const auto* date = As<TfrxDateEditControl>(value)) Text = DateText(date->Date);
 }
 
-std::string TfrxWebDateControl::Build() {
-  return Expand("form_date", {{"VISIBLE", Visible ? "text" : "hidden"},
-                              {"NAME", Escaped(Name)},
-                              {"VALUE", Escaped(Text)},
-                              {"SIZE", std::to_string(RoundHalfEven(Width / 10))},
-                              {"LENGTH", std::to_string(Maxlength)},
-                              {"READONLY", Readonly ? "readonly" : ""}});
-}
+std::string TfrxWebDateControl::Build() { return BuildInput("form_date", Text, Maxlength); }
 
 void TfrxWebSubmitControl::Assign(const TfrxComponent& value) {
   TfrxCustomWebControl::Assign(value);
@@ -228,7 +209,7 @@ std::string TfrxWebCheckBoxControl::Build() {
 void TfrxWebTextAreaControl::Assign(const TfrxComponent& value) {
   TfrxCustomWebControl::Assign(value);
   if (const auto* memo = As<TfrxMemoControl>(value)) {
-    Text = SplitAtNewlines(memo->Lines);
+    Text = SplitLines(memo->Lines);
     Rows = RoundHalfEven(Height / 10);
     Cols = RoundHalfEven(Width / 10);
   }

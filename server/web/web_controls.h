@@ -75,6 +75,8 @@ class TfrxCustomWebControl {
   // The same with FONT_NAME, FONT_SIZE, FONT_COLOR and BCOLOR of this control added
   // (labels, check boxes and radio buttons).
   std::string ExpandWithFont(const char* template_name, std::vector<Variable> variables);
+  // A text input (form_text, form_date) with this control's name and width.
+  std::string BuildInput(const char* template_name, const std::string& text, int max_length);
 
   TfrxServerTemplate Template;
 };

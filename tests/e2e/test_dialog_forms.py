@@ -122,12 +122,13 @@ def test_browser_request_without_format_answers_with_the_dialog_form(server):
     submits = [i for i in form.inputs if i.get("type") == "submit"]
     assert len(submits) == 1 and "name" not in submits[0] and submits[0]["value"].strip() == "OK"
 
-    # The answer goes on with the run; what it ends in depends on the HTML result pages, which
-    # are not part of this: it is no longer the form, and the run no longer waits.
+    # The answer goes on with the run to the HTML result of the first request's format, and the
+    # run no longer waits for answers.
     answer = submit(server.port, form, {"DialogPage1_Category": "7"})
-    assert b'action="result"' not in answer.body
-    assert answer.status in (200, 301) or (answer.status == 500 and "format not available" in answer.status_line), \
-        answer.status_line
+    assert answer.status == 301, answer.status_line
+    assert "&dialog_redirect=/%s/" % fields["sessionid"] in answer.header("Location")
+    result = get(server.port, "/" + answer.header("Location"))
+    assert result.status == 200 and b'action="result"' not in result.body
     assert submit(server.port, form).status == 404
 
 

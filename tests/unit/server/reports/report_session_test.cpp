@@ -189,6 +189,7 @@ TEST_F(ReportSessionTest, TerminateEndsARunWaitingAtADialog) {
 
 const char kBrowserDialog[] = R"(<TfrxDialogPage Name="Page_1" Caption="Who?" Width="300" Height="200">
     <TfrxEditControl Name="Name" Left="10" Top="10" Width="100" Height="20" Text="nobody"/>
+    <TfrxDateEditControl Name="Day" Left="150" Top="10" Width="100" Height="20" Date="2024-01-31"/>
     <TfrxRadioButtonControl Name="RadioButton1" Left="10" Top="40" Width="100" Height="20" Checked="True"/>
     <TfrxRadioButtonControl Name="RadioButton10" Left="10" Top="70" Width="100" Height="20"/>
     <TfrxButtonControl Name="Ok" Left="10" Top="100" Width="80" Height="24" Caption="OK" ModalResult="mrOk"/>
@@ -219,6 +220,20 @@ TEST_F(ReportSessionTest, BrowserDialogIsAFormWhoseFieldsContinueTheRun) {
   EXPECT_EQ(done.report_message, "");
   ASSERT_FALSE(done.result_page.empty());
   EXPECT_EQ(FirstPageTexts(folder + "/" + done.result_page.substr(1)), "Zoe:01|");
+}
+
+TEST_F(ReportSessionTest, AnAnswerThatFailsTheReportGetsTheErrorsNotTheFormAgain) {
+  WriteWholeFile(dir + "reports/ask.fr3", Template("", kBrowserDialog, "[Day.Date]"));
+  auto run = TfrxReportSession::Create(Inputs("ask.fr3"));
+  ASSERT_TRUE(run->Start(runs));
+  ASSERT_TRUE(run->WaitForHandOver(0, nullptr).dialog_active);
+  int shown = 0;
+  ASSERT_TRUE(run->DeliverAnswer("", {{"Page_1_Day", "'31.01.2024'"}}, &shown));
+  const TfrxReportOutputs done = run->WaitForHandOver(shown, nullptr);
+  EXPECT_FALSE(done.active);
+  EXPECT_EQ(done.result_page, "");
+  EXPECT_NE(done.report_message.find("Report prepare error: '31.01.2024' is not a valid date"), std::string::npos)
+      << done.report_message;
 }
 
 TEST_F(ReportSessionTest, AFormThatCannotBeWrittenEndsTheRunWithItsReason) {
