@@ -7,10 +7,11 @@
 #include <functional>
 #include <optional>
 
+#include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
 #include "engine/render.h"
-#include "engine/model/report.h"
 #include "exports/html/html_export_runner.h"
+#include "exports/html5/html5_div_export.h"
 #include "exports/image/image_export_runner.h"
 #include "platform/file_system.h"
 
@@ -27,8 +28,9 @@ const char kRenderUsage[] =
     "  -o, --output OUT        the file to write\n"
     "  --format FORMAT         output format: fp3 (the default), or a picture per page:\n"
     "                          jpg, bmp, gif, tiff or png (OUT report.png gives\n"
-    "                          report.1.png, report.2.png, ...; 96 dpi), or html: OUT\n"
-    "                          report.html with its pictures in report.files/\n"
+    "                          report.1.png, report.2.png, ...; 96 dpi), html: OUT\n"
+    "                          report.html with its pictures in report.files/, or html5\n"
+    "                          (one HTML document of all pages, pictures embedded)\n"
     "  --multipage             with html: one file per page in report.files/, and\n"
     "                          OUT a frame set with a page navigator\n"
     "  --var NAME=VALUE        sets the report variable NAME to the text VALUE; repeatable\n"
@@ -111,8 +113,9 @@ std::string ParseArguments(const std::vector<std::string>& args, RenderOptions& 
   options.request.template_path = positional[0];
   if (options.request.output_path.empty()) return "no output file given (-o OUT)";
   engine::ImageFormat image_format;
-  if (options.format != "fp3" && options.format != "html" && !engine::ParseImageFormat(options.format, &image_format))
-    return "unknown format \"" + options.format + "\" (known: fp3, html, jpg, bmp, gif, tiff, png)";
+  if (options.format != "fp3" && options.format != "html" && options.format != "html5" &&
+      !engine::ParseImageFormat(options.format, &image_format))
+    return "unknown format \"" + options.format + "\" (known: fp3, html, html5, jpg, bmp, gif, tiff, png)";
   return {};
 }
 
@@ -209,6 +212,24 @@ int RenderHtml(const engine::RenderRequest& request, bool multipage) {
       true);
 }
 
+// The pages as one stand-alone HTML5 document titled after the report.
+int RenderHtml5(const engine::RenderRequest& request) {
+  return RenderAndExport(
+      request,
+      [&](const engine::TfrxPreparedPages& pages, const std::string& output) {
+        engine::TfrxReport report;
+        report.EngineOptions.SilentMode = true;
+        report.LoadFromFile(request.template_path);
+        engine::TfrxHTML5DivExport filter;
+        filter.Report = &report;
+        filter.FileName = output;
+        if (!engine::ExportPages(pages, filter)) return ExportOutcome{false, {}, "cannot write " + output};
+        const std::string errors = report.ErrorsText();
+        return ExportOutcome{errors.empty(), {output}, errors};
+      },
+      true);
+}
+
 }  // namespace
 
 int RunRenderCommand(const std::vector<std::string>& args) {
@@ -230,6 +251,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
   }
 
   if (options.format == "html") return RenderHtml(request, options.multipage);
+  if (options.format == "html5") return RenderHtml5(request);
   if (options.format != "fp3") return RenderPictures(request, options.format);
   const engine::RenderResult result = engine::RenderToFp3(request);
   if (!result.ok) {
