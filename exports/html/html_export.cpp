@@ -120,7 +120,9 @@ bool TfrxHTMLExport::Start() {
 }
 
 void TfrxHTMLExport::CreateMatrix() {
-  matrix_ = std::make_unique<TfrxIEMatrix>(UseFileCache, Report ? Report->EngineOptions.TempDir : std::string());
+  // Pictures go to a temporary file when the filter or the report's engine keeps its data on disk.
+  const bool file_cache = UseFileCache || (Report && Report->EngineOptions.UseFileCache);
+  matrix_ = std::make_unique<TfrxIEMatrix>(file_cache, Report ? Report->EngineOptions.TempDir : std::string());
   matrix_->SetFontService(Fonts());
   matrix_->Report = Pages();
   matrix_->ShowProgress = Multipage ? false : ShowProgress;

@@ -355,6 +355,27 @@ TEST(HtmlExportPictures, EachTypeHasItsExtensionAndSignature) {
   }
 }
 
+TEST(HtmlExportPictures, PageBackgroundBecomesTheBodyBackgroundWhenAsked) {
+  for (bool wanted : {false, true}) {
+    PreparedPagesBuilder b;
+    TfrxReportPage& page = b.Page();
+    auto* background = page.Add<TfrxPictureView>();
+    background->Name = "_pagebackground";
+    background->Width = 60;
+    background->Height = 40;
+    background->Picture = EncodePng(Image(4, 4, 0xFFEEDDCCu));
+    b.Band<TfrxMasterData>(0, 100);
+    Text(b, 0, 0, 50, 20, "over the background");
+    const Output out = Export(b.Finish(), [&](TfrxHTMLExport& f) { f.Background = wanted; });
+    const std::string& html = out.files.at("out/report.html");
+    EXPECT_EQ(html.find("<body background=\"report.files/backgrnd.png\" bgcolor=\"#FFFFFF\" text=\"#000000\">") !=
+                  std::string::npos,
+              wanted)
+        << html;
+    EXPECT_EQ(out.files.count("out/report.files/backgrnd.png"), wanted ? 1u : 0u);
+  }
+}
+
 TEST(HtmlExportPictures, HostStoresPicturesThroughOnExportImage) {
   PreparedPagesBuilder b = OnePage();
   b.View<TfrxPictureView>(0, 0, 40, 30).Picture = EncodePng(Image(4, 4, 0xFF3366CCu));
