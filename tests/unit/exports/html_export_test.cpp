@@ -332,6 +332,23 @@ TEST(HtmlExportPictures, WrittenOnceAndLinked) {
   EXPECT_EQ(out.files.at("out/report.files/img0.png").substr(1, 3), "PNG");
 }
 
+// Each page file has a grid of its own; a picture repeated on another page is still written once,
+// and a different picture on the next page gets its own file.
+TEST(HtmlExportPictures, MultipageWritesEachDistinctPictureOnce) {
+  PreparedPagesBuilder b;
+  for (uint32_t colour : {0xFF3366CCu, 0xFF3366CCu, 0xFF00FF00u}) {
+    b.Page();
+    b.Band<TfrxMasterData>(0, 100);
+    b.View<TfrxPictureView>(0, 0, 40, 30).Picture = EncodePng(Image(4, 4, colour));
+  }
+  const Output out = Export(b.Finish(), [](TfrxHTMLExport& f) { f.Multipage = true; });
+  EXPECT_EQ(out.written, (std::vector<std::string>{"out/report.files/1.html", "out/report.files/img0.png",
+                                                   "out/report.files/2.html", "out/report.files/3.html",
+                                                   "out/report.files/img1.png"}));
+  EXPECT_NE(out.files.at("out/report.files/2.html").find("<img src=\"img0.png\""), std::string::npos);
+  EXPECT_NE(out.files.at("out/report.files/3.html").find("<img src=\"img1.png\""), std::string::npos);
+}
+
 TEST(HtmlExportPictures, EachTypeHasItsExtensionAndSignature) {
   struct Case {
     TfrxHTMLPictureType type;
