@@ -15,7 +15,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 
 const [scenario, base, artefacts, argument] = process.argv.slice(2);
-const TIMEOUT = 30000;
+const TIMEOUT = 60000;  // generous: the tests share two cores with builds
 mkdirSync(artefacts, { recursive: true });
 
 // The report inside the index page lives in a shadow root; its text and the page field's value

@@ -20,7 +20,7 @@ CREDENTIALS = {"customer_revenue.fr3": "anyone:demo"}
 def drive(scenario, server, name, argument, env=None):
     folder = ARTEFACTS / name
     run = subprocess.run(["node", str(DRIVER), scenario, server.url, str(folder), argument],
-                         capture_output=True, text=True, timeout=180, env={**os.environ, **(env or {})})
+                         capture_output=True, text=True, timeout=400, env={**os.environ, **(env or {})})
     assert run.returncode == 0, run.stderr[-3000:]
     return json.loads(run.stdout.strip().splitlines()[-1])
 
