@@ -87,6 +87,7 @@ std::string TfrxReport::SaveToString() const { return WriteTemplate(*this); }
 
 bool TfrxReport::PrepareReport(bool clear_last_report) {
   terminated_ = false;
+  dialog_cancelled_ = false;
   Errors.clear();
   if (clear_last_report) prepared_pages_->Clear();
   return RunBandEngine(*this);

@@ -75,6 +75,10 @@ class TfrxReport final : public TfrxComponent {
   bool PrepareReport(bool clear_last_report = true);
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
+  // True when the last preparation stopped because a dialog page was answered with cancel: no
+  // pages and no errors, nothing to show but that the user changed their mind.
+  bool DialogCancelled() const { return dialog_cancelled_; }
+  void SetDialogCancelled() { dialog_cancelled_ = true; }
 
   TfrxPreparedPages& PreparedPages() { return *prepared_pages_; }
   const TfrxPreparedPages& PreparedPages() const { return *prepared_pages_; }
@@ -104,6 +108,7 @@ class TfrxReport final : public TfrxComponent {
   const db::ConnectionRegistry* connections_ = nullptr;
   std::shared_ptr<const TextMeasurer> measurer_;
   std::atomic<bool> terminated_{false};
+  bool dialog_cancelled_ = false;
 };
 
 }  // namespace rs::engine

@@ -19,6 +19,7 @@
 #include "engine/model/views.h"
 #include "engine/prepare/band_split.h"
 #include "engine/prepare/band_tree.h"
+#include "engine/prepare/dialog_events.h"
 #include "engine/prepare/memo_xml_cache.h"
 #include "engine/prepared/prepared_pages.h"
 #include "engine/template/component_xml.h"
@@ -156,9 +157,14 @@ class BandEngine final : public ExpressionContext {
     for (const auto& child : report_.Children()) {
       auto* dialog = dynamic_cast<TfrxDialogPage*>(child.get());
       if (!dialog || !dialog->Visible || dialog->Children().empty()) continue;
+      RunDialogEvent(dialog->Name + ".OnActivate", dialog->OnActivate, report_, *this, pascal_);
       if (report_.GetDialogHandler()) report_.GetDialogHandler()(*dialog);
       if (report_.Terminated()) throw Terminated{};
-      if (dialog->ModalResult == TfrxModalResult::mrCancel) return false;
+      RunDialogEvent(dialog->Name + ".OnDeactivate", dialog->OnDeactivate, report_, *this, pascal_);
+      if (dialog->ModalResult == TfrxModalResult::mrCancel) {
+        report_.SetDialogCancelled();
+        return false;
+      }
     }
     return true;
   }

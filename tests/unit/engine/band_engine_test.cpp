@@ -454,6 +454,62 @@ TEST_F(BandEngineTest, DialogAnswersReachTheQueryAndCancelStops) {
   EXPECT_TRUE(report_.Errors.empty());
 }
 
+TEST_F(BandEngineTest, DialogEventsRunAroundTheAnswer) {
+  // OnActivate fills defaults the user sees; OnDeactivate derives the query's value from the
+  // answers; a cancel stops without pages and without errors.
+  const std::string body = R"x(
+    <TfrxDialogPage Name="D" OnActivate="Country.Text := 'D' + 'E'; All.Checked := False; Since.Date := '2024-03-01'"
+                    OnDeactivate="Country.Text := IIF(All.Checked, '%', Country.Text)">
+      <TfrxEditControl Name="Country" Text="XX"/>
+      <TfrxCheckBoxControl Name="All"/>
+      <TfrxDateEditControl Name="Since"/>
+    </TfrxDialogPage>
+    <TfrxQuery Name="Q" SQL="SELECT name FROM customers WHERE country LIKE :country ORDER BY id">
+      <TfrxQueryParam Name="country" Expression="Country.Text"/>
+    </TfrxQuery>
+    <TfrxReportPage Name="Page1">
+      <TfrxMasterData Name="MD" Top="0" Height="20" DataSet="Q">
+        <TfrxMemoView Name="N" Width="200" Height="20" Text="[Q.name] [FormatDateTime('dd.mm.yyyy', Since.Date)]"/>
+      </TfrxMasterData>
+    </TfrxReportPage>)x";
+  std::string seen;
+  bool all = false;
+  report_.SetDialogHandler([&](TfrxDialogPage& page) {
+    seen = static_cast<TfrxEditControl*>(page.FindObject("Country"))->Text;
+    static_cast<TfrxCheckBoxControl*>(page.FindObject("All"))->Checked = all;
+  });
+  EXPECT_EQ(Prepare(body), (Pages{{"Ann 01.03.2024", "Bob 01.03.2024"}}));
+  EXPECT_EQ(seen, "DE");
+  all = true;
+  EXPECT_EQ(Prepare(body).at(0).size(), 4u);
+  EXPECT_FALSE(report_.DialogCancelled());
+
+  report_.SetDialogHandler([](TfrxDialogPage& page) { page.ModalResult = TfrxModalResult::mrCancel; });
+  EXPECT_TRUE(Prepare(body, false).empty());
+  EXPECT_TRUE(report_.Errors.empty());
+  EXPECT_TRUE(report_.DialogCancelled());
+
+  struct Case {
+    const char* event;
+    const char* message;
+  } faults[] = {
+      {"OnActivate=\"Nobody.Text := 1\"", "D.OnActivate: there is no dialog control named Nobody"},
+      {"OnActivate=\"Country.Checked := True\"", "D.OnActivate: Country has no property \"Checked\" to set"},
+      {"OnDeactivate=\"Since.Date := 'soon'\"", "D.OnDeactivate: Since.Date: \"soon\" is not a date"},
+      {"OnDeactivate=\"Country.Text := 1 +\"", "D.OnDeactivate: expression \"1 +\""},
+      {"OnActivate=\"Country.Text\"", "D.OnActivate: statement 1 \"Country.Text\": \":=\" is expected"},
+  };
+  report_.SetDialogHandler(nullptr);
+  for (const Case& c : faults) {
+    SCOPED_TRACE(c.event);
+    Prepare(std::string(R"(<TfrxDialogPage Name="D" )") + c.event +
+                R"(><TfrxEditControl Name="Country"/><TfrxDateEditControl Name="Since"/></TfrxDialogPage>)",
+            false);
+    ASSERT_EQ(report_.Errors.size(), 1u);
+    EXPECT_NE(report_.Errors[0].find(c.message), std::string::npos) << report_.Errors[0];
+  }
+}
+
 TEST_F(BandEngineTest, TerminateStopsPreparation) {
   report_.SetDialogHandler([&](TfrxDialogPage&) { report_.Terminate(); });
   auto pages = Prepare(R"(
