@@ -86,7 +86,11 @@ bool Assign(TfrxDialogControl& control, const std::string& property, const Value
     return memo->Lines = v.AsText(), true;
   if (auto* date = dynamic_cast<TfrxDateEditControl*>(&control); date && (p == "DATE" || p == "TEXT")) {
     const std::string text = DateText(v);
-    if (text.empty()) problem = "\"" + v.AsText() + "\" is not a date";
+    if (text.empty()) {
+      problem += '"';
+      problem += v.AsText();
+      problem += "\" is not a date";
+    }
     date->Date = text.empty() ? date->Date : text;
     return true;
   }
