@@ -83,7 +83,7 @@ std::string Convert(iconv_t cd, std::string_view input, std::string_view replace
     // end. Both are passed over and replaced.
     const size_t n = std::max<size_t>(1, std::min(skip(in, in_left), in_left));
     out.resize(std::max(out.size(), used + replacement.size() + 16));
-    out.replace(used, replacement.size(), replacement);
+    std::copy(replacement.begin(), replacement.end(), out.begin() + static_cast<std::ptrdiff_t>(used));
     used += replacement.size();
     in += n;
     in_left -= n;
