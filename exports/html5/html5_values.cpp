@@ -1,0 +1,95 @@
+#include "exports/html5/html5_values.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace rs::engine {
+
+int RoundPx(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+std::string HTMLLength(double x, bool allow_negative) {
+  const int px = RoundPx(x);
+  if (px < 1 && !(allow_negative && px < 0)) return "0";
+  return std::to_string(px) + "px";
+}
+
+int PixelExtent(double start, double size) { return RoundPx(start + size) - RoundPx(start); }
+
+std::string HTMLColor(uint32_t bgr) {
+  struct Named {
+    uint32_t bgr;
+    const char* name;
+  };
+  static constexpr Named kNames[] = {
+      {0x000000, "black"},  {0x000080, "maroon"},    {0x0000FF, "red"},    {0x008000, "green"},
+      {0x008080, "olive"},  {0x00FF00, "lime"},      {0x00FFFF, "yellow"}, {0x800000, "navy"},
+      {0x800080, "purple"}, {0x808000, "teal"},      {0x808080, "gray"},   {0xC0C0C0, "lightgray"},
+      {0xFF0000, "blue"},   {0xFF00FF, "fuchsia"},   {0xFFFF00, "aqua"},   {0xFFFFFF, "white"},
+      {0x1FFFFFFF, "transparent"}};
+  for (const Named& n : kNames)
+    if (n.bgr == bgr) return n.name;
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+  return text;
+}
+
+std::string FixedNumber(double v, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  std::string s = text;
+  if (s == "-0" || s.find_first_not_of("-0.") == std::string::npos) s.erase(0, s[0] == '-' ? 1 : 0);
+  return s;
+}
+
+std::string TrimmedNumber(double v, int decimals) {
+  std::string s = FixedNumber(v, decimals);
+  if (s.find('.') != std::string::npos) {
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+  }
+  return s == "-0" ? "0" : s;
+}
+
+namespace {
+
+std::string Escape(std::string_view text, bool line_breaks) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      case '\r': break;
+      case ' ':
+        // HTML collapses runs of blanks; every second one stays visible as a hard space.
+        if (i + 1 < text.size() && text[i + 1] == ' ') {
+          out += " &nbsp;";
+          ++i;
+        } else {
+          out += ' ';
+        }
+        break;
+      case '\n':
+        if (line_breaks) {
+          out += "<br />";
+          break;
+        }
+        [[fallthrough]];
+      default:
+        if (c < 32) out += "&#" + std::to_string(c) + ";";
+        else out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string EscapeHTMLText(std::string_view text) { return Escape(text, true); }
+std::string EscapeHTMLAttribute(std::string_view text) { return Escape(text, false); }
+
+}  // namespace rs::engine
