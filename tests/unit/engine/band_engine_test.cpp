@@ -448,15 +448,17 @@ TEST_F(BandEngineTest, DialogAnswersReachTheQueryAndCancelStops) {
   EXPECT_EQ(calls, 1);
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0], (std::vector<std::string>{"陳大文", "Dora"}));
+  EXPECT_FALSE(report_.DialogCancelled());
 
   report_.SetDialogHandler([](TfrxDialogPage& page) { page.ModalResult = TfrxModalResult::mrCancel; });
   EXPECT_TRUE(Prepare(body, false).empty());
   EXPECT_TRUE(report_.Errors.empty());
+  EXPECT_TRUE(report_.DialogCancelled()) << "a cancel is told apart from a failure";
 }
 
 TEST_F(BandEngineTest, DialogEventsRunAroundTheAnswer) {
   // OnActivate fills defaults the user sees; OnDeactivate derives the query's value from the
-  // answers; a cancel stops without pages and without errors.
+  // answers.
   const std::string body = R"x(
     <TfrxDialogPage Name="D" OnActivate="Country.Text := 'D' + 'E'; All.Checked := False; Since.Date := '2024-03-01'"
                     OnDeactivate="Country.Text := IIF(All.Checked, '%', Country.Text)">
@@ -482,12 +484,14 @@ TEST_F(BandEngineTest, DialogEventsRunAroundTheAnswer) {
   EXPECT_EQ(seen, "DE");
   all = true;
   EXPECT_EQ(Prepare(body).at(0).size(), 4u);
-  EXPECT_FALSE(report_.DialogCancelled());
 
-  report_.SetDialogHandler([](TfrxDialogPage& page) { page.ModalResult = TfrxModalResult::mrCancel; });
+  // OnDeactivate runs for a cancelled page too, before the preparation stops.
+  report_.SetDialogHandler([](TfrxDialogPage& page) {
+    page.ModalResult = TfrxModalResult::mrCancel;
+    static_cast<TfrxCheckBoxControl*>(page.FindObject("All"))->Checked = true;
+  });
   EXPECT_TRUE(Prepare(body, false).empty());
-  EXPECT_TRUE(report_.Errors.empty());
-  EXPECT_TRUE(report_.DialogCancelled());
+  EXPECT_EQ(static_cast<TfrxEditControl*>(report_.FindObject("Country"))->Text, "%");
 
   struct Case {
     const char* event;
