@@ -135,8 +135,8 @@ void TfrxHTMLDivExport::WriteHead() {
   if (UseTemplates) {
     if (OnGetMainTemplate) {
       std::string text;
-      std::string report_name = Report ? Report->FileName : std::string();
-      report_name = report_name.size() > 4 ? report_name.substr(0, report_name.size() - 4) : std::string();
+      // The title the browser shows: the report's name, never the server's path to its file.
+      const std::string report_name = ReportTitle();
       std::string frame_folder = FileName;
       for (char& c : frame_folder)
         if (c == '\\') c = '/';
