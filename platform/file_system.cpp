@@ -32,6 +32,7 @@ bool DirectoryExists(const std::string& path) {
 
 bool ForceDirectories(const std::string& path) {
   if (path.empty()) return false;
+  if (DirectoryExists(path)) return true;  // the usual case: one look-up instead of one per level
   std::string partial;
   partial.reserve(path.size());
   for (size_t i = 0; i <= path.size(); ++i) {

@@ -111,7 +111,11 @@ std::string TfrxPreparedPages::SaveToStream() const {
   return out;
 }
 
-void TfrxPreparedPages::LoadFromStream(std::string_view bytes) {
+void TfrxPreparedPages::LoadFromStream(std::string_view bytes) { Load(bytes, true); }
+
+void TfrxPreparedPages::LoadSavedStream(std::string_view bytes) { Load(bytes, false); }
+
+void TfrxPreparedPages::Load(std::string_view bytes, bool check_pages) {
   Clear();
   const std::string text = DecodeFp3(bytes);
   const XmlSource source("prepared report", text);
@@ -134,9 +138,11 @@ void TfrxPreparedPages::LoadFromStream(std::string_view bytes) {
       for (pugi::xml_node n : node.children("Anchor"))
         anchors.push_back({n.attribute("Name").value(), n.attribute("Page").as_int(), n.attribute("Top").as_double()});
     } else if (name == "TfrxReportPage") {
-      // Read it once now so that a damaged page is an error at load time, not during export.
-      TfrxReportPage page;
-      ReadComponentXml(node, page, source);
+      if (check_pages) {
+        // Read it once now so that a damaged page is an error at load time, not during export.
+        TfrxReportPage page;
+        ReadComponentXml(node, page, source);
+      }
       std::ostringstream out;
       node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
       pages.Add(out.str());

@@ -65,10 +65,15 @@ class TfrxPreparedPages {
   // pages empty.
   std::string SaveToStream() const;
   void LoadFromStream(std::string_view bytes);
+  // The same for bytes this process saved itself (the report cache): pages are not read into
+  // objects to check them, only when they are used; a damaged page is then an error there.
+  void LoadSavedStream(std::string_view bytes);
   void SaveToFile(const std::string& path) const;  // raises ReportError when it cannot write
   void LoadFromFile(const std::string& path);
 
  private:
+  void Load(std::string_view bytes, bool check_pages);
+
   PageStore pages_;  // one serialized TfrxReportPage element each
   std::string memory_folder_;
 };

@@ -235,7 +235,7 @@ void TfrxReportSession::PrepareOrFetch() {
     const CacheVariables key = CacheKeyOf(report_->Variables);
     engine::TfrxPreparedPages& pages = report_->PreparedPages();
     auto load = [this, &pages](std::string_view bytes) {
-      pages.LoadFromStream(bytes);
+      pages.LoadSavedStream(bytes);  // the cache holds what this server saved
       prepared_bytes_.assign(bytes);
     };
     if (cache && cache->GetCachedStream(load, name, &key, inputs_.cache_id)) return;

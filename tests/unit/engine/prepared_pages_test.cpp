@@ -2,6 +2,7 @@
 
 #include "engine/model/band.h"
 #include "engine/model/memo_view.h"
+#include "engine/prepared/fp3.h"
 #include "engine/prepared/prepared_pages.h"
 #include "engine/report_error.h"
 
@@ -79,6 +80,31 @@ TEST(PreparedPagesTest, DamagedOrForeignDataIsAClearError) {
     }
     EXPECT_EQ(pages.Count(), 0u);
   }
+}
+
+// The report cache loads what the server saved without reading every page into objects; the
+// pages must come out the same, and a damaged page must still be an error when it is used.
+TEST(PreparedPagesTest, SavedStreamLoadsTheSamePagesAndStillRefusesDamagedOnes) {
+  const std::string fp3 = MakePages().SaveToStream();
+  TfrxPreparedPages saved;
+  saved.LoadSavedStream(fp3);
+  ASSERT_EQ(saved.Count(), 3u);
+  EXPECT_EQ(saved.SaveToStream(), fp3);
+  auto page = saved.GetPage(1);
+  auto* memo = dynamic_cast<TfrxMemoView*>(page->FindObject("Memo"));
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->Text, "Seite 2\n台北");
+
+  std::string xml = DecodeFp3(fp3);
+  const size_t size = xml.find("Font.Size=\"12.5\"");
+  ASSERT_NE(size, std::string::npos);
+  xml.replace(size, std::string_view("Font.Size=\"12.5\"").size(), "Font.Size=\"big\"");
+  const std::string damaged = EncodeFp3(xml);
+  TfrxPreparedPages checked;
+  EXPECT_THROW(checked.LoadFromStream(damaged), ReportError);
+  TfrxPreparedPages trusted;
+  trusted.LoadSavedStream(damaged);
+  EXPECT_THROW(trusted.GetPage(0), ReportError);
 }
 
 }  // namespace
