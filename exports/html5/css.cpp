@@ -30,6 +30,12 @@ TfrxCSSStyle& TfrxCSS::Add(const std::string& style_name) {
   return *styles_.back().style;
 }
 
+void TfrxCSS::AddText(std::string rules) {
+  Entry e;
+  e.text = std::move(rules);
+  styles_.push_back(std::move(e));
+}
+
 std::string TfrxCSS::ClassName(size_t index) const {
   if (index >= styles_.size() || !styles_[index].hashed)
     throw ReportError("Cannot generate style name for style #" + std::to_string(index));
@@ -38,7 +44,13 @@ std::string TfrxCSS::ClassName(size_t index) const {
 
 void TfrxCSS::Save(std::ostream& out, bool formatted) const {
   const char* br = formatted ? "\r\n" : "";
-  for (const Entry& e : styles_) out << e.style->Name << br << '{' << e.style->Text(formatted) << br << '}' << br;
+  for (const Entry& e : styles_) {
+    if (!e.style) {
+      out << e.text << br;
+      continue;
+    }
+    out << e.style->Name << br << '{' << e.style->Text(formatted) << br << '}' << br;
+  }
 }
 
 std::string TfrxCSS::Text(bool formatted) const {

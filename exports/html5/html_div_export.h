@@ -56,6 +56,11 @@ class TfrxHTMLDivExport : public TExportHTMLDivSVGParent {
   void WriteEnd();
   void WriteNavigation();
   void WriteAnchors(int index);
+  // The outline column (a tree of links to markers placed on the pages), its end and style.
+  void WriteOutline();
+  void WriteOutlineEnd();
+  void WriteOutlineMarkers(int index);
+  static const char* OutlineStyleSheet();
   std::string FolderOfFileName() const;
   std::string FileNameOnly() const;
   int TotalPages() const;

@@ -170,7 +170,7 @@ std::string TfrxHTMLDivExport::TextClass(const TfrxCustomMemoView& memo) {
   const TfrxFont& font = memo.Font;
   style->Add("color", HTMLColor(font.Color));
   style->Add("font", std::string(font.Bold() ? "bold " : "") + (font.Italic() ? "italic " : "") +
-                         TrimmedNumber(font.Size, 2) + "pt " + font.Name);
+                         TrimmedNumber(font.Size, 2) + "pt " + CSSSafeName(font.Name));
   std::string decoration = std::string(font.Style & fsUnderline ? "underline " : "") +
                            (font.Style & fsStrikeOut ? "line-through" : "");
   if (!decoration.empty() && decoration.back() == ' ') decoration.pop_back();

@@ -412,6 +412,50 @@ TEST(Html5Export, StandAloneMultiPageFilesAndNavigation) {
   EXPECT_FALSE(fs::exists(dir.path / "report/1.png"));
 }
 
+TEST(Html5Export, OutlineTreeLinksToMarkersOnThePages) {
+  PreparedPagesBuilder b;
+  for (int i = 0; i < 2; ++i) {
+    b.Page();
+    b.Band<TfrxMasterData>(40, 100);
+    Memo(b, 0, 0, "P" + std::to_string(i));
+  }
+  TfrxPreparedPages pages = b.Finish();
+  pages.Outline = {{"Group <A>", 0, 40, 0}, {"Item 1", 0, 60, 1}, {"Item 2", 1, 40, 1}, {"Group B", 1, 80, 0}};
+  TfrxHTML5DivExport filter;
+  filter.Outline = true;
+  const std::string html = Export(pages, filter);
+  EXPECT_NE(html.find("<div class = \"blockOutline\"><ul class=\"outlineCSS\">"
+                      "<li><a class = \"outlineNode\" href=\"#outline0\">Group &lt;A&gt;</a>"
+                      "<ul><li><a class = \"outlineNode\" href=\"#outline1\">Item 1</a></li>"
+                      "<li><a class = \"outlineNode\" href=\"#outline2\">Item 2</a></li></ul></li>"
+                      "<li><a class = \"outlineNode\" href=\"#outline3\">Group B</a></li></ul></div>"
+                      "<div style=\"clear: left;\"></div><div class = \"blockReport\">"),
+            std::string::npos)
+      << html;
+  const size_t page2 = html.find("<div id=\"page2\"");
+  EXPECT_LT(html.find("<div id=\"outline1\" style=\"left:0;top:60px;width:0;height:0;\"></div>"), page2);
+  EXPECT_GT(html.find("<div id=\"outline3\" style=\"left:0;top:80px;"), page2);
+  EXPECT_NE(html.find(".blockReport{"), std::string::npos);
+  // Multipage files leave the outline out.
+  TempDir dir;
+  TfrxHTML5DivExport multi;
+  multi.Outline = multi.MultiPage = true;
+  multi.FileName = (dir.path / "pages").string();
+  ASSERT_TRUE(ExportPages(pages, multi));
+  EXPECT_EQ(ReadFile(dir.path / "pages/1.html").find("blockOutline"), std::string::npos);
+}
+
+TEST(Html5Export, FontNamesCannotLeaveTheStyleSheet) {
+  PreparedPagesBuilder b;
+  b.Page();
+  b.Band<TfrxMasterData>(40, 100);
+  Memo(b, 0, 0, "Font").Font.Name = "Arial;}</style><script>alert(1)</script>";
+  const std::string html = ExportHtml5(b.Finish());
+  EXPECT_EQ(html.find("<script>"), std::string::npos);
+  EXPECT_EQ(Count(html, "</style>"), 1u);
+  EXPECT_NE(html.find("font:10pt Arialstylescriptalert1script;"), std::string::npos);
+}
+
 TEST(Html5Export, StartRefusesWithoutOutput) {
   PreparedPagesBuilder b;
   b.Page();
