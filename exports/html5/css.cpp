@@ -15,11 +15,11 @@ std::string TfrxCSS::Add(std::unique_ptr<TfrxCSSStyle> style) {
   const uint32_t hash = JenkinsOneAtATimeUtf16(text);
   const auto [first, last] = by_hash_.equal_range(hash);
   for (auto it = first; it != last; ++it)
-    if (styles_[it->second].style->Text(false) == text) return ClassName(it->second);
+    if (styles_[it->second].text == text) return ClassName(it->second);
   const std::string name = "s" + std::to_string(styles_.size());
   style->Name = "." + name;
   by_hash_.emplace(hash, styles_.size());
-  styles_.push_back({std::move(style), hash, true});
+  styles_.push_back({std::move(style), hash, true, text});
   return name;
 }
 

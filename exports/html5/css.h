@@ -38,7 +38,7 @@ class TfrxCSS {
     std::unique_ptr<TfrxCSSStyle> style;
     uint32_t hash = 0;
     bool hashed = false;  // a class style; selector rules have no hash and no class name
-    std::string text;     // rules written verbatim instead of the style
+    std::string text;     // a class style's text (compared on each Add), or rules written verbatim
   };
   std::vector<Entry> styles_;
   std::unordered_multimap<uint32_t, size_t> by_hash_;  // class styles by the hash of their text
