@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <optional>
 
 #include "engine/prepared/prepared_pages.h"
-#include "engine/model/report.h"
 #include "engine/render.h"
+#include "engine/model/report.h"
+#include "exports/html/html_export_runner.h"
 #include "exports/html5/html5_div_export.h"
 #include "exports/image/image_export_runner.h"
 #include "platform/file_system.h"
@@ -18,7 +20,7 @@ namespace {
 
 const char kRenderUsage[] =
     "Usage: reportserver render TEMPLATE -o OUT [--format FORMAT] [--var NAME=VALUE ...]\n"
-    "                           [--database CONNECTION]\n"
+    "                           [--database CONNECTION] [--multipage]\n"
     "\n"
     "Prepares the report template TEMPLATE and writes the prepared report to OUT.\n"
     "\n"
@@ -26,8 +28,12 @@ const char kRenderUsage[] =
     "  -o, --output OUT        the file to write\n"
     "  --format FORMAT         output format: fp3 (the default), or a picture per page:\n"
     "                          jpg, bmp, gif, tiff or png (OUT report.png gives\n"
-    "                          report.1.png, report.2.png, ...; 96 dpi), or html5\n"
-    "                          (one HTML document of all pages, pictures embedded)\n"
+    "                          report.1.png, report.2.png, ...; 96 dpi), or html: OUT\n"
+    "                          report.html with its pictures in report.files/, or\n"
+    "                          html5: OUT one HTML5 document of all pages, each\n"
+    "                          object a positioned element, pictures embedded\n"
+    "  --multipage             with html: one file per page in report.files/, and\n"
+    "                          OUT a frame set with a page navigator\n"
     "  --var NAME=VALUE        sets the report variable NAME to the text VALUE; repeatable\n"
     "  --database CONNECTION   the database the report's queries run against:\n"
     "                            sqlite3:PATH                     an SQLite database file\n"
@@ -47,6 +53,7 @@ struct RenderOptions {
   engine::RenderRequest request;
   std::string format = "fp3";
   std::string database;  // CONNECTION as given; empty for the default
+  bool multipage = false;
   bool help = false;
 };
 
@@ -93,6 +100,8 @@ std::string ParseArguments(const std::vector<std::string>& args, RenderOptions& 
     } else if (IsOption(arg, "--database")) {
       if (!TakeValue(args, i, "--database", value) || value.empty()) return "--database needs a connection";
       options.database = value;
+    } else if (arg == "--multipage") {
+      options.multipage = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return "unknown option " + arg;
     } else {
@@ -105,8 +114,9 @@ std::string ParseArguments(const std::vector<std::string>& args, RenderOptions& 
   options.request.template_path = positional[0];
   if (options.request.output_path.empty()) return "no output file given (-o OUT)";
   engine::ImageFormat image_format;
-  if (options.format != "fp3" && options.format != "html5" && !engine::ParseImageFormat(options.format, &image_format))
-    return "unknown format \"" + options.format + "\" (known: fp3, jpg, bmp, gif, tiff, png, html5)";
+  if (options.format != "fp3" && options.format != "html" && options.format != "html5" &&
+      !engine::ParseImageFormat(options.format, &image_format))
+    return "unknown format \"" + options.format + "\" (known: fp3, html, html5, jpg, bmp, gif, tiff, png)";
   return {};
 }
 
@@ -139,72 +149,85 @@ std::optional<db::ConnectionSettings> DefaultDatabase(const std::string& templat
   return std::nullopt;
 }
 
-// Prepares into a temporary prepared report beside the output, then draws its pages as pictures.
-int RenderPictures(engine::RenderRequest request, const std::string& format_name) {
-  engine::ImageFormat format;
-  engine::ParseImageFormat(format_name, &format);
-  const std::string pictures = request.output_path;
-  request.output_path = pictures + ".preparing.fp3";
+// What an export from the prepared pages wrote: the files in order, or why it failed.
+struct ExportOutcome {
+  bool ok = false;
+  std::vector<std::string> files;
+  std::string error;
+};
+
+// Prepares into a temporary prepared report beside the output, hands the pages to `write`, and
+// prints what was written: `output` itself with name_output, else the first file written.
+int RenderAndExport(engine::RenderRequest request,
+                    const std::function<ExportOutcome(const engine::TfrxPreparedPages&, const std::string&)>& write,
+                    bool name_output) {
+  const std::string output = request.output_path;
+  request.output_path = output + ".preparing.fp3";
   const engine::RenderResult result = engine::RenderToFp3(request);
-  engine::ImageExportResult exported;
+  ExportOutcome exported;
   if (result.ok) {
     try {
       engine::TfrxPreparedPages pages;
       pages.LoadFromFile(request.output_path);
-      engine::ImageSettings settings;
-      exported = engine::ExportImages(pages, format, settings, pictures);
+      exported = write(pages, output);
     } catch (const std::exception& e) {
       exported.error = e.what();
     }
   }
   unlink(request.output_path.c_str());
-  const std::string error = !result.ok ? result.error : exported.error;
   if (!result.ok || !exported.ok) {
-    std::fprintf(stderr, "reportserver render: %s: %s\n", request.template_path.c_str(), error.c_str());
+    std::fprintf(stderr, "reportserver render: %s: %s\n", request.template_path.c_str(),
+                 (!result.ok ? result.error : exported.error).c_str());
     return kExitFailed;
   }
+  const std::string& shown = name_output ? output : exported.files.front();
   std::printf("%s: %zu page%s written to %s%s\n", request.template_path.c_str(), result.page_count,
-              result.page_count == 1 ? "" : "s", exported.files.front().c_str(),
+              result.page_count == 1 ? "" : "s", shown.c_str(),
               exported.files.size() > 1 ? " and following" : "");
   return kExitOk;
 }
 
-// The pages as one stand-alone HTML5 document titled after the report.
-std::string ExportHtml5(const engine::TfrxPreparedPages& pages, const std::string& template_path,
-                        const std::string& path) {
-  engine::TfrxReport report;
-  report.EngineOptions.SilentMode = true;
-  report.LoadFromFile(template_path);
-  engine::TfrxHTML5DivExport filter;
-  filter.Report = &report;
-  filter.FileName = path;
-  if (!engine::ExportPages(pages, filter)) return "cannot write " + path;
-  return report.ErrorsText();
+// One picture per page.
+int RenderPictures(const engine::RenderRequest& request, const std::string& format_name) {
+  engine::ImageFormat format;
+  engine::ParseImageFormat(format_name, &format);
+  return RenderAndExport(
+      request,
+      [&](const engine::TfrxPreparedPages& pages, const std::string& output) {
+        const engine::ImageExportResult r = engine::ExportImages(pages, format, engine::ImageSettings{}, output);
+        return ExportOutcome{r.ok, r.files, r.error};
+      },
+      false);
 }
 
-// Prepares into a temporary prepared report beside the output, then writes it as HTML5.
-int RenderHtml5(engine::RenderRequest request) {
-  const std::string html = request.output_path;
-  request.output_path = html + ".preparing.fp3";
-  const engine::RenderResult result = engine::RenderToFp3(request);
-  std::string error = result.error;
-  if (result.ok) {
-    try {
-      engine::TfrxPreparedPages pages;
-      pages.LoadFromFile(request.output_path);
-      error = ExportHtml5(pages, request.template_path, html);
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-  }
-  unlink(request.output_path.c_str());
-  if (!result.ok || !error.empty()) {
-    std::fprintf(stderr, "reportserver render: %s: %s\n", request.template_path.c_str(), error.c_str());
-    return kExitFailed;
-  }
-  std::printf("%s: %zu page%s written to %s\n", request.template_path.c_str(), result.page_count,
-              result.page_count == 1 ? "" : "s", html.c_str());
-  return kExitOk;
+// HTML tables, with the template's report name as the title.
+int RenderHtml(const engine::RenderRequest& request, bool multipage) {
+  return RenderAndExport(
+      request,
+      [&](const engine::TfrxPreparedPages& pages, const std::string& output) {
+        engine::TfrxReport report;
+        report.LoadFromFile(request.template_path);
+        const engine::HtmlExportResult r = engine::ExportHtmlFiles(pages, &report, output, multipage);
+        return ExportOutcome{r.ok, r.files, r.error};
+      },
+      true);
+}
+
+// One HTML5 document of positioned elements, with the template's report name as the title.
+int RenderHtml5(const engine::RenderRequest& request) {
+  return RenderAndExport(
+      request,
+      [&](const engine::TfrxPreparedPages& pages, const std::string& output) {
+        engine::TfrxReport report;
+        report.EngineOptions.SilentMode = true;
+        report.LoadFromFile(request.template_path);
+        engine::TfrxHTML5DivExport filter;
+        filter.Report = &report;
+        filter.FileName = output;
+        const bool ok = engine::ExportPages(pages, filter) && report.Errors.empty();
+        return ExportOutcome{ok, filter.Files, ok ? std::string() : "cannot write " + output + ". " + report.ErrorsText()};
+      },
+      true);
 }
 
 }  // namespace
@@ -227,6 +250,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
     request.database = DefaultDatabase(request.template_path);
   }
 
+  if (options.format == "html") return RenderHtml(request, options.multipage);
   if (options.format == "html5") return RenderHtml5(request);
   if (options.format != "fp3") return RenderPictures(request, options.format);
   const engine::RenderResult result = engine::RenderToFp3(request);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "bench/long_report.h"
 #include "engine/draw/page_drawer.h"
 #include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
@@ -17,18 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const rs::engine::TfrxPreparedPages& LongReport() {
-  static const rs::engine::TfrxPreparedPages pages = [] {
-    rs::db::ConnectionRegistry::Global().Register("demo", {"sqlite3", RS_SOURCE_DIR "/site/data/demo.sqlite"});
-    rs::engine::TfrxReport report;
-    report.LoadFromFile(RS_SOURCE_DIR "/site/reports/all_order_lines.fr3");
-    report.EngineOptions.SilentMode = true;
-    if (!report.PrepareReport()) throw std::runtime_error(report.ErrorsText());
-    return report.PreparedPages();
-  }();
-  return pages;
-}
 
 void Export(benchmark::State& state, rs::engine::ImageFormat format, const char* name) {
   const auto& pages = LongReport();

@@ -9,6 +9,8 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev python3 python3-pytest python3-requests
   clang libclang-rt-14-dev
+  # browser tests: Debian's chromium driven through playwright-core (tests/browser)
+  chromium nodejs
   # load bench of the HTTP server against nginx (bench/http_load.sh)
   wrk nginx-light
   # core
@@ -30,13 +32,29 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# The browser driver's one npm package, pinned by tests/browser/package-lock.json.
+install_browser_driver() {
+  local dir
+  dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/browser"
+  if ! command -v npm > /dev/null; then  # Debian's nodejs comes without it
+    ${SUDO:-} apt-get install -y -qq --no-install-recommends npm
+  fi
+  if [ ! -d "$dir/node_modules/playwright-core" ]; then
+    echo "bootstrap: installing the browser driver (npm ci in tests/browser)"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
 if [ ${#missing[@]} -eq 0 ]; then
+  install_browser_driver
   exit 0
 fi
 
 echo "bootstrap: installing ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_browser_driver

@@ -44,6 +44,9 @@ class TfrxHTMLDivExport : public TExportHTMLDivSVGParent {
   // The ".page" rule of the container; made on first use.
   TfrxCSSStyle& PageStyle();
 
+  // Title, else the report's Name option, else its file name without the extension.
+  std::string ReportTitle() const;
+
   bool Start() override;
   void StartPage(const TfrxReportPage& page, int index) override;
   void FinishPage(const TfrxReportPage& page, int index) override;
@@ -51,7 +54,6 @@ class TfrxHTMLDivExport : public TExportHTMLDivSVGParent {
 
  private:
   void AddBaseRules();
-  std::string ReportTitle() const;
   void WriteHead();
   void WriteEnd();
   void WriteNavigation();

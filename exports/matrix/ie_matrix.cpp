@@ -4,9 +4,16 @@
 #include <cmath>
 #include <set>
 
+#include "engine/export/picture_cache.h"
+#include "engine/layout/font_measurer.h"
+#include "engine/layout/rtf_plain_text.h"
+#include "engine/layout/word_wrap.h"
 #include "engine/model/memo_view.h"
 #include "engine/model/views.h"
 #include "engine/prepared/prepared_pages.h"
+#include "exports/matrix/iem_picture.h"
+#include "platform/file_system.h"
+#include "platform/fonts/font_service.h"
 
 namespace rs::engine {
 namespace {
@@ -85,7 +92,10 @@ int SpanTo(const std::vector<TfrxIEMPos>& list, int start, double end) {
 
 }  // namespace
 
-TfrxIEMatrix::TfrxIEMatrix(bool, const std::string&) {}
+TfrxIEMatrix::TfrxIEMatrix(bool use_file_cache, const std::string& temp_dir)
+    : picture_cache_(std::make_unique<PictureCache>()) {
+  picture_cache_->SetFileCache(use_file_cache, temp_dir);
+}
 
 TfrxIEMatrix::~TfrxIEMatrix() { Clear(); }
 
@@ -109,6 +119,15 @@ bool TfrxIEMatrix::AddSpecial(const Placement& p) {
   }
   if (IsRectangle(p.view)) {
     AddRectangle(p);
+    return true;
+  }
+  if (auto* rich = dynamic_cast<const TfrxRichView*>(&p.view); rich && RichText && PlainRich) {
+    TfrxMemoView plain;
+    plain.Name = rich->Name;
+    plain.Width = rich->Width;
+    plain.Height = rich->Height;
+    plain.Text = RtfToPlainText(rich->RichText);
+    AddPlaced({plain, p.left, p.top, p.band});
     return true;
   }
   return false;
@@ -166,7 +185,7 @@ void TfrxIEMatrix::AddRectangle(const Placement& p) {
 }
 
 void TfrxIEMatrix::AddPlain(const Placement& p) {
-  auto obj = std::make_unique<TfrxIEMObject>();
+  auto obj = std::make_unique<TfrxIEMObject>(picture_cache_.get());
   obj->Name = p.view.Name;
   SetStyle(*obj, BuildStyle(p.view));
   obj->URL = ResolveURL(p.view);
@@ -181,16 +200,17 @@ void TfrxIEMatrix::AddPlain(const Placement& p) {
   Append(std::move(obj));
 }
 
-// Text, straight lines and (not yet rendered) pictures.
+// Text, rich text, straight lines and pictures.
 void TfrxIEMatrix::FillContent(const Placement& p, TfrxIEMObject& obj) {
-  if (auto* memo = dynamic_cast<const TfrxCustomMemoView*>(&p.view)) {
-    obj.IsText = CountsAsText(*memo, BrushAsBitmap, RotatedAsImage);
-    if (obj.IsText) {
-      obj.Memo = memo->Memo();
-      if (!DeleteHTMLTags) obj.HTMLTags = memo->AllowHTMLTags;
-      obj.RTL = memo->RTLReading;
-      obj.LineSpacing = memo->LineSpacing;
-    }
+  auto* memo = dynamic_cast<const TfrxCustomMemoView*>(&p.view);
+  if (memo && CountsAsText(*memo, BrushAsBitmap, RotatedAsImage)) {
+    FillText(*memo, obj);
+    return;
+  }
+  if (auto* rich = dynamic_cast<const TfrxRichView*>(&p.view); rich && RichText) {
+    obj.IsText = true;
+    obj.IsRichText = true;
+    obj.Memo = SplitLines(rich->RichText);
     return;
   }
   if (IsStraightLine(p.view)) {
@@ -199,8 +219,49 @@ void TfrxIEMatrix::FillContent(const Placement& p, TfrxIEMObject& obj) {
     if (obj.Height < 0) obj.Top += obj.Height, obj.Height = -obj.Height;
     if (obj.Width == 0) obj.Width = 1;
     if (obj.Height == 0) obj.Height = 1;
+    return;
   }
-  // Pictures and other drawings stay empty cells carrying the style until rendering exists.
+  FillPicture(p, obj);
+}
+
+void TfrxIEMatrix::FillText(const TfrxCustomMemoView& memo, TfrxIEMObject& obj) {
+  obj.IsText = true;
+  // The lines as drawn: the same wrapping the band engine measured the memo with.
+  if ((DeleteHTMLTags && memo.AllowHTMLTags) || WrapText)
+    obj.Memo = WrapMemo(memo, Measurer());
+  else
+    obj.Memo = memo.Memo();
+  if (!DeleteHTMLTags) obj.HTMLTags = memo.AllowHTMLTags;
+  // OEM text (character set 255) is kept as it is: the text is Unicode already, and there is no
+  // OEM code page to take it through.
+  obj.RTL = memo.RTLReading;
+  obj.LineSpacing = memo.LineSpacing;
+}
+
+// Anything else is drawn into a picture, unless pictures are switched off: then the cell stays
+// empty and keeps the object's style (its fill and borders).
+void TfrxIEMatrix::FillPicture(const Placement& p, TfrxIEMObject& obj) {
+  obj.IsText = true;
+  if (IsPageBackground(p.view) ? !BackgroundImage : !Images) return;
+  obj.IsText = false;
+  obj.Link = &p.view;
+  obj.PictureCacheRef = picture_cache_.get();
+  IEMPicture picture = RenderIEMPicture(p.view, p.left, p.top, EMFPictures, Fonts());
+  obj.Left -= picture.shift_x;
+  obj.Top -= picture.shift_y;
+  if (picture.metafile)
+    obj.SetMetafile(std::move(picture.emf));
+  else
+    obj.SetImage(std::move(picture.image));
+  obj.UnloadImage();
+}
+
+FontService& TfrxIEMatrix::Fonts() const { return fonts_ ? *fonts_ : FontService::Shared(); }
+
+const TextMeasurer& TfrxIEMatrix::Measurer() const {
+  if (measurer_) return *measurer_;
+  static const std::shared_ptr<const TextMeasurer> shared = DefaultTextMeasurer();
+  return *shared;
 }
 
 std::string TfrxIEMatrix::ResolveURL(const TfrxView& view) const {
@@ -304,9 +365,25 @@ void TfrxIEMatrix::AddPage(TfrxPrinterOrientation orientation, double width, dou
 }
 
 int TfrxIEMatrix::GetFontCharset(const TfrxFont& font) {
-  // Without outline metrics of installed fonts every font counts as the ANSI character set.
-  auto it = font_list_.find(font.Name);
-  return it == font_list_.end() ? 0 : it->second;
+  if (auto it = font_list_.find(font.Name); it != font_list_.end()) return it->second;
+  std::shared_ptr<const FontFace> face;
+  for (const char* family : {font.Name.c_str(), "Arial"}) {
+    try {
+      TfrxFont request = font;
+      request.Name = family;
+      face = Fonts().Resolve(RequestOf(request)).face;
+    } catch (const std::exception&) {
+    }
+    if (face) break;
+  }
+  if (!face) return 0;  // no metrics: not cached, the next call tries again
+  int charset = kAnsiCharset;
+  if (!face->HasChar(U'A')) {
+    if (face->HasChar(U'\uf041') || (face->Metrics().flags & kFontSymbolic)) charset = kSymbolCharset;
+    else if (face->HasChar(U'\u4e00')) charset = kGb2312Charset;
+  }
+  font_list_[font.Name] = charset;
+  return charset;
 }
 
 // ---- preparing ----
@@ -447,6 +524,7 @@ void TfrxIEMatrix::SplitObject(int id, int x, int y, int dx, int dy) {
     frag->Link = parent.Link;
     frag->IsText = parent.IsText;
     frag->Memo = std::move(parent.Memo);
+    parent.MovePictureTo(*frag);
     parent.Memo.clear();
     parent.IsText = true;
     parent.Link = nullptr;
@@ -517,6 +595,7 @@ void TfrxIEMatrix::Clear() {
   ypos_.clear();
   pages_.clear();
   font_list_.clear();
+  picture_cache_->Clear();
   matrix_.clear();
   width_ = height_ = 0;
   delta_y_ = max_width_ = max_height_ = 0;
@@ -537,7 +616,9 @@ TfrxIEMObject* TfrxIEMatrix::GetObject(int x, int y) {
 
 TfrxIEMObject* TfrxIEMatrix::GetObjectById(int obj_index) {
   if (obj_index < 0 || obj_index >= GetObjectsCount()) return nullptr;
-  prev_object_ = objects_[obj_index].Obj.get();
+  TfrxIEMObject* next = objects_[obj_index].Obj.get();
+  if (prev_object_ && prev_object_ != next) prev_object_->UnloadImage();
+  prev_object_ = next;
   return prev_object_;
 }
 

@@ -22,8 +22,14 @@
 #include "exports/matrix/iem_pos.h"
 #include "exports/matrix/iem_style.h"
 
+namespace rs {
+class FontService;
+}
+
 namespace rs::engine {
 
+class PictureCache;
+class TextMeasurer;
 class TfrxPreparedPages;
 
 struct TfrxIEMBounds {
@@ -32,6 +38,8 @@ struct TfrxIEMBounds {
 
 class TfrxIEMatrix {
  public:
+  // Rendered pictures are kept in a temporary file in temp_dir with use_file_cache (the
+  // system's temporary folder when temp_dir is empty), else in memory.
   TfrxIEMatrix(bool use_file_cache = false, const std::string& temp_dir = "");
   ~TfrxIEMatrix();
   TfrxIEMatrix(const TfrxIEMatrix&) = delete;
@@ -60,6 +68,12 @@ class TfrxIEMatrix {
   bool EMFPictures = false;
   bool DotMatrix = false;        // every font size becomes 9
 
+  // Fonts that pictures are drawn with and text is wrapped with; the process-wide ones unless
+  // set. Not owned; must outlive the matrix.
+  void SetFontService(FontService& fonts) { fonts_ = &fonts; }
+  void SetTextMeasurer(const TextMeasurer& measurer) { measurer_ = &measurer; }
+  PictureCache& Pictures() { return *picture_cache_; }
+
   int Width() const { return width_; }
   int Height() const { return height_; }
   double MaxWidth() const { return max_width_; }
@@ -85,6 +99,8 @@ class TfrxIEMatrix {
 
   // Object id of a cell; -1 for an empty cell or one outside the grid.
   int GetCell(int x, int y) const;
+  // These two unload the picture of the object they returned the time before, so that walking
+  // the grid holds one rendered picture in memory at a time.
   TfrxIEMObject* GetObject(int x, int y);
   TfrxIEMObject* GetObjectById(int obj_index);  // nullptr past the end
   TfrxIEMStyle* GetStyle(int x, int y) const;   // nullptr for an empty cell
@@ -108,6 +124,9 @@ class TfrxIEMatrix {
   int GetPagesCount() const { return static_cast<int>(pages_.size()); }
   int GetStylesCount() const { return static_cast<int>(styles_.size()); }
   int GetObjectsCount() const { return static_cast<int>(objects_.size()); }
+  // The character set the installed face of the font was made for (symbol fonts 2, Chinese
+  // fonts without Latin letters 134, else 0), cached per font name; "Arial" stands in for a
+  // font that cannot be resolved.
   int GetFontCharset(const TfrxFont& font);
   // Removes row y: later rows move up by its height. Ignored outside 0..Height-1.
   void DeleteMatrixLine(int y);
@@ -125,6 +144,10 @@ class TfrxIEMatrix {
   void AddRectangle(const Placement& p);
   void AddPlain(const Placement& p);
   void FillContent(const Placement& p, TfrxIEMObject& obj);
+  void FillText(const TfrxCustomMemoView& memo, TfrxIEMObject& obj);
+  void FillPicture(const Placement& p, TfrxIEMObject& obj);
+  FontService& Fonts() const;
+  const TextMeasurer& Measurer() const;
   std::string ResolveURL(const TfrxView& view) const;
   TfrxIEMStyle BuildStyle(const TfrxView& view);
   void Append(std::unique_ptr<TfrxIEMObject> obj);
@@ -157,6 +180,9 @@ class TfrxIEMatrix {
   const TfrxComponent* footer_ = nullptr;
   std::map<std::string, int> font_list_;
   TfrxIEMObject* prev_object_ = nullptr;
+  std::unique_ptr<PictureCache> picture_cache_;
+  FontService* fonts_ = nullptr;
+  const TextMeasurer* measurer_ = nullptr;
 };
 
 }  // namespace rs::engine

@@ -12,6 +12,7 @@
 #include "server/core/server_data.h"
 #include "server/core/server_session.h"
 #include "server/core/text_escape.h"
+#include "server/reports/result_pages.h"
 #include "server/sessions/session_manager.h"
 #include "server/web/server_template.h"
 #include "server/web/ssi_stream.h"
@@ -29,6 +30,14 @@ std::string ExtensionOf(const std::string& name) {
 bool IsSSIFile(const std::string& name) {
   const std::string e = ExtensionOf(name);
   return e == ".htm" || e == ".html" || e == ".shtm" || e == ".shtml";
+}
+
+// A file inside a session folder is report output: data, never a page with directives.
+bool InSessionFolder(const std::string& name) {
+  const size_t start = name.find_first_not_of("/\\");
+  if (start == std::string::npos) return false;
+  const size_t end = name.find_first_of("/\\", start);
+  return end != std::string::npos && IsSessionIdText(std::string_view(name).substr(start, end - start));
 }
 
 // One stat() per name: kind, size and time of the answered file.
@@ -138,10 +147,12 @@ bool TfrxServerSession::CanCompress(const std::string& name) const {
 
 std::string TfrxServerSession::PrepareBody() {
   if (!return_data_.empty()) return return_data_;
+  if (is_report_ && (format_ == sfHTM || format_ == sfHTMD) && !dialog_ && name_.find("form") == std::string::npos)
+    return ResultIndexPage(report_title_, session_id_, multipage_, page_navigator_);
   const std::string path = context_->base_path + name_;
   auto bytes = ReadWholeFile(path);
   if (!bytes) throw std::runtime_error("cannot read " + name_);
-  if (!IsSSIFile(name_)) return std::move(*bytes);
+  if (!IsSSIFile(name_) || InSessionFolder(name_)) return std::move(*bytes);
   SetReportsListVariables();
   TfrxSSIStream ssi;
   ssi.BasePath = context_->base_path;

@@ -16,6 +16,7 @@
 
 #include "server/core/server_format.h"
 #include "server/reports/output_format.h"
+#include "server/reports/report_export.h"
 
 namespace rs {
 namespace engine {
@@ -31,6 +32,7 @@ struct TfrxExportJob {
   // The prepared pages in the engine's own format when the run has them at hand (from the
   // cache, or saved for it), so the FP3 result needs no second serialisation; may be null.
   const std::string* prepared_bytes;
+  const TfrxHtmlView& html;             // the HTML filters' view settings
   // Outputs. result_page starts as the document the answer names (relative to the session
   // folder, beginning with "\"); a filter that writes under another name (the HTML index file)
   // sets it. report_title is set by filters that know the report's title (HTML).

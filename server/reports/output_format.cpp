@@ -58,6 +58,23 @@ void ReadImageSettings(const TfrxConfig& config, TfrxServerFormat f, TfrxExportS
   s.separate_files = !Bool(config, f, "singlefile");
 }
 
+// Browsers show no metafiles: only an explicit "emf" or "wmf" gets them.
+std::string HtmlPictureFormat(const std::string& value) {
+  for (const char* known : {"png", "bmp", "jpeg", "gif", "emf", "wmf"})
+    if (value == known) return value;
+  return "png";
+}
+
+void ReadHtmlSettings(const TfrxConfig& config, TfrxExportSettings& s) {
+  s.fixed_width = config.GetBool("server.exports.html.fixedwidth");
+  s.pics_in_same_folder = config.GetBool("server.exports.html.allinonefolder");
+  s.picture_format = HtmlPictureFormat(config.GetValue("server.exports.html.picsformat"));
+  s.export_pictures = config.GetBool("server.exports.html.pictures");
+  s.html_export_styles = config.GetBool("server.exports.html.styles");
+  s.background = config.GetBool("server.exports.html.background");
+  s.url_target = config.GetValue("server.exports.html.urltarget");
+}
+
 }  // namespace
 
 const char* FormatSection(TfrxServerFormat format) {
@@ -128,10 +145,10 @@ TfrxExportSettings ReadExportSettings(const TfrxConfig& config, TfrxServerFormat
       s.html_tags = Bool(config, format, "htmltags");
       s.print_optimized = Bool(config, format, "printoptimized");
       break;
-    case sfXLS:
-    case sfFRP:
     case sfHTM:
-    case sfHTMD: break;
+    case sfHTMD: ReadHtmlSettings(config, s); break;
+    case sfXLS:
+    case sfFRP: break;
   }
   return s;
 }

@@ -66,6 +66,15 @@ struct TfrxExportSettings {
   int resolution = 72;
   bool separate_files = true;
 
+  // HTML (both filters; the layered one reads only picture_format)
+  bool fixed_width = true;
+  bool pics_in_same_folder = true;
+  bool html_export_styles = true;
+  std::string url_target;
+  // The picture format a browser is given: "png", "bmp", "jpeg", "gif", "emf" or "wmf". Values
+  // that would give metafiles without being asked for ("jpg", empty, unknown) give "png".
+  std::string picture_format = "png";
+
   // PDF
   bool embedded_fonts = true;
   bool outline = false;

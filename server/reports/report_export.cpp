@@ -62,7 +62,8 @@ TfrxExportOutcome ExportReport(const engine::TfrxReport& report, const TfrxExpor
     result_page = IsImage(*chosen) ? ImageResultPage(base, stamp, extension, settings.separate_files) : file_page;
   }
   ForceDirectories(folder);
-  TfrxExportJob job{report, *chosen, settings, folder + Slashes(file_page), request.prepared_bytes, result_page, {}};
+  TfrxExportJob job{report, *chosen, settings, folder + Slashes(file_page), request.prepared_bytes, request.html,
+                   result_page, {}};
   (*filter)(job);
   outcome.result_page = job.result_page;
   outcome.report_title = job.report_title;

@@ -21,12 +21,22 @@ struct TfrxExportOutcome {
   std::string problem;       // why nothing was exported, when nothing was ("format not available ...")
 };
 
+// How the browser is shown an HTML result: the request's flags and the session that holds it.
+struct TfrxHtmlView {
+  std::string session_id;
+  std::string reports_path;  // the resolved reports folder, removed from the report's file name
+  bool multipage = false;    // one file per page
+  bool navigator = false;    // the toolbar
+  bool print = false;        // one printable document that opens the print dialog
+};
+
 struct TfrxExportRequest {
   TfrxServerFormat format = sfHTM;
   std::string folder;       // the session folder, no trailing separator
   std::string report_name;  // the template's name relative to the reports folder
   std::string page_range;
   const std::string* prepared_bytes = nullptr;  // the report's pages in FP3 form, when at hand
+  TfrxHtmlView html;                            // how an HTML result is shown
 };
 
 // report: prepared. Throws std::exception when a setting is malformed or the filter fails.

@@ -265,6 +265,11 @@ void TfrxReportSession::Export() {
     request.report_name = ReportName();
     request.page_range = inputs_.page_range;
     request.prepared_bytes = prepared_bytes_.empty() ? nullptr : &prepared_bytes_;
+    request.html.session_id = inputs_.session_id;
+    request.html.reports_path = inputs_.reports_path;
+    request.html.multipage = inputs_.multipage;
+    request.html.navigator = inputs_.page_nav;
+    request.html.print = inputs_.print;
     outcome = ExportReport(*report_, request);
   } catch (const std::exception& e) {
     RecordError(std::string("Export error: ") + e.what());

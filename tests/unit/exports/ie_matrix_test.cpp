@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <unistd.h>
+
+#include "engine/export/picture_cache.h"
+#include "engine/layout/text_measurer.h"
+#include "engine/layout/word_wrap.h"
 #include "engine/model/memo_view.h"
 #include "engine/model/views.h"
 #include "exports/matrix/ie_matrix.h"
+#include "platform/image/encoders.h"
 
 namespace rs::engine {
 namespace {
@@ -430,6 +439,187 @@ TEST(IEMatrixGetters, OutsideIndexesAnswerEmpty) {
   EXPECT_FALSE(m.IsExist(3));
   EXPECT_EQ(m.GetXPosById(9), 0);
   EXPECT_EQ(m.GetObject(0, 0), m.GetObjectById(0));
+}
+
+}  // namespace
+}  // namespace rs::engine
+
+namespace rs::engine {
+namespace {
+
+TfrxPictureView Picture(const Rect& r, uint32_t argb = 0xFF3366CCu) {
+  TfrxPictureView p;
+  p.Left = r.left, p.Top = r.top, p.Width = r.width, p.Height = r.height;
+  p.Picture = EncodePng(Image(4, 4, argb));
+  return p;
+}
+
+const char kRtf[] = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Rich \\b bold\\b0\\par second}";
+
+TfrxRichView Rich(const Rect& r) {
+  TfrxRichView v;
+  v.Left = r.left, v.Top = r.top, v.Width = r.width, v.Height = r.height;
+  v.RichText = kRtf;
+  return v;
+}
+
+// What each kind of object becomes in a cell, by the options that decide it.
+struct ContentCase {
+  const char* name;
+  std::function<void(TfrxIEMatrix&)> add;
+  std::function<void(TfrxIEMatrix&)> options;
+  bool is_text, is_rich, has_picture, metafile;
+  std::vector<std::string> memo;  // checked when is_text
+};
+
+class ContentTest : public testing::TestWithParam<ContentCase> {};
+
+TEST_P(ContentTest, ObjectBecomesExpectedCell) {
+  const ContentCase& c = GetParam();
+  TfrxIEMatrix m;
+  c.options(m);
+  c.add(m);
+  ASSERT_EQ(m.GetObjectsCount(), 1);
+  TfrxIEMObject& o = *m.GetObjectById(0);
+  EXPECT_EQ(o.IsText, c.is_text);
+  EXPECT_EQ(o.IsRichText, c.is_rich);
+  EXPECT_EQ(o.HasPicture(), c.has_picture);
+  if (c.is_text) {
+    EXPECT_EQ(o.Memo, c.memo);
+  }
+  if (!c.has_picture) return;
+  EXPECT_EQ(o.IsMetaFile, c.metafile);
+  EXPECT_GE(o.ImageIndex, 0) << "kept in the picture cache, not in memory";
+  if (c.metafile) {
+    const std::string* emf = o.GetMetafile();
+    ASSERT_TRUE(emf && emf->size() > 88);
+    EXPECT_EQ(emf->substr(40, 4), " EMF");
+  } else {
+    const Image* image = o.GetImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 40);
+    EXPECT_EQ(image->height, 30);
+    if (std::string(c.name).rfind("picture", 0) == 0) {
+      EXPECT_EQ(image->At(20, 15) & 0xFFFFFF, 0x3366CCu);  // the picture's colour, stretched
+    }
+  }
+}
+
+auto NoOptions = [](TfrxIEMatrix&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContentTest,
+    testing::Values(
+        ContentCase{"picture_as_bitmap", [](TfrxIEMatrix& m) { m.AddObject(Picture({10, 10, 40, 30})); }, NoOptions,
+                    false, false, true, false, {}},
+        ContentCase{"picture_as_metafile", [](TfrxIEMatrix& m) { m.AddObject(Picture({10, 10, 40, 30})); },
+                    [](TfrxIEMatrix& m) { m.EMFPictures = true; }, false, false, true, true, {}},
+        ContentCase{"pictures_off_leave_empty_cell", [](TfrxIEMatrix& m) { m.AddObject(Picture({10, 10, 40, 30})); },
+                    [](TfrxIEMatrix& m) { m.Images = false; }, true, false, false, false, {}},
+        ContentCase{"background_not_rendered_without_BackgroundImage",
+                    [](TfrxIEMatrix& m) {
+                      TfrxPictureView bg = Picture({0, 0, 40, 30});
+                      bg.Name = "_pagebackground";
+                      m.AddObject(bg);
+                    },
+                    [](TfrxIEMatrix& m) { m.Background = true; }, true, false, false, false, {}},
+        ContentCase{"rich_as_plain_text", [](TfrxIEMatrix& m) { m.AddObject(Rich({0, 0, 100, 40})); },
+                    [](TfrxIEMatrix& m) { m.RichText = true; }, true, false, false, false,
+                    {"Rich bold", "second"}},
+        ContentCase{"rich_kept_as_rich_text", [](TfrxIEMatrix& m) { m.AddObject(Rich({0, 0, 100, 40})); },
+                    [](TfrxIEMatrix& m) {
+                      m.RichText = true;
+                      m.PlainRich = false;
+                    },
+                    true, true, false, false, {kRtf}},
+        ContentCase{"rich_without_RichText_is_picture", [](TfrxIEMatrix& m) { m.AddObject(Rich({0, 0, 40, 30})); },
+                    NoOptions, false, false, true, false, {}},
+        ContentCase{"html_tags_removed_when_asked",
+                    [](TfrxIEMatrix& m) {
+                      TfrxMemoView t = Memo({0, 0, 300, 20}, "<b>bold</b> &amp; <script>");
+                      t.AllowHTMLTags = true;
+                      m.AddObject(t);
+                    },
+                    [](TfrxIEMatrix& m) { m.DeleteHTMLTags = true; }, true, false, false, false,
+                    {"bold & <script>"}},
+        ContentCase{"hatched_memo_is_picture",
+                    [](TfrxIEMatrix& m) {
+                      TfrxMemoView t = Memo({0, 0, 40, 30}, "x");
+                      t.Fill.Style = TfrxBrushStyle::bsCross;
+                      m.AddObject(t);
+                    },
+                    NoOptions, false, false, true, false, {}}),
+    [](const testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.name); });
+
+TEST(IEMatrixContent, WrapTextGivesTheLinesTheMemoDraws) {
+  FixedWidthMeasurer measurer;
+  TfrxMemoView t = Memo({0, 0, 60, 100}, "alpha beta gamma delta");
+  t.WordWrap = true;
+  TfrxIEMatrix m;
+  m.SetTextMeasurer(measurer);
+  m.WrapText = true;
+  m.AddObject(t);
+  const std::vector<std::string> lines = m.GetObjectById(0)->Memo;
+  EXPECT_GT(lines.size(), 1u);
+  EXPECT_EQ(lines, WrapMemo(t, measurer));
+}
+
+// Equal pictures share one cache entry; walking the grid keeps at most one picture loaded, and a
+// picture unloaded comes back unchanged.
+TEST(IEMatrixPictures, CachedOnceAndReloadedOnDemand) {
+  TfrxIEMatrix m;
+  m.AddObject(Picture({0, 0, 40, 30}));
+  m.AddObject(Picture({50, 0, 40, 30}));
+  m.AddObject(Picture({100, 0, 40, 30}, 0xFF00FF00u));
+  m.Prepare();
+  EXPECT_EQ(m.GetObjectById(0)->ImageIndex, m.GetObjectById(1)->ImageIndex);
+  EXPECT_NE(m.GetObjectById(0)->ImageIndex, m.GetObjectById(2)->ImageIndex);
+  EXPECT_EQ(m.Pictures().Count(), 2u);
+  const Image first = *m.GetObjectById(2)->GetImage();
+  m.GetObjectById(0);
+  const Image again = *m.GetObjectById(2)->GetImage();
+  EXPECT_EQ(first.pixels, again.pixels);
+  EXPECT_EQ(again.At(5, 5) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST(IEMatrixPictures, FileCacheKeepsPicturesOutOfMemoryAndLeavesNoFile) {
+  const std::string dir = testing::TempDir() + "iem_cache_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  {
+    TfrxIEMatrix m(true, dir);
+    m.AddObject(Picture({0, 0, 40, 30}));
+    EXPECT_TRUE(m.Pictures().UsesFile());
+    EXPECT_EQ(m.GetObjectById(0)->GetImage()->At(20, 15) & 0xFFFFFF, 0x3366CCu);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir)) << "the cache file is nameless";
+  std::filesystem::remove_all(dir);
+}
+
+// A picture partly covered by a later text keeps its picture in the fragment that starts in its
+// upper-left two thirds.
+TEST(IEMatrixPictures, SplitMovesPictureToFragment) {
+  TfrxIEMatrix m;
+  m.AddObject(Picture({0, 0, 90, 90}));
+  m.AddObject(Memo({60, 60, 30, 30}, "x"));
+  m.Prepare();
+  TfrxIEMObject* fragment = m.GetObject(0, 0);
+  ASSERT_NE(fragment, nullptr);
+  EXPECT_TRUE(fragment->HasPicture());
+  EXPECT_FALSE(fragment->IsText);
+  EXPECT_FALSE(m.GetObjectById(0)->HasPicture());
+}
+
+TEST(IEMatrixFonts, CharsetFromTheInstalledFace) {
+  TfrxIEMatrix m;
+  TfrxFont font;
+  font.Name = "Arial";
+  EXPECT_EQ(m.GetFontCharset(font), 0);
+  font.Name = "No Such Font Family";
+  EXPECT_EQ(m.GetFontCharset(font), 0);  // the fallback face is Latin
+  TfrxMemoView t = Memo({0, 0, 10, 10}, "x");
+  t.Font.Charset = 1;
+  m.AddObject(t);
+  EXPECT_EQ(m.GetObjectById(0)->Style->Charset, 0);
 }
 
 }  // namespace

@@ -90,6 +90,25 @@ TEST_F(OutputFormatTest, MalformedNumbersFailOnlyTheFormatThatReadsThem) {
   EXPECT_THROW(ReadExportSettings(GlobalConfig(), sfXML, false), ConversionError);
 }
 
+// Browsers cannot show metafiles: only an explicit emf or wmf gives them.
+TEST_F(OutputFormatTest, HtmlPictureFormatGivesPngUnlessAKnownFormatIsNamed) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"png", "png"}, {"bmp", "bmp"}, {"jpeg", "jpeg"}, {"gif", "gif"}, {"emf", "emf"}, {"wmf", "wmf"},
+      {"jpg", "png"}, {"", "png"},    {"GIF", "png"},   {"tiff", "png"}};
+  for (const auto& [value, format] : cases) {
+    SCOPED_TRACE(value);
+    test::LoadConfig({{"server.exports.html.picsformat", value}, {"server.exports.html.urltarget", "_blank"},
+                      {"server.exports.html.fixedwidth", "no"}, {"server.exports.html.pictures", "yes"}});
+    for (TfrxServerFormat f : {sfHTM, sfHTMD}) {
+      const TfrxExportSettings s = ReadExportSettings(GlobalConfig(), f, false);
+      EXPECT_EQ(s.picture_format, format);
+      EXPECT_EQ(s.url_target, "_blank");
+      EXPECT_FALSE(s.fixed_width);
+      EXPECT_TRUE(s.export_pictures);
+    }
+  }
+}
+
 TEST_F(OutputFormatTest, ExtensionsAndContentTypes) {
   test::LoadConfig({{"server.exports.xml.extension", "xls"},
                     {"server.exports.fp3.mimetype", "text/nonsense"},

@@ -1,0 +1,31 @@
+// The pages that frame a report's HTML result in the browser: the index page (made from the
+// `index` template) that shows the result document, and the toolbar (the `toolbar` template)
+// that the HTML filters put at the top of each page document, with print, refresh and page
+// navigation buttons.
+//
+// Pure functions over the templates folder; thread-safe.
+#pragma once
+
+#include <string>
+
+namespace rs {
+
+// The body document of a result, inside the session folder: "index.1.html" (one file per page),
+// "index.main.html" (all pages behind a navigator) or "index.html" (one document).
+std::string ResultBodyDocument(bool multipage, bool navigator);
+
+// The index page for a result: the `index` template with TITLE (HTML-escaped), SESSION and
+// INDEX ("/" + session + "/" + ResultBodyDocument). Empty without an index template file.
+std::string ResultIndexPage(const std::string& title, const std::string& session_id, bool multipage,
+                            bool navigator);
+
+// The `navigation` variable of the toolbar: print and refresh buttons, and with more than one
+// page and one file per page the first/previous/page number/next/last controls.
+std::string ToolbarNavigation(const std::string& session_id, int current_page, int total_pages, bool multipage);
+
+// The toolbar of one page document; empty when navigator is false or there is no toolbar
+// template file.
+std::string ResultToolbar(const std::string& session_id, int current_page, int total_pages, bool multipage,
+                          bool navigator);
+
+}  // namespace rs

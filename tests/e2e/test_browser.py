@@ -1,0 +1,102 @@
+"""Reports in a real browser: Debian's chromium, headless, driven by tests/browser/drive.mjs.
+
+Screenshots of what the browser showed are kept in tests/e2e/artifacts/browser/<test>/."""
+import json
+import os
+import subprocess
+from pathlib import Path
+
+import pytest
+
+from conftest import ROOT, set_config
+
+DRIVER = ROOT / "tests" / "browser" / "drive.mjs"
+ARTEFACTS = ROOT / "tests" / "e2e" / "artifacts" / "browser"
+SAMPLES = ["customers.fr3", "sales_by_category.fr3", "invoices.fr3", "all_order_lines.fr3"]
+
+
+def drive(scenario, server, name, argument, env=None):
+    folder = ARTEFACTS / name
+    run = subprocess.run(["node", str(DRIVER), scenario, server.url, str(folder), argument],
+                         capture_output=True, text=True, timeout=180, env={**os.environ, **(env or {})})
+    assert run.returncode == 0, run.stderr[-3000:]
+    return json.loads(run.stdout.strip().splitlines()[-1])
+
+
+@pytest.mark.parametrize("report", SAMPLES)
+def test_toolbar_walks_the_pages_and_prints(server, report):
+    server.start()
+    seen = drive("pages", server, "pages_" + report.replace(".fr3", ""), "report=" + report)
+    assert seen["status"] == 200
+    assert seen["errors"] == []
+    opened = seen["steps"]["opened"]
+    assert opened["page"] in ("1", None)
+    assert opened["tables"] > 0 and opened["text"]
+    assert opened["print_button"] and opened["refresh_button"]
+    assert opened["scripts_in_report"] == 0
+    assert all(image["loaded"] for image in opened["images"]), opened["images"]
+    total = int(opened["total"] or 1)
+    if total > 1:
+        steps = seen["steps"]
+        assert opened["buttons"]["first"]["disabled"] and opened["buttons"]["prev"]["disabled"]
+        assert not opened["buttons"]["next"]["disabled"]
+        assert steps["next"]["page"] == "2" and steps["next"]["text"] != opened["text"]
+        assert steps["last"]["page"] == str(total) and steps["last"]["buttons"]["next"]["disabled"]
+        assert steps["typed"]["text"] == steps["next"]["text"]
+        assert steps["first"]["text"] == opened["text"]
+    printed = seen["steps"]["print"]
+    assert printed["url"].endswith("&print=1")
+    assert printed["page"] is None and not printed["print_button"]  # one document, no toolbar
+    assert printed["text"].startswith(opened["text"][:40])
+
+
+def test_single_document_with_navigator_has_print_and_refresh_only(server):
+    server.start()
+    seen = drive("pages", server, "single_document", "report=all_order_lines.fr3&multipage=0&pagenav=1")
+    opened = seen["steps"]["opened"]
+    assert opened["print_button"] and opened["refresh_button"]
+    assert opened["page"] is None and opened["buttons"] == {}
+    assert opened["tables"] >= 1
+
+
+def test_layered_html5_pages(server):
+    server.start()
+    seen = drive("pages", server, "html5", "report=invoices.fr3&format=html5")
+    opened = seen["steps"]["opened"]
+    assert seen["errors"] == []
+    assert opened["positioned"] > 10  # every report object is its own positioned element
+    assert opened["tables"] == 0 or opened["positioned"] > 0
+    assert opened["text"]
+    if int(opened["total"] or 1) > 1:
+        assert seen["steps"]["next"]["text"] != opened["text"]
+
+
+def test_dialog_report_asks_in_the_browser_and_shows_the_chosen_range(server):
+    server.start()
+    values = {"DialogPage1_FromDate": "2024-03-01", "DialogPage1_ToDate": "2024-03-31"}
+    seen = drive("form", server, "dialog", "report=orders_by_date.fr3", env={"FORM_VALUES": json.dumps(values)})
+    names = {field["name"] for field in seen["form"]}
+    assert {"report", "sessionid", "DialogPage1_FromDate", "DialogPage1_ToDate"} <= names
+    assert seen["errors"] == []
+    report = seen["report"]
+    assert report["text"]
+    assert "2024-03" in report["text"]
+    assert "2024-05" not in report["text"]
+
+
+def test_memo_with_script_shows_as_text(server, site):
+    (site / "reports" / "script.fr3").write_text("""<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport ReportOptions.Name="Script &lt;b&gt;title&lt;/b&gt;">
+  <TfrxReportPage Name="Page1">
+    <TfrxReportTitle Name="Title" Top="0" Height="40">
+      <TfrxMemoView Name="Evil" Width="400" Height="20" Text="&lt;script&gt;window.__owned=1&lt;/script&gt; &amp; &quot;quoted&quot;"/>
+    </TfrxReportTitle>
+  </TfrxReportPage>
+</TfrxReport>
+""", encoding="utf-8")
+    server.start()
+    seen = drive("pages", server, "escaping", "report=script.fr3")
+    opened = seen["steps"]["opened"]
+    assert "<script>window.__owned=1</script>" in opened["text"]
+    assert opened["scripts_in_report"] == 0
+    assert opened["title"] == "Script <b>title</b>"
