@@ -7,9 +7,9 @@
 #include <functional>
 #include <optional>
 
+#include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
 #include "engine/render.h"
-#include "engine/model/report.h"
 #include "exports/html/html_export_runner.h"
 #include "exports/html5/html5_div_export.h"
 #include "exports/image/image_export_runner.h"
@@ -28,10 +28,9 @@ const char kRenderUsage[] =
     "  -o, --output OUT        the file to write\n"
     "  --format FORMAT         output format: fp3 (the default), or a picture per page:\n"
     "                          jpg, bmp, gif, tiff or png (OUT report.png gives\n"
-    "                          report.1.png, report.2.png, ...; 96 dpi), or html: OUT\n"
-    "                          report.html with its pictures in report.files/, or\n"
-    "                          html5: OUT one HTML5 document of all pages, each\n"
-    "                          object a positioned element, pictures embedded\n"
+    "                          report.1.png, report.2.png, ...; 96 dpi), html: OUT\n"
+    "                          report.html with its pictures in report.files/, or html5\n"
+    "                          (one HTML document of all pages, pictures embedded)\n"
     "  --multipage             with html: one file per page in report.files/, and\n"
     "                          OUT a frame set with a page navigator\n"
     "  --var NAME=VALUE        sets the report variable NAME to the text VALUE; repeatable\n"
@@ -213,7 +212,7 @@ int RenderHtml(const engine::RenderRequest& request, bool multipage) {
       true);
 }
 
-// One HTML5 document of positioned elements, with the template's report name as the title.
+// The pages as one stand-alone HTML5 document titled after the report.
 int RenderHtml5(const engine::RenderRequest& request) {
   return RenderAndExport(
       request,
@@ -224,8 +223,9 @@ int RenderHtml5(const engine::RenderRequest& request) {
         engine::TfrxHTML5DivExport filter;
         filter.Report = &report;
         filter.FileName = output;
-        const bool ok = engine::ExportPages(pages, filter) && report.Errors.empty();
-        return ExportOutcome{ok, filter.Files, ok ? std::string() : "cannot write " + output + ". " + report.ErrorsText()};
+        if (!engine::ExportPages(pages, filter)) return ExportOutcome{false, {}, "cannot write " + output};
+        const std::string errors = report.ErrorsText();
+        return ExportOutcome{errors.empty(), {output}, errors};
       },
       true);
 }

@@ -52,6 +52,9 @@ class TfrxHTMLDivExport : public TExportHTMLDivSVGParent {
   void FinishPage(const TfrxReportPage& page, int index) override;
   void Finish() override;
 
+  // The report's name: its Name option, else its file name without folder and extension.
+  std::string ReportTitle() const;
+
  private:
   void AddBaseRules();
   void WriteHead();

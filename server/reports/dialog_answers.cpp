@@ -62,18 +62,32 @@ const std::string* Answer(const std::vector<std::pair<std::string, std::string>>
   return nullptr;
 }
 
-void ApplyVariable(TfrxComponent& control, const std::string& value) {
+// A browser sends a text area's lines joined by CR LF, and the form wrote a line break after
+// each line: back to the memo's own form, lines joined by LF.
+std::string MemoLines(const std::string& value) {
+  std::string lines;
+  lines.reserve(value.size());
+  for (size_t i = 0; i < value.size(); ++i)
+    if (!(value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n')) lines += value[i];
+  if (!lines.empty() && lines.back() == '\n') lines.pop_back();
+  return lines;
+}
+
+// key: the name the control answers under ("<parent>_<name>"), which is also the value a
+// checked check box or the chosen radio button sends; only that exact value checks it, so
+// RadioButton1 is not checked by the answer RadioButton10.
+void ApplyVariable(TfrxComponent& control, const std::string& key, const std::string& value) {
   if (auto* edit = dynamic_cast<TfrxEditControl*>(&control)) {
     edit->Text = value;
   } else if (auto* memo = dynamic_cast<TfrxMemoControl*>(&control)) {
-    memo->Lines = value;
+    memo->Lines = MemoLines(value);
   } else if (auto* date = dynamic_cast<TfrxDateEditControl*>(&control)) {
     if (!IsDate(value)) throw ReportError("'" + value + "' is not a valid date");
     date->Date = value;
   } else if (auto* check = dynamic_cast<TfrxCheckBoxControl*>(&control)) {
-    check->Checked = value.find(control.Name) != std::string::npos;
+    check->Checked = value == key;
   } else if (auto* radio = dynamic_cast<TfrxRadioButtonControl*>(&control)) {
-    radio->Checked = value.find(control.Name) != std::string::npos;
+    radio->Checked = value == key;
   } else if (auto* combo = dynamic_cast<TfrxComboBoxControl*>(&control)) {
     combo->ItemIndex = StrictInteger(value);
   }
@@ -110,12 +124,14 @@ void ApplyVariableAnswers(TfrxDialogPage& page, const std::vector<std::pair<std:
     const TfrxComponent* parent = control.Parent();
     const std::string key = parent ? parent->Name + "_" + control.Name : control.Name;
     const std::string* value = Answer(variables, key);
-    if (!value && parent) value = Answer(variables, parent->Name);
+    // Only radio buttons answer under their parent's name: an edit or combo box without an
+    // answer of its own must not take the group's chosen button as its value.
+    if (!value && parent && dynamic_cast<TfrxRadioButtonControl*>(&control)) value = Answer(variables, parent->Name);
     if (!value) {
       Uncheck(control);
       return;
     }
-    ApplyVariable(control, StripEnclosingQuotes(*value));
+    ApplyVariable(control, key, StripEnclosingQuotes(*value));
   });
 }
 

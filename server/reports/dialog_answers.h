@@ -25,10 +25,11 @@ std::string SerializeDialogPage(const engine::TfrxDialogPage& page);
 // not a serialised component.
 void ApplyNativeAnswers(engine::TfrxDialogPage& page, std::string_view serialized);
 
-// Applies answers given as request variables (name, 'value'): a control answers under
-// "<parent>_<name>", or under its parent's name (radio buttons of one group). A check box or
-// radio button without an answer is unchecked; a checked one is one whose value contains its
-// name. Dates are YYYY-MM-DD, item indexes decimal numbers: anything else throws
+// Applies answers given as request variables (name, 'value'), the fields of the web form: a
+// control answers under "<parent>_<name>", radio buttons also under their parent's name (the
+// group). A check box or radio button is checked only by an answer that equals its
+// "<parent>_<name>" exactly, and is unchecked without an answer. Memo lines come back joined by
+// CR LF or LF. Dates are YYYY-MM-DD, item indexes decimal numbers: anything else throws
 // engine::ReportError, which fails the preparation.
 void ApplyVariableAnswers(engine::TfrxDialogPage& page,
                           const std::vector<std::pair<std::string, std::string>>& variables);

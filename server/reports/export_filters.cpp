@@ -4,6 +4,7 @@
 #include "engine/prepared/prepared_pages.h"
 #include "exports/image/image_export_runner.h"
 #include "platform/file_system.h"
+#include "server/reports/html_filters.h"
 
 #include <stdexcept>
 
@@ -55,6 +56,8 @@ const TfrxExportFilters& TfrxExportFilters::Global() {
 // the file to write in job.file_name; images write per-page files with ".<page>" before the
 // extension when job.settings.separate_files is set.
 void RegisterBuiltInExportFilters(TfrxExportFilters& filters) {
+  filters.Register(sfHTM, ExportHtmlTable);
+  filters.Register(sfHTMD, ExportHtmlLayered);
   filters.Register(sfFRP, ExportPreparedReport);
   filters.Register(sfJPG, ImageFilter(engine::ImageFormat::kJpeg));
   filters.Register(sfBMP, ImageFilter(engine::ImageFormat::kBmp));

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 
 #include "engine/model/dialog_page.h"
 #include "engine/model/report.h"
@@ -17,12 +18,10 @@
 #include "server/reports/report_runs.h"
 #include "server/reports/script_quoting.h"
 #include "server/sessions/server_cache.h"
+#include "server/web/web_form.h"
 
 namespace rs {
 namespace {
-
-// Browsers get dialog pages as web forms, which this server does not write yet.
-constexpr const char* kNoWebForms = "dialog pages can only be answered by the desktop report client for now";
 
 void LogReportError(const std::string& session_id, const std::string& text) {
   LogError(NowText() + "\t" + session_id + "\treport session error: " + EscapeControlChars(text));
@@ -248,7 +247,7 @@ void TfrxReportSession::PrepareOrFetch() {
     if (prepared) {
       prepared_bytes_ = pages.SaveToStream();
       if (cache) cache->AddReport(prepared_bytes_, name, &key, cached_ ? "" : inputs_.session_id, inputs_.session_id);
-    } else if (!Stopped()) {
+    } else if (!Stopped() && !dialog_failed_) {  // a failed dialog has recorded its own error
       RecordError("Report prepare error: " + report_->ErrorsText());
     }
   } catch (const std::exception& e) {
@@ -285,10 +284,25 @@ void TfrxReportSession::Export() {
 // Called by the engine, on the run's thread, for each dialog page it reaches.
 void TfrxReportSession::ShowDialog(engine::TfrxDialogPage& page) {
   cached_ = false;
-  if (!inputs_.native_client) throw engine::ReportError(std::string("Dialog form error: ") + kNoWebForms);
-  WriteDialogPage(page);
+  std::string result_page;
+  try {
+    result_page = WriteDialogPage(page);
+  } catch (const std::exception& e) {
+    // A form the client cannot answer properly would only lead to a wrong report: the run ends
+    // here, and the client learns why.
+    RecordError(std::string("Dialog form error: ") + e.what());
+    // The log has the details; the client is not told where the server keeps its files.
+    report_->Errors.back() = "Dialog form error: the dialog page " + page.Name + " could not be written";
+    dialog_failed_ = true;
+    {
+      std::lock_guard guard(mutex_);
+      outputs_.result_page.clear();
+    }
+    report_->Terminate();  // the engine ends the preparation after this page
+    return;
+  }
   std::unique_lock lock(mutex_);
-  outputs_.result_page = "\\result.frm";
+  outputs_.result_page = result_page;
   outputs_.dialog_active = true;
   outputs_.dialogs_shown += 1;
   answered_ = false;
@@ -296,16 +310,39 @@ void TfrxReportSession::ShowDialog(engine::TfrxDialogPage& page) {
   changed_.wait(lock, [this] { return answered_ || stop_; });
   const bool stopped = stop_;
   lock.unlock();
-  if (!stopped) ApplyAnswers(page);
+  // An answer that does not convert fails the preparation, but only once this page is done.
+  std::exception_ptr failure;
+  if (!stopped) {
+    try {
+      ApplyAnswers(page);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
   lock.lock();
   outputs_.dialog_active = false;
+  // The page is answered: what its answer gets is the result or, when the run fails from here
+  // on, its errors, never the form once more.
+  if (!stop_) outputs_.result_page.clear();
   if (stop_) report_->Terminate();  // the engine ends the preparation after this page
+  lock.unlock();
+  if (failure) std::rethrow_exception(failure);
 }
 
-void TfrxReportSession::WriteDialogPage(engine::TfrxDialogPage& page) {
-  ForceDirectories(path_);
-  const std::string file = path_ + "/result.frm";
-  if (!WriteWholeFile(file, SerializeDialogPage(page))) throw engine::ReportError("cannot write " + file);
+// The desktop client gets the page itself, a browser an HTML form; both go into the session
+// folder. Returns the result page, relative to that folder.
+std::string TfrxReportSession::WriteDialogPage(engine::TfrxDialogPage& page) {
+  if (!ForceDirectories(path_)) throw std::runtime_error("cannot create the folder " + path_);
+  if (inputs_.native_client) {
+    const std::string file = path_ + "/result.frm";
+    if (!WriteWholeFile(file, SerializeDialogPage(page))) throw std::runtime_error("cannot write " + file);
+    return "\\result.frm";
+  }
+  TfrxWebForm form(page, inputs_.session_id);
+  form.ReportName = ReportName();
+  form.Prepare();
+  form.SaveFormToFile(path_ + "/form.html");
+  return "\\form.html";
 }
 
 void TfrxReportSession::ApplyAnswers(engine::TfrxDialogPage& page) {
@@ -321,6 +358,8 @@ void TfrxReportSession::ApplyAnswers(engine::TfrxDialogPage& page) {
       ApplyNativeAnswers(page, stream);
     } catch (const std::exception& e) {
       RecordError(std::string("Dialog form error: ") + e.what());
+    // The log has the details; the client is not told where the server keeps its files.
+    report_->Errors.back() = "Dialog form error: the dialog page " + page.Name + " could not be written";
     }
     return;
   }

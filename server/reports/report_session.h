@@ -110,7 +110,7 @@ class TfrxReportSession final : public TfrxStoppable, public std::enable_shared_
   void Export();
   void RecordError(const std::string& text);
   void ShowDialog(engine::TfrxDialogPage& page);
-  void WriteDialogPage(engine::TfrxDialogPage& page);
+  std::string WriteDialogPage(engine::TfrxDialogPage& page);
   void ApplyAnswers(engine::TfrxDialogPage& page);
   void Finish();
   std::string ReportName() const;
@@ -122,6 +122,7 @@ class TfrxReportSession final : public TfrxStoppable, public std::enable_shared_
   bool report_errors_ = false;
   std::string error_;
   bool cached_ = true;  // no dialog page shown yet
+  bool dialog_failed_ = false;  // a dialog page could not be written for the client
   std::string prepared_bytes_;  // the prepared pages in FP3 form, once loaded or saved
 
   mutable std::mutex mutex_;

@@ -54,6 +54,8 @@ async function reportState(page) {
       positioned: Array.from(root.querySelectorAll('div')).filter((d) => getComputedStyle(d).position === 'absolute').length,
       scripts_in_report: root.querySelectorAll('script').length,
       width: Math.max(0, ...Array.from(root.children).map((e) => e.scrollWidth || 0)),
+      document_width: document.documentElement.scrollWidth,
+      viewport_width: window.innerWidth,
     };
   });
 }
@@ -83,8 +85,10 @@ async function pagesScenario(context, query) {
     await page.click('#frTools input[name="next"]');
     await waitForPage(page, '2');
     result.steps.next = await reportState(page);
-    await page.click('#frTools input[name="last"]');
-    await waitForPage(page, total);
+    if (total !== '2') {  // on a two-page report Next already reached the last page
+      await page.click('#frTools input[name="last"]');
+      await waitForPage(page, total);
+    }
     result.steps.last = await reportState(page);
     await shot(page, 'last');
     await page.fill('#FrReportPageN', '2');
@@ -148,7 +152,9 @@ async function lookScenario(context, url) {
 
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
 try {
-  const context = await browser.newContext({ viewport: { width: 1100, height: 1300 } });
+  // VIEWPORT=390x844 looks at the pages as a phone shows them.
+  const [width, height] = (process.env.VIEWPORT || '1100x1300').split('x').map(Number);
+  const context = await browser.newContext({ viewport: { width, height }, isMobile: width < 600, hasTouch: width < 600 });
   // The printable page calls print(); headless chromium has no dialog, so note the call instead.
   await context.addInitScript(() => { window.print = () => { window.__printed = true; }; });
   const scenarios = { pages: pagesScenario, form: formScenario, look: lookScenario };

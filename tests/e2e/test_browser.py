@@ -59,6 +59,15 @@ def test_single_document_with_navigator_has_print_and_refresh_only(server):
     assert opened["tables"] >= 1
 
 
+def test_phone_sees_the_whole_page_width_and_the_toolbar(server):
+    server.start()
+    seen = drive("pages", server, "phone", "report=invoices.fr3", env={"VIEWPORT": "390x844"})
+    opened = seen["steps"]["opened"]
+    assert opened["document_width"] <= opened["viewport_width"] + 1
+    assert opened["print_button"] and opened["buttons"]["next"]
+    assert seen["steps"]["next"]["page"] == "2"
+
+
 def test_layered_html5_pages(server):
     server.start()
     seen = drive("pages", server, "html5", "report=invoices.fr3&format=html5")

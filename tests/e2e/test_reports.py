@@ -191,7 +191,6 @@ def test_password_report_asks_for_it_and_runs_with_it(server):
 @pytest.mark.parametrize("query, message", [
     ("report=customers.fr3&format=pdf", "format not available"),  # no PDF filter yet: HTML5, not built either
     ("report=customers.fr3", "format not available"),
-    ("report=orders_by_date.fr3&format=fp3", "Dialog form error: "),  # browsers get no web forms yet
 ])
 def test_results_that_cannot_be_made_answer_500_with_the_reason(server, query, message):
     server.start()

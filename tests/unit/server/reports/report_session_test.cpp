@@ -1,12 +1,14 @@
 // Report runs with the real engine, cache and configuration store, on templates that need no
 // database: what reaches the cache key, what a failed load or a missing password leaves behind,
-// and the native-client dialog hand-over.
+// and the dialog hand-over to the desktop client and to browsers.
 #include "server/reports/report_session.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "engine/model/memo_view.h"
+#include "engine/prepared/prepared_pages.h"
 #include "platform/file_system.h"
 #include "server/reports/report_runs.h"
 #include "server/sessions/server_cache.h"
@@ -27,6 +29,17 @@ const char kEcho[] = R"(<?xml version="1.0" encoding="utf-8"?>
   </TfrxReportPage>
 </TfrxReport>
 )";
+
+// The texts of the memos on the first page of a prepared report file, joined by "|".
+std::string FirstPageTexts(const std::string& fp3_file) {
+  engine::TfrxPreparedPages pages;
+  pages.LoadFromFile(fp3_file);
+  std::string texts;
+  engine::ForEachDescendant(*pages.GetPage(0), [&](const engine::TfrxComponent& c) {
+    if (auto* memo = dynamic_cast<const engine::TfrxCustomMemoView*>(&c)) texts += memo->Text + "|";
+  });
+  return texts;
+}
 
 const char kDialog[] = R"(<TfrxDialogPage Name="Ask" Width="300" Height="200">
     <TfrxEditControl Name="Name" Left="10" Top="10" Width="100" Height="20" Text="nobody"/>
@@ -171,6 +184,68 @@ TEST_F(ReportSessionTest, TerminateEndsARunWaitingAtADialog) {
   const TfrxReportOutputs out = run->WaitForHandOver(1, nullptr);
   EXPECT_FALSE(out.active);
   EXPECT_TRUE(out.result_page == "\\result.frm");  // nothing exported after the dialog
+  EXPECT_EQ(cache->Count(), 0);
+}
+
+const char kBrowserDialog[] = R"(<TfrxDialogPage Name="Page_1" Caption="Who?" Width="300" Height="200">
+    <TfrxEditControl Name="Name" Left="10" Top="10" Width="100" Height="20" Text="nobody"/>
+    <TfrxDateEditControl Name="Day" Left="150" Top="10" Width="100" Height="20" Date="2024-01-31"/>
+    <TfrxRadioButtonControl Name="RadioButton1" Left="10" Top="40" Width="100" Height="20" Checked="True"/>
+    <TfrxRadioButtonControl Name="RadioButton10" Left="10" Top="70" Width="100" Height="20"/>
+    <TfrxButtonControl Name="Ok" Left="10" Top="100" Width="80" Height="24" Caption="OK" ModalResult="mrOk"/>
+  </TfrxDialogPage>)";
+
+TEST_F(ReportSessionTest, BrowserDialogIsAFormWhoseFieldsContinueTheRun) {
+  WriteWholeFile(dir + "reports/ask.fr3",
+                 Template("", kBrowserDialog, "[Name.Text]:[IIF(RadioButton1.Checked, 1, 0)][IIF(RadioButton10.Checked, 1, 0)]"));
+  TfrxReportInputs in = Inputs("ask.fr3");
+  const std::string session = in.session_id;
+  const std::string folder = in.root_path + session;
+  auto run = TfrxReportSession::Create(std::move(in));
+  ASSERT_TRUE(run->Start(runs));
+  const TfrxReportOutputs at_dialog = run->WaitForHandOver(0, nullptr);
+  ASSERT_TRUE(at_dialog.dialog_active);
+  EXPECT_EQ(at_dialog.result_page, "\\form.html");
+  const std::string form = *ReadWholeFile(folder + "/form.html");
+  EXPECT_NE(form.find("<input type=\"hidden\" name=\"report\" value=\"ask.fr3\">"), std::string::npos);
+  EXPECT_NE(form.find("<input type=\"hidden\" name=\"sessionid\" value=\"" + session + "\">"), std::string::npos);
+  EXPECT_NE(form.find("name=\"Page_1_Name\" value=\"nobody\""), std::string::npos);
+  EXPECT_NE(form.find("<input type=\"radio\" name=\"Page_1\" value=\"Page_1_RadioButton10\" >"), std::string::npos);
+
+  int shown = 0;
+  ASSERT_TRUE(run->DeliverAnswer("", {{"report", "'ask.fr3'"}, {"Page_1_Name", "'Zoe'"}, {"Page_1", "'Page_1_RadioButton10'"}},
+                                 &shown));
+  const TfrxReportOutputs done = run->WaitForHandOver(shown, nullptr);
+  EXPECT_FALSE(done.active);
+  EXPECT_EQ(done.report_message, "");
+  ASSERT_FALSE(done.result_page.empty());
+  EXPECT_EQ(FirstPageTexts(folder + "/" + done.result_page.substr(1)), "Zoe:01|");
+}
+
+TEST_F(ReportSessionTest, AnAnswerThatFailsTheReportGetsTheErrorsNotTheFormAgain) {
+  WriteWholeFile(dir + "reports/ask.fr3", Template("", kBrowserDialog, "[Day.Date]"));
+  auto run = TfrxReportSession::Create(Inputs("ask.fr3"));
+  ASSERT_TRUE(run->Start(runs));
+  ASSERT_TRUE(run->WaitForHandOver(0, nullptr).dialog_active);
+  int shown = 0;
+  ASSERT_TRUE(run->DeliverAnswer("", {{"Page_1_Day", "'31.01.2024'"}}, &shown));
+  const TfrxReportOutputs done = run->WaitForHandOver(shown, nullptr);
+  EXPECT_FALSE(done.active);
+  EXPECT_EQ(done.result_page, "");
+  EXPECT_NE(done.report_message.find("Report prepare error: '31.01.2024' is not a valid date"), std::string::npos)
+      << done.report_message;
+}
+
+TEST_F(ReportSessionTest, AFormThatCannotBeWrittenEndsTheRunWithItsReason) {
+  WriteWholeFile(dir + "reports/ask.fr3", Template("", kBrowserDialog, "[Name.Text]"));
+  TfrxReportInputs in = Inputs("ask.fr3");
+  const std::string folder = in.root_path + in.session_id;
+  fs::create_directories(folder + "/form.html");  // a folder where the file should go
+  const TfrxReportOutputs out = Run(std::move(in));
+  EXPECT_FALSE(out.active);
+  EXPECT_FALSE(out.dialog_active);
+  EXPECT_EQ(out.result_page, "");
+  EXPECT_EQ(out.report_message, "Dialog form error: the dialog page Page_1 could not be written");
   EXPECT_EQ(cache->Count(), 0);
 }
 
