@@ -44,8 +44,6 @@ class TfrxHTMLDivExport : public TExportHTMLDivSVGParent {
   // The ".page" rule of the container; made on first use.
   TfrxCSSStyle& PageStyle();
 
-  // Title, else the report's Name option, else its file name without the extension.
-  std::string ReportTitle() const;
 
   bool Start() override;
   void StartPage(const TfrxReportPage& page, int index) override;
