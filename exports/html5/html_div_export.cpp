@@ -147,7 +147,7 @@ void TfrxHTMLDivExport::WriteHead() {
     return;
   }
   Out() << (HTML5 ? "<!doctype html>" : kStrictDoctype) << "\r\n<html>\r\n<head>\r\n<title>"
-        << EscapeHTMLText(Title) << "</title>\r\n"
+        << EscapeHTMLAttribute(Title) << "</title>\r\n"
         << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n";
   if (!EmbeddedCSS)
     Out() << "<link rel=\"stylesheet\" href=\""
