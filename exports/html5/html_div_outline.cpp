@@ -14,6 +14,7 @@ const char kOutlineStyle[] =
     ".outlineNode:hover{text-decoration:underline;}"
     ".drop, .dropM{display:inline-block;width:1em;margin-left:-1em;cursor:pointer;font-family:monospace;}"
     ".blockOutline{position:fixed;left:0;top:0;bottom:0;width:16em;overflow:auto;background:#f4f4f4;"
+    "box-sizing:border-box;padding-top:5mm;"
     "border-right:1px solid #ccc;}"
     ".blockReport{position:relative;margin-left:16em;}"
     ".blockTableOutline{width:100%;}";
