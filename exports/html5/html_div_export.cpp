@@ -136,12 +136,11 @@ void TfrxHTMLDivExport::WriteHead() {
   if (UseTemplates) {
     if (OnGetMainTemplate) {
       std::string text;
-      std::string report_name = Report ? Report->FileName : std::string();
-      report_name = report_name.size() > 4 ? report_name.substr(0, report_name.size() - 4) : std::string();
+      // The page shows the report's name, never the folder the server keeps its templates in.
       std::string frame_folder = FileName;
       for (char& c : frame_folder)
         if (c == '\\') c = '/';
-      OnGetMainTemplate(report_name, frame_folder, MultiPage, Navigation, text);
+      OnGetMainTemplate(Title, frame_folder, MultiPage, Navigation, text);
       Out() << text;
     }
     return;

@@ -10,6 +10,7 @@
 
 #include "engine/export/prepared_pages_builder.h"
 #include "engine/model/memo_view.h"
+#include "engine/model/report.h"
 #include "engine/model/views.h"
 #include "engine/report_error.h"
 #include "exports/html5/html5_div_export.h"
@@ -72,7 +73,7 @@ TEST(Html5Export, DocumentFrameAndPageContainer) {
   ASSERT_NE(style, std::string::npos);
   EXPECT_GT(style, html.find("Hello"));
   EXPECT_NE(html.find("div, img, table{position:absolute;}", style), std::string::npos);
-  EXPECT_NE(html.find(".page{border:1mm solid orange;margin:5mm;box-shadow:3mm 3mm 3mm gray;", style), std::string::npos);
+  EXPECT_NE(html.find(".page{border:1mm solid orange;margin:5mm;background:white;box-shadow:3mm 3mm 3mm gray;", style), std::string::npos);
   EXPECT_TRUE(html.ends_with("</style>\r\n</body>\r\n</html>\r\n"));
 }
 
@@ -367,14 +368,40 @@ TEST(Html5Export, ServerMultiPageHeadFromTheMainTemplateAndPrintScript) {
   TfrxHTML5DivExport filter;
   filter.Server = filter.MultiPage = filter.UseTemplates = filter.Print = true;
   filter.FileName = (dir.path / "result.html").string();
-  filter.OnGetMainTemplate = [](const std::string&, const std::string&, bool, bool, std::string& text) { text = "MAIN"; };
+  filter.Title = "Sales";
+  filter.OnGetMainTemplate = [](const std::string& title, const std::string&, bool, bool, std::string& text) {
+    text = "MAIN " + title;
+  };
   ASSERT_TRUE(ExportPages(pages, filter));
-  EXPECT_EQ(ReadFile(dir.path / "result.html"), "MAIN");
+  EXPECT_EQ(ReadFile(dir.path / "result.html"), "MAIN Sales");
   for (const char* name : {"index.1.html", "index.2.html"}) {
     const std::string page = ReadFile(dir.path / name);
     EXPECT_NE(page.find("<script language=\"javascript\" type=\"text/javascript\"> print();</script>"), std::string::npos);
     EXPECT_NE(page.find("<style>"), std::string::npos) << name;
   }
+}
+
+TEST(Html5Export, TitleIsTheReportNameWithoutItsFolder) {
+  PreparedPagesBuilder b;
+  b.Page();
+  TfrxPreparedPages pages = b.Finish();
+  TfrxReport report;
+  report.FileName = "/srv/site/reports/monthly sales.fr3";
+  std::string main_title;
+  TfrxHTML5DivExport filter;
+  filter.Report = &report;
+  filter.Server = filter.MultiPage = filter.UseTemplates = true;
+  filter.OnGetMainTemplate = [&](const std::string& title, const std::string&, bool, bool, std::string&) {
+    main_title = title;
+  };
+  std::ostringstream out;
+  filter.Stream = &out;
+  ASSERT_TRUE(ExportPages(pages, filter));
+  EXPECT_EQ(main_title, "monthly sales");
+  report.ReportOptions.Name = "Monthly <sales>";
+  TfrxHTML5DivExport standalone;
+  standalone.Report = &report;
+  EXPECT_NE(Export(pages, standalone).find("<title>Monthly &lt;sales&gt;</title>"), std::string::npos);
 }
 
 TEST(Html5Export, StandAloneMultiPageFilesAndNavigation) {
