@@ -436,26 +436,20 @@ void TfrxHTMLDivExport::DiagonalLine(const TfrxLineView& line) {
     case TfrxFrameStyle::fsSquare: dash = std::to_string(w) + " " + std::to_string(w); break;
     default: break;
   }
-  auto class_of = [&](bool styled) {
-    auto css = std::make_unique<TfrxCSSStyle>();
-    css->Add("stroke", color);
-    css->Add("stroke-width", FixedNumber(fw, 2));
-    if (styled) {
-      css->Add("stroke-dasharray", dash);
-      if (style == TfrxFrameStyle::fsDouble) css->Add("stroke-linecap", "square");
-      if (line.ArrowStart || line.ArrowEnd) css->Add("fill", line.ArrowSolid ? color : std::string("transparent"));
-    }
-    return FCSS->Add(std::move(css));
-  };
+  auto css = std::make_unique<TfrxCSSStyle>();
+  css->Add("stroke", color);
+  css->Add("stroke-width", FixedNumber(fw, 2));
+  css->Add("stroke-dasharray", dash);
+  if (style == TfrxFrameStyle::fsDouble) css->Add("stroke-linecap", "square");
+  if (line.ArrowStart || line.ArrowEnd) css->Add("fill", line.ArrowSolid ? color : std::string("transparent"));
+  const std::string cls = FCSS->Add(std::move(css));
   auto num = [](double v) { return TrimmedNumber(v, 3); };
   auto segment = [&](const std::string& cls) {
     return "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" + num(y2) +
            "\" class=\"" + cls + "\"/>";
   };
-  const std::string cls = class_of(true);
   std::string svg = "<svg width=\"100%\" height=\"100%\">";
-  const bool plain = style == TfrxFrameStyle::fsSolid || style == TfrxFrameStyle::fsDouble;
-  if (!plain) svg += segment(class_of(false));
+  // Only the styled line: a solid line of the same colour under it would hide the gaps.
   svg += segment(cls);
   auto arrow = [&](double tail_x, double tail_y, double tip_x, double tip_y) {
     double dx = tip_x - tail_x, dy = tip_y - tail_y;

@@ -233,6 +233,10 @@ TEST(Html5Export, FillsBecomeElementsUnderTheText) {
             std::string::npos)
       << html;
   EXPECT_NE(html.find("background:linear-gradient(to right, white, red);-webkit-background:"), std::string::npos);
+  // The hatched area is filled with the pattern defined just before it.
+  std::smatch pattern;
+  ASSERT_TRUE(std::regex_search(html, pattern, std::regex("<pattern id=\"(SVGUID\\d+)\"")));
+  EXPECT_NE(html.find("fill=\"url(#" + pattern[1].str() + ")\" />"), std::string::npos);
   // The fill comes before the text of the same object.
   std::smatch m;
   ASSERT_TRUE(std::regex_search(html, m, std::regex("<div class=\"(s\\d+)\"[^>]*></div><div class=\"s\\d+\"[^>]*>Solid<")));
@@ -321,6 +325,7 @@ TEST(Html5Export, ShapesAndLinesAsSvg) {
       << html;
   EXPECT_NE(html.find("stroke-dasharray:18 6;fill:black;"), std::string::npos);
   EXPECT_NE(html.find("<line x1=\"0.5\" y1=\"0.5\" x2=\"30.5\" y2=\"40.5\" class=\"s"), std::string::npos);
+  EXPECT_EQ(Count(html, "<line x1="), 1u);  // a dashed line only once, its gaps left open
   EXPECT_NE(html.find("<polygon points=\""), std::string::npos);
   EXPECT_NE(html.find("{border-top:1px solid gray;}"), std::string::npos);
 }
