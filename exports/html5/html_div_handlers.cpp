@@ -436,13 +436,18 @@ void TfrxHTMLDivExport::DiagonalLine(const TfrxLineView& line) {
     case TfrxFrameStyle::fsSquare: dash = std::to_string(w) + " " + std::to_string(w); break;
     default: break;
   }
-  auto css = std::make_unique<TfrxCSSStyle>();
-  css->Add("stroke", color);
-  css->Add("stroke-width", FixedNumber(fw, 2));
-  css->Add("stroke-dasharray", dash);
-  if (style == TfrxFrameStyle::fsDouble) css->Add("stroke-linecap", "square");
-  if (line.ArrowStart || line.ArrowEnd) css->Add("fill", line.ArrowSolid ? color : std::string("transparent"));
-  const std::string cls = FCSS->Add(std::move(css));
+  // Arrow heads take the line's class without its dashes, so a dashed line ends in whole heads.
+  auto class_of = [&](bool dashed) {
+    auto css = std::make_unique<TfrxCSSStyle>();
+    css->Add("stroke", color);
+    css->Add("stroke-width", FixedNumber(fw, 2));
+    if (dashed) css->Add("stroke-dasharray", dash);
+    if (style == TfrxFrameStyle::fsDouble) css->Add("stroke-linecap", "square");
+    if (line.ArrowStart || line.ArrowEnd) css->Add("fill", line.ArrowSolid ? color : std::string("transparent"));
+    return FCSS->Add(std::move(css));
+  };
+  const std::string cls = class_of(true);
+  const std::string head_cls = dash.empty() ? cls : class_of(false);
   auto num = [](double v) { return TrimmedNumber(v, 3); };
   auto segment = [&](const std::string& cls) {
     return "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" + num(y2) +
@@ -461,7 +466,7 @@ void TfrxHTMLDivExport::DiagonalLine(const TfrxLineView& line) {
     auto p = [](double v) { return FixedNumber(v, 1); };
     return std::string("<") + (line.ArrowSolid ? "polygon" : "polyline") + " points=\"" +
            p(bx - uy * line.ArrowWidth) + "," + p(by + ux * line.ArrowWidth) + " " + p(tip_x) + "," + p(tip_y) + " " +
-           p(bx + uy * line.ArrowWidth) + "," + p(by - ux * line.ArrowWidth) + "\" class=\"" + cls + "\"/>";
+           p(bx + uy * line.ArrowWidth) + "," + p(by - ux * line.ArrowWidth) + "\" class=\"" + head_cls + "\"/>";
   };
   if (line.ArrowEnd) svg += arrow(x1, y1, x2, y2);
   if (line.ArrowStart) svg += arrow(x2, y2, x1, y1);

@@ -326,7 +326,10 @@ TEST(Html5Export, ShapesAndLinesAsSvg) {
   EXPECT_NE(html.find("stroke-dasharray:18 6;fill:black;"), std::string::npos);
   EXPECT_NE(html.find("<line x1=\"0.5\" y1=\"0.5\" x2=\"30.5\" y2=\"40.5\" class=\"s"), std::string::npos);
   EXPECT_EQ(Count(html, "<line x1="), 1u);  // a dashed line only once, its gaps left open
-  EXPECT_NE(html.find("<polygon points=\""), std::string::npos);
+  std::smatch head;
+  ASSERT_TRUE(std::regex_search(html, head, std::regex("<polygon points=\"[^\"]+\" class=\"(s\\d+)\"/>")));
+  EXPECT_TRUE(std::regex_search(html, std::regex("\\." + head[1].str() + "\\{stroke:black;stroke-width:1.00;fill:black;\\}")))
+      << "arrow heads are drawn whole";
   EXPECT_NE(html.find("{border-top:1px solid gray;}"), std::string::npos);
 }
 
