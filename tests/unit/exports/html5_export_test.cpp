@@ -46,6 +46,17 @@ TfrxMemoView& Memo(PreparedPagesBuilder& b, double left, double top, const std::
   return memo;
 }
 
+// `count` pages, each with one memo "P0", "P1", ...
+TfrxPreparedPages MemoPages(int count) {
+  PreparedPagesBuilder b;
+  for (int i = 0; i < count; ++i) {
+    b.Page();
+    b.Band<TfrxMasterData>(40, 100);
+    Memo(b, 0, 0, "P" + std::to_string(i));
+  }
+  return b.Finish();
+}
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -366,13 +377,7 @@ TEST(Html5Export, ServerModeStyleSheetOnlyInTheLastPageFile) {
 
 TEST(Html5Export, ServerMultiPageHeadFromTheMainTemplateAndPrintScript) {
   TempDir dir;
-  PreparedPagesBuilder b;
-  for (int i = 0; i < 2; ++i) {
-    b.Page();
-    b.Band<TfrxMasterData>(40, 100);
-    Memo(b, 0, 0, "P" + std::to_string(i));
-  }
-  TfrxPreparedPages pages = b.Finish();
+  TfrxPreparedPages pages = MemoPages(2);
   TfrxHTML5DivExport filter;
   filter.Server = filter.MultiPage = filter.UseTemplates = filter.Print = true;
   filter.FileName = (dir.path / "result.html").string();
@@ -448,13 +453,7 @@ TEST(Html5Export, StandAloneMultiPageFilesAndNavigation) {
 }
 
 TEST(Html5Export, OutlineTreeLinksToMarkersOnThePages) {
-  PreparedPagesBuilder b;
-  for (int i = 0; i < 2; ++i) {
-    b.Page();
-    b.Band<TfrxMasterData>(40, 100);
-    Memo(b, 0, 0, "P" + std::to_string(i));
-  }
-  TfrxPreparedPages pages = b.Finish();
+  TfrxPreparedPages pages = MemoPages(2);
   pages.Outline = {{"Group <A>", 0, 40, 0}, {"Item 1", 0, 60, 1}, {"Item 2", 1, 40, 1}, {"Group B", 1, 80, 0}};
   TfrxHTML5DivExport filter;
   filter.Outline = true;
