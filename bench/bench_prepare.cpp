@@ -3,10 +3,13 @@
 // database of 10,000 and 100,000 order lines, with the pages in memory and, for 100,000 lines,
 // with the file cache (EngineOptions.UseFileCache, MaxMemSize 10). Reports rows per second and
 // the process's peak resident memory while preparing (VmHWM, reset before each run).
+// BM_SaveLongReport writes the prepared 100,000-line report as FP3 (SaveToStream) and reports
+// how far saving raised the peak above the memory the prepared report already held.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,29 +46,40 @@ void GenerateDatabase(const std::string& path, int lines) {
   for (const char* sql : statements) db->Execute(sql, counts);
 }
 
-// Peak resident set size of the process in kB (VmHWM), and its reset (Linux 4.0 and later).
-long PeakResidentKb() {
+// A line of /proc/self/status in kB: VmHWM (peak resident set size) or VmRSS (resident now).
+long StatusKb(const char* key) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
   return -1;
 }
+
+long PeakResidentKb() { return StatusKb("VmHWM:"); }
+long ResidentKb() { return StatusKb("VmRSS:"); }
+
+// The long sample against a generated database of `lines` order lines, removed at the end.
+struct GeneratedLongReport {
+  std::string db_path;
+  rs::db::ConnectionRegistry registry;
+  rs::engine::TfrxReport report;
+  explicit GeneratedLongReport(int lines, const char* prefix)
+      : db_path((fs::temp_directory_path() / (prefix + std::to_string(getpid()) + ".sqlite")).string()) {
+    GenerateDatabase(db_path, lines);
+    registry.Register("demo", {"sqlite3", db_path});
+    report.LoadFromFile(std::string(RS_SOURCE_DIR) + "/site/reports/all_order_lines.fr3");
+    report.SetConnections(&registry);
+  }
+  ~GeneratedLongReport() { fs::remove(db_path); }
+};
 
 void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_PrepareLongReport(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
-  const bool file_cache = state.range(1) != 0;
-  const std::string db_path = (fs::temp_directory_path() / ("bench_prepare_" + std::to_string(getpid()) + ".sqlite")).string();
-  GenerateDatabase(db_path, lines);
-  rs::db::ConnectionRegistry registry;
-  registry.Register("demo", {"sqlite3", db_path});
-
-  rs::engine::TfrxReport report;
-  report.LoadFromFile(std::string(RS_SOURCE_DIR) + "/site/reports/all_order_lines.fr3");
-  report.SetConnections(&registry);
-  report.EngineOptions.UseFileCache = file_cache;
+  GeneratedLongReport long_report(lines, "bench_prepare_");
+  rs::engine::TfrxReport& report = long_report.report;
+  report.EngineOptions.UseFileCache = state.range(1) != 0;
   report.EngineOptions.MaxMemSize = 10;
   ResetPeakResident();
   const long before_kb = PeakResidentKb();
@@ -78,8 +92,35 @@ void BM_PrepareLongReport(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(pages);
   state.counters["peak_MB"] = PeakResidentKb() / 1024.0;
   state.counters["start_MB"] = before_kb / 1024.0;
-  fs::remove(db_path);
 }
+
+void BM_SaveLongReport(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  GeneratedLongReport long_report(lines, "bench_save_");
+  rs::engine::TfrxReport& report = long_report.report;
+  report.EngineOptions.UseFileCache = state.range(1) != 0;
+  if (!report.PrepareReport()) state.SkipWithError(report.ErrorsText().c_str());
+  size_t bytes = 0;
+  long held_kb = 0, peak_kb = 0;
+  for (auto _ : state) {
+    ResetPeakResident();
+    held_kb = ResidentKb();
+    const std::string fp3 = report.PreparedPages().SaveToStream();
+    bytes = fp3.size();
+    peak_kb = std::max(peak_kb, PeakResidentKb());
+  }
+  state.counters["fp3_MB"] = static_cast<double>(bytes) / (1 << 20);
+  state.counters["held_MB"] = held_kb / 1024.0;
+  state.counters["peak_MB"] = peak_kb / 1024.0;
+  state.counters["saving_MB"] = (peak_kb - held_kb) / 1024.0;
+}
+
+BENCHMARK(BM_SaveLongReport)
+    ->ArgNames({"lines", "file_cache"})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK(BM_PrepareLongReport)
     ->ArgNames({"lines", "file_cache"})

@@ -64,11 +64,11 @@ const std::unordered_map<std::string, Builtin>& Table() {
        }},
       {"DATETOSTR", [](const Args& a, const ExpressionContext&) {
          NeedArgs("DateToStr", a, 1, 1);
-         return Value::Text(FormatDateTime(DefaultFormatSettings().short_date_format, a[0].AsDateTime()));
+         return Value::Text(FormatDateTime(CurrentFormatSettings().short_date_format, a[0].AsDateTime()));
        }},
       {"TIMETOSTR", [](const Args& a, const ExpressionContext&) {
          NeedArgs("TimeToStr", a, 1, 1);
-         return Value::Text(FormatDateTime(DefaultFormatSettings().long_time_format, a[0].AsDateTime()));
+         return Value::Text(FormatDateTime(CurrentFormatSettings().long_time_format, a[0].AsDateTime()));
        }},
       {"DATETIMETOSTR", [](const Args& a, const ExpressionContext&) {
          NeedArgs("DateTimeToStr", a, 1, 1);

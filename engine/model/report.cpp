@@ -24,7 +24,8 @@ TfrxReport::TfrxReport(const TfrxReport& other)
       prepared_pages_(std::make_unique<TfrxPreparedPages>()),
       dialog_handler_(other.dialog_handler_),
       connections_(other.connections_),
-      measurer_(other.measurer_) {}
+      measurer_(other.measurer_),
+      format_settings_(other.format_settings_) {}
 
 TfrxReport::~TfrxReport() = default;
 
@@ -87,8 +88,10 @@ std::string TfrxReport::SaveToString() const { return WriteTemplate(*this); }
 
 bool TfrxReport::PrepareReport(bool clear_last_report) {
   terminated_ = false;
+  dialog_cancelled_ = false;
   Errors.clear();
   if (clear_last_report) prepared_pages_->Clear();
+  ScopedFormatSettings locale(format_settings_ ? &*format_settings_ : nullptr);
   return RunBandEngine(*this);
 }
 

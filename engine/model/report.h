@@ -9,9 +9,11 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/expr/format_settings.h"
 #include "engine/model/component.h"
 #include "engine/model/variables.h"
 
@@ -75,6 +77,10 @@ class TfrxReport final : public TfrxComponent {
   bool PrepareReport(bool clear_last_report = true);
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
+  // True when the last preparation stopped because a dialog page was answered with cancel: no
+  // pages and no errors, nothing to show but that the user changed their mind.
+  bool DialogCancelled() const { return dialog_cancelled_; }
+  void SetDialogCancelled() { dialog_cancelled_ = true; }
 
   TfrxPreparedPages& PreparedPages() { return *prepared_pages_; }
   const TfrxPreparedPages& PreparedPages() const { return *prepared_pages_; }
@@ -94,6 +100,11 @@ class TfrxReport final : public TfrxComponent {
   void SetTextMeasurer(std::shared_ptr<const TextMeasurer> measurer);
   const TextMeasurer& Measurer() const { return *measurer_; }
 
+  // Locale values for this report's preparation (formats, separators, dates); nullopt: the
+  // process-wide defaults. They apply to the preparing thread while PrepareReport runs.
+  void SetFormatSettings(std::optional<FormatSettings> settings) { format_settings_ = std::move(settings); }
+  const std::optional<FormatSettings>& GetFormatSettings() const { return format_settings_; }
+
   std::string ErrorsText() const;  // one error per line
   // Records an error: raises ReportError unless SilentMode.
   void AddError(const std::string& message);
@@ -104,6 +115,8 @@ class TfrxReport final : public TfrxComponent {
   const db::ConnectionRegistry* connections_ = nullptr;
   std::shared_ptr<const TextMeasurer> measurer_;
   std::atomic<bool> terminated_{false};
+  bool dialog_cancelled_ = false;
+  std::optional<FormatSettings> format_settings_;
 };
 
 }  // namespace rs::engine

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/data/dataset.h"
 #include "engine/expr/expression_error.h"
@@ -16,7 +17,9 @@
 #include "engine/model/query.h"
 #include "engine/model/report.h"
 #include "engine/model/views.h"
+#include "engine/prepare/band_split.h"
 #include "engine/prepare/band_tree.h"
+#include "engine/prepare/dialog_events.h"
 #include "engine/prepare/memo_xml_cache.h"
 #include "engine/prepared/prepared_pages.h"
 #include "engine/template/component_xml.h"
@@ -52,11 +55,7 @@ struct Aggregate {
   }
 };
 
-// A band as printed: its copy (position, height) and its views already as XML.
-struct PrintedBand {
-  std::unique_ptr<TfrxBand> band;
-  std::string views_xml;
-};
+constexpr double kEpsilon = 1e-6;
 
 struct QueryState {
   TfrxQuery* query = nullptr;
@@ -158,9 +157,14 @@ class BandEngine final : public ExpressionContext {
     for (const auto& child : report_.Children()) {
       auto* dialog = dynamic_cast<TfrxDialogPage*>(child.get());
       if (!dialog || !dialog->Visible || dialog->Children().empty()) continue;
+      RunDialogEvent(dialog->Name + ".OnActivate", dialog->OnActivate, report_, *this, pascal_);
       if (report_.GetDialogHandler()) report_.GetDialogHandler()(*dialog);
       if (report_.Terminated()) throw Terminated{};
-      if (dialog->ModalResult == TfrxModalResult::mrCancel) return false;
+      RunDialogEvent(dialog->Name + ".OnDeactivate", dialog->OnDeactivate, report_, *this, pascal_);
+      if (dialog->ModalResult == TfrxModalResult::mrCancel) {
+        report_.SetDialogCancelled();
+        return false;
+      }
     }
     return true;
   }
@@ -265,27 +269,48 @@ class BandEngine final : public ExpressionContext {
     report_.PreparedPages().Clear();
     for (auto& [name, q] : queries_)
       if (!q->fixed) q->dataset.Close();
+    std::vector<TfrxReportPage*> pages;
     for (const auto& child : report_.Children()) {
       auto* page = dynamic_cast<TfrxReportPage*>(child.get());
-      if (!page || !page->Visible) continue;
-      RunPage(*page);
+      if (page && page->Visible) pages.push_back(page);
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+      const bool continues = i > 0 && pages[i]->PrintOnPreviousPage;
+      const bool continued = i + 1 < pages.size() && pages[i + 1]->PrintOnPreviousPage;
+      RunPage(*pages[i], continues, continued);
     }
   }
 
-  void RunPage(TfrxReportPage& page) {
+  // With PrintOnPreviousPage a report page goes on below the last band of the page before it,
+  // on that page, instead of starting a new one; the page footer there is the later page's.
+  void RunPage(TfrxReportPage& page, bool continues, bool continued) {
     template_page_ = &page;
     layout_ = BuildPageLayout(page);
     aggregates_.clear();
     compiled_.clear();
     PrepareAggregates(page);
-    first_page_of_template_ = true;
     columns_ = std::max(page.Columns, 1);
     column_width_ = page.ColumnWidth > 0 ? page.ColumnWidth * kUnitsPerMm : page.PrintableWidth() / columns_;
-    StartPage();
-    if (layout_.title && !page.TitleBeforeHeader) ShowBand(*layout_.title);
+    if (continues) {
+      first_page_of_template_ = false;
+      bottom_ = BottomOfContent();
+      column_ = 0;
+      column_header_top_ = columns_top_ = y_;
+    } else {
+      first_page_of_template_ = true;
+      StartPage();
+    }
+    if (layout_.title && (continues || !page.TitleBeforeHeader)) ShowBand(*layout_.title);
     for (auto& master : layout_.masters) RunData(*master);
     if (layout_.summary) ShowBand(*layout_.summary);
-    EndPage(true);
+    if (!continued) EndPage(true);
+  }
+
+  double BottomOfContent() const {
+    double bottom = template_page_->PrintableBottom();
+    if (layout_.page_footer) bottom -= layout_.page_footer->Height;
+    if (layout_.column_footer) bottom -= layout_.column_footer->Height;
+    return bottom;
   }
 
   void StartPage() {
@@ -304,9 +329,7 @@ class BandEngine final : public ExpressionContext {
     page_->MirrorMargins = t.MirrorMargins;
     page_->UpdateSize();
     y_ = t.PrintableTop();
-    bottom_ = t.PrintableBottom();
-    if (layout_.page_footer) bottom_ -= layout_.page_footer->Height;
-    if (layout_.column_footer) bottom_ -= layout_.column_footer->Height;
+    bottom_ = BottomOfContent();
     const bool first = first_page_of_template_;
     first_page_of_template_ = false;
     if (first && layout_.title && template_page_->TitleBeforeHeader) ShowBand(*layout_.title);
@@ -326,6 +349,7 @@ class BandEngine final : public ExpressionContext {
   }
 
   void NextColumn() {
+    SettleKept();
     if (layout_.column_footer) ShowBandAt(*layout_.column_footer, y_);
     ++column_;
     y_ = layout_.column_header ? column_header_top_ : columns_top_;
@@ -353,59 +377,76 @@ class BandEngine final : public ExpressionContext {
   }
 
   void NewPage() {
+    SettleKept();
     EndPage(false);
     StartPage();
   }
 
   // ---- data bands ---------------------------------------------------------------------------
 
-  void RunData(DataNode& node) {
+  // Opens the band's dataset for the current master record (a detail opens anew for each master
+  // record, with the master's values); returns its number of rows.
+  size_t OpenRows(const TfrxDataBand& band) {
+    if (band.DataSet.empty()) return static_cast<size_t>(std::max(band.RowCount, 0));
+    QueryState* q = FindQuery(band.DataSet);
+    if (!q) throw ReportError("band " + band.Name + ": there is no dataset named " + band.DataSet);
+    if (!q->fixed || !q->dataset.Active()) OpenQueryState(*q);
+    return q->dataset.RecordCount();
+  }
+
+  size_t OpenedRows(const TfrxDataBand& band) {
+    if (band.DataSet.empty()) return static_cast<size_t>(std::max(band.RowCount, 0));
+    return FindQuery(band.DataSet)->dataset.RecordCount();
+  }
+
+  // A master record whose details are all empty is left out unless PrintIfDetailEmpty says
+  // otherwise; the details opened for the question stay open for printing.
+  bool OpenDetailsOf(DataNode& node, bool& opened) {
+    opened = !node.band->PrintIfDetailEmpty && !node.details.empty();
+    if (!opened) return true;
+    bool any = false;
+    for (auto& detail : node.details) any = OpenRows(*detail->band) > 0 || any;
+    return any;
+  }
+
+  void RunData(DataNode& node, bool opened = false) {
     TfrxDataBand& band = *node.band;
-    DataSet* ds = nullptr;
-    size_t rows = static_cast<size_t>(std::max(band.RowCount, 0));
-    if (!band.DataSet.empty()) {
-      QueryState* q = FindQuery(band.DataSet);
-      if (!q) throw ReportError("band " + band.Name + ": there is no dataset named " + band.DataSet);
-      // A detail opens anew for each master record, with the master's values.
-      if (!q->fixed || !q->dataset.Active()) OpenQueryState(*q);
-      ds = &q->dataset;
-      rows = ds->RecordCount();
-    }
+    const size_t rows = opened ? OpenedRows(band) : OpenRows(band);
     if (rows == 0) return;
+    DataSet* ds = band.DataSet.empty() ? nullptr : &FindQuery(band.DataSet)->dataset;
     const int saved_line = line_;
     if (node.header) {
       ShowBand(*node.header);
       if (node.header->ReprintOnNewPage) reprint_on_new_page_.push_back(node.header);
     }
-    std::vector<Value> group_values(node.groups.size());
-    size_t open_from = 0;  // groups from this level down open at the next record
+    const size_t levels = node.groups.size();
+    std::vector<char> group_open(levels, 0);
+    std::vector<Value> group_values(levels);
+    int printed = 0;
     for (size_t row = 0; row < rows; ++row) {
       if (report_.Terminated()) throw Terminated{};
       if (ds) ds->SetRecNo(row);
-      line_ = static_cast<int>(row) + 1;
-      // Groups open at the first record and again after they closed.
-      for (size_t g = 0; g < node.groups.size(); ++g) {
-        if (open_from <= g) {
-          TfrxGroupHeader& gh = *node.groups[g];
-          if (gh.StartNewPage && y_ > content_top_) NewPage();
-          ShowBand(gh);
-          if (gh.ReprintOnNewPage) reprint_on_new_page_.push_back(&gh);
-        }
+      line_ = printed + 1;
+      for (size_t g = 0; g < levels; ++g) group_values[g] = GroupValue(*node.groups[g]);
+      bool details_open = false;
+      if (OpenDetailsOf(node, details_open)) {
+        // Groups open at the first printed record and again after they closed.
+        for (size_t g = 0; g < levels; ++g)
+          if (!group_open[g]) OpenGroup(*node.groups[g]), group_open[g] = 1;
+        ++printed;
+        if (band.KeepTogether) BeginKeep();
+        Accumulate(band);
+        ShowBand(band);
+        for (auto& detail : node.details) RunData(*detail, details_open);
+        if (band.KeepTogether) EndKeep();
       }
-      open_from = node.groups.size();
-      for (size_t g = 0; g < node.groups.size(); ++g) group_values[g] = GroupValue(*node.groups[g]);
-
-      Accumulate(band);
-      ShowBand(band);
-      for (auto& detail : node.details) RunData(*detail);
-
       // Which groups end after this record: look one record ahead.
-      size_t close_from = node.groups.size();
+      size_t close_from = levels;
       if (row + 1 >= rows) {
         close_from = 0;
-      } else if (!node.groups.empty()) {
+      } else if (levels > 0) {
         if (ds) ds->SetRecNo(row + 1);
-        for (size_t g = 0; g < node.groups.size(); ++g) {
+        for (size_t g = 0; g < levels; ++g) {
           if (!(GroupValue(*node.groups[g]) == group_values[g])) {
             close_from = g;
             break;
@@ -413,15 +454,27 @@ class BandEngine final : public ExpressionContext {
         }
         if (ds) ds->SetRecNo(row);
       }
-      for (size_t g = node.groups.size(); g-- > close_from;) {
-        Unrepeat(node.groups[g]);
-        if (node.group_footers[g]) ShowBand(*node.group_footers[g]);
+      for (size_t g = levels; g-- > close_from;) {
+        if (group_open[g]) CloseGroup(node, g);
+        group_open[g] = 0;
       }
-      open_from = close_from;
     }
     if (node.header) Unrepeat(node.header);
     if (node.footer) ShowBand(*node.footer);
     line_ = saved_line;
+  }
+
+  void OpenGroup(TfrxGroupHeader& gh) {
+    if (gh.StartNewPage && y_ > content_top_) NewPage();
+    if (gh.KeepTogether) BeginKeep();
+    ShowBand(gh);
+    if (gh.ReprintOnNewPage) reprint_on_new_page_.push_back(&gh);
+  }
+
+  void CloseGroup(DataNode& node, size_t g) {
+    Unrepeat(node.groups[g]);
+    if (node.group_footers[g]) ShowBand(*node.group_footers[g]);
+    if (node.groups[g]->KeepTogether) EndKeep();
   }
 
   Value GroupValue(const TfrxGroupHeader& gh) {
@@ -567,35 +620,40 @@ class BandEngine final : public ExpressionContext {
     }
   }
 
+  static bool IsPageBand(BandKind kind) {
+    return kind == BandKind::PageHeader || kind == BandKind::PageFooter || kind == BandKind::ColumnHeader ||
+           kind == BandKind::ColumnFooter || kind == BandKind::Overlay;
+  }
+
+  const TfrxBand* ChildOf(const TfrxBand& band) const {
+    if (band.Child.empty()) return nullptr;
+    auto* child = dynamic_cast<const TfrxBand*>(template_page_->FindObject(band.Child));
+    return child && child != &band && child->Kind() == BandKind::Child ? child : nullptr;
+  }
+
   void ShowBand(const TfrxBand& band) {
     if (!band.Visible) return;
     const BandKind kind = band.Kind();
-    const bool page_band = kind == BandKind::PageHeader || kind == BandKind::PageFooter ||
-                           kind == BandKind::ColumnHeader || kind == BandKind::ColumnFooter || kind == BandKind::Overlay;
+    const bool page_band = IsPageBand(kind);
     if (!page_band && band.StartNewPage && y_ > content_top_) NewPage();
+    const TfrxBand* child = ChildOf(band);
+    const bool keep_child = child && band.KeepChild && !page_band;
+    if (keep_child) BeginKeep();
     PrintedBand out = Instantiate(band);
-    if (!page_band && y_ + out.band->Height > bottom_ + 1e-6) {
-      if (ColumnPlaced(kind) && column_ + 1 < columns_ && y_ > columns_top_ + 1e-6) {
-        NextColumn();
-        out = Instantiate(band);  // again: column totals changed
-      } else if (y_ > content_top_) {
-        NewPage();
-        out = Instantiate(band);  // again: page numbers and page totals changed
-      }
-    }
-    Place(std::move(out), band, y_);
-    if (!page_band) {
-      y_ += last_height_;
-      if (kind == BandKind::ReportTitle && column_ == 0) columns_top_ = y_;  // the title spans the columns
-    } else if (kind != BandKind::PageFooter && kind != BandKind::ColumnFooter && kind != BandKind::Overlay) {
-      y_ += last_height_;
+    if (page_band) {
+      Place(std::move(out), band, y_);
+      if (kind == BandKind::PageHeader || kind == BandKind::ColumnHeader) y_ += last_height_;
+    } else if (Keeping()) {
+      Keep(std::move(out), band);
+    } else {
+      Flow(std::move(out), band, true);
     }
     ResetAggregatesOf(band);
-    if (!band.Child.empty()) {
-      auto* child = dynamic_cast<TfrxBand*>(template_page_->FindObject(band.Child));
-      if (child && child != &band && child->Kind() == BandKind::Child && ++child_depth_ < 16) ShowBand(*child);
-      if (child_depth_ > 0) --child_depth_;
+    if (child) {
+      if (++child_depth_ < 16) ShowBand(*child);
+      --child_depth_;
     }
+    if (keep_child) EndKeep();
   }
 
   void ShowBandAt(const TfrxBand& band, double top) {
@@ -604,25 +662,161 @@ class BandEngine final : public ExpressionContext {
     ResetAggregatesOf(band);
   }
 
+  // Whether a band at `from_y` that does not fit can go to another column or page: not when it
+  // already stands at the top of an empty one.
+  bool CanAdvance(BandKind kind, double from_y) const {
+    return (ColumnPlaced(kind) && column_ + 1 < columns_ && from_y > columns_top_ + kEpsilon) || from_y > content_top_;
+  }
+
+  // Goes on in the next column, or on the next page after the last column.
+  void Advance(BandKind kind) {
+    if (ColumnPlaced(kind) && column_ + 1 < columns_ && y_ > columns_top_ + kEpsilon)
+      NextColumn();
+    else
+      NewPage();
+  }
+
+  // Places a band at the current position; one that does not fit goes to the next column or page
+  // (printed again there when it may be: page numbers and page totals changed), or is cut across
+  // them when it allows splitting.
+  void Flow(PrintedBand out, const TfrxBand& band, bool print_again) {
+    const BandKind kind = band.Kind();
+    if (y_ + out.Height() > bottom_ + kEpsilon) {
+      if (band.AllowSplit && !out.views.empty()) return FlowSplit(std::move(out), band);
+      if (CanAdvance(kind, y_)) {
+        Advance(kind);
+        if (print_again) out = Instantiate(band);
+      }
+    }
+    Place(std::move(out), band, y_);
+    y_ += last_height_;
+  }
+
+  void FlowSplit(PrintedBand out, const TfrxBand& band) {
+    while (y_ + out.Height() > bottom_ + kEpsilon) {
+      if (std::optional<PrintedBand> first = SplitBand(out, bottom_ - y_, report_.Measurer())) {
+        Place(std::move(*first), band, y_);
+        y_ += last_height_;
+      } else if (!CanAdvance(band.Kind(), y_)) {
+        break;  // not even a line of it fits on an empty page: it prints whole, past the bottom
+      }
+      Advance(band.Kind());
+    }
+    Place(std::move(out), band, y_);
+    y_ += last_height_;
+  }
+
+  // ---- keeping bands together ---------------------------------------------------------------
+  // A kept block (a group with KeepTogether, a data band with KeepTogether and its details, a
+  // band with KeepChild and its child) prints as usual, but its bands wait instead of going onto
+  // the page. When the block ends and it all fitted, they are placed where they were printed.
+  // When it does not fit and did not start at the top of an empty page (or column), printing goes
+  // on past the bottom: a block that ends within the height of an empty page then moves whole to
+  // the next one; once it is taller than that, moving would not help, and its bands flow from
+  // where it started, breaking pages as usual. Blocks inside a block are part of it.
+
+  struct KeptBand {
+    PrintedBand printed;
+    const TfrxBand* source;
+    double top;
+  };
+
+  struct KeepBlock {
+    bool active = false;
+    int depth = 0;            // keep_depth_ of the band that opened the block
+    double top = 0;
+    bool overflow = false;    // printed past the bottom: the block has to move or flow
+    size_t reprints = 0;      // reprint_on_new_page_ entries from before the block
+    std::vector<KeptBand> bands;
+  };
+
+  bool Keeping() const { return keep_.active; }
+
+  void BeginKeep() {
+    ++keep_depth_;
+    if (keep_.active) return;
+    keep_ = KeepBlock{};
+    keep_.active = true;
+    keep_.depth = keep_depth_;
+    keep_.top = y_;
+    keep_.reprints = reprint_on_new_page_.size();
+  }
+
+  void EndKeep() {
+    if (keep_.active && keep_.depth == keep_depth_) {
+      if (keep_.overflow)
+        MoveKept();
+      else
+        SettleKept();
+    }
+    --keep_depth_;
+  }
+
+  void Keep(PrintedBand out, const TfrxBand& band) {
+    const double height = out.Height();
+    if (!keep_.overflow && y_ + height > bottom_ + kEpsilon) {
+      if (!CanAdvance(band.Kind(), keep_.top)) {
+        SettleKept();  // the block began on an empty page: moving it would not help
+        return Flow(std::move(out), band, true);
+      }
+      keep_.overflow = true;
+    }
+    if (keep_.overflow && y_ + height - keep_.top > bottom_ - AreaTop() + kEpsilon) {
+      FlowKept();
+      return Flow(std::move(out), band, true);
+    }
+    keep_.bands.push_back({std::move(out), &band, y_});
+    y_ += height;
+  }
+
+  double AreaTop() const { return columns_ > 1 ? columns_top_ : content_top_; }
+
+  // Ends the block: its waiting bands are placed where they were printed, or flow from the
+  // block's top when it ran past the bottom. Called before any column or page break.
+  void SettleKept() {
+    if (!keep_.active) return;
+    if (keep_.overflow) return FlowKept();
+    KeepBlock block = std::exchange(keep_, KeepBlock{});
+    for (KeptBand& kept : block.bands) Place(std::move(kept.printed), *kept.source, kept.top);
+  }
+
+  void FlowKept() {
+    KeepBlock block = std::exchange(keep_, KeepBlock{});
+    y_ = block.top;
+    for (KeptBand& kept : block.bands) Flow(std::move(kept.printed), *kept.source, false);
+  }
+
+  void MoveKept() {
+    KeepBlock block = std::exchange(keep_, KeepBlock{});
+    if (block.bands.empty()) return;
+    y_ = block.top;
+    // Headers that repeat on new pages and were opened inside the block move with it; the new
+    // page must not print them a second time.
+    const size_t before = std::min(block.reprints, reprint_on_new_page_.size());
+    std::vector<const TfrxBand*> opened(reprint_on_new_page_.begin() + before, reprint_on_new_page_.end());
+    reprint_on_new_page_.resize(before);
+    Advance(block.bands.front().source->Kind());
+    reprint_on_new_page_.insert(reprint_on_new_page_.end(), opened.begin(), opened.end());
+    for (KeptBand& kept : block.bands) Flow(std::move(kept.printed), *kept.source, false);
+  }
+
+  // ---- placing printed bands ----------------------------------------------------------------
+
   void Place(PrintedBand printed, const TfrxBand& source, double top) {
     TfrxBand& out = *printed.band;
     out.Left = template_page_->PrintableLeft() + source.Left + (ColumnPlaced(source.Kind()) ? column_ * column_width_ : 0);
     out.Top = top;
     last_height_ = out.Height;
+    if (source.Kind() == BandKind::ReportTitle && column_ == 0) columns_top_ = top + out.Height;  // spans the columns
     if (!final_pass_) return;  // outline, anchors and the page's XML are the final pass's
-    if (!source.OutlineText.empty()) {
-      try {
-        const Value text = EvaluateText(source.OutlineText, *this, pascal_);
-        report_.PreparedPages().Outline.push_back({text.AsText(), page_count_ - 1, top, 0});
-      } catch (const ReportError& e) {
-        throw ReportError("band " + source.Name + ", outline text: " + e.what());
-      }
-    }
+    if (printed.outline_text)
+      report_.PreparedPages().Outline.push_back({std::move(*printed.outline_text), page_count_ - 1, top, 0});
     for (const auto& child : source.Children()) {
       auto* view = dynamic_cast<const TfrxView*>(child.get());
       if (view && view->Visible && !view->Anchor.empty())
         report_.PreparedPages().Anchors.push_back({view->Anchor, page_count_ - 1, top + view->Top});
     }
+    for (const auto& view : printed.views) AppendComponentXml(printed.views_xml, *view);
     AppendElement(page_xml_, out, printed.views_xml);
   }
 
@@ -638,31 +832,41 @@ class BandEngine final : public ExpressionContext {
     AppendComponentXmlEnd(out, component);
   }
 
-  // A printed copy of the band: texts evaluated, memos stretched, hidden views left out; its
-  // views are written to XML at once (final pass). The counting pass of a two-pass report needs
-  // only the heights: a band that cannot stretch is not filled in then.
+  // A printed copy of the band: texts evaluated, memos stretched, hidden views left out. Its
+  // views are written to XML at once (final pass), or kept as objects when the band may be cut
+  // across pages. The counting pass of a two-pass report needs only the heights: a band that
+  // cannot change its height is not filled in then.
   PrintedBand Instantiate(const TfrxBand& band) {
-    PrintedBand out{std::unique_ptr<TfrxBand>(static_cast<TfrxBand*>(BandPrototype(band).Clone().release())), {}};
-    if (!final_pass_ && !band.Stretched) return out;
+    PrintedBand out;
+    out.band.reset(static_cast<TfrxBand*>(BandPrototype(band).Clone().release()));
+    if (!final_pass_ && !band.Stretched && !band.AllowSplit) return out;
     double height = band.Height;
     for (const auto& child : band.Children()) {
       auto* view = dynamic_cast<TfrxView*>(child.get());
       if (!view || !view->Visible) continue;
       try {
-        height = std::max(height, PrintView(*view, band, out.views_xml));
+        height = std::max(height, PrintView(*view, band, out));
       } catch (const ReportError& e) {
         throw ReportError(view->Name + ": " + e.what());
       }
     }
     out.band->Height = band.Stretched ? height : band.Height;
+    if (final_pass_ && !band.OutlineText.empty()) {
+      try {
+        out.outline_text = EvaluateText(band.OutlineText, *this, pascal_).AsText();
+      } catch (const ReportError& e) {
+        throw ReportError("band " + band.Name + ", outline text: " + e.what());
+      }
+    }
     return out;
   }
 
-  // Evaluates one view for printing and appends its XML (final pass); returns its bottom.
-  double PrintView(TfrxView& view, const TfrxBand& band, std::string& xml) {
-    if (final_pass_) {
+  // Evaluates one view for printing and adds it to the printed band; returns its bottom.
+  double PrintView(TfrxView& view, const TfrxBand& band, PrintedBand& out) {
+    const bool as_object = band.AllowSplit;
+    if (final_pass_ && !as_object) {
       if (const MemoXmlCache::Entry* entry = memo_xml_.Find(view, band)) {
-        entry->Append(xml, MemoText(static_cast<TfrxCustomMemoView&>(view)));
+        entry->Append(out.views_xml, MemoText(static_cast<TfrxCustomMemoView&>(view)));
         return view.Top + view.Height;
       }
     }
@@ -670,7 +874,10 @@ class BandEngine final : public ExpressionContext {
     auto& printed = static_cast<TfrxView&>(*copy);
     EvaluateView(view, printed);
     const double bottom = Stretch(printed, band);
-    if (final_pass_) AppendComponentXml(xml, printed);
+    if (as_object)
+      out.views.push_back(std::move(copy));
+    else if (final_pass_)
+      AppendComponentXml(out.views_xml, printed);
     return bottom;
   }
 
@@ -762,6 +969,8 @@ class BandEngine final : public ExpressionContext {
   int variable_depth_ = 0;
   int open_depth_ = 0;
   int child_depth_ = 0;
+  int keep_depth_ = 0;
+  KeepBlock keep_;
   double y_ = 0, bottom_ = 0, content_top_ = 0, last_height_ = 0;
   int columns_ = 1, column_ = 0;
   double column_width_ = 0;

@@ -1,5 +1,6 @@
 #include "engine/prepared/fp3.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -25,8 +26,7 @@ uint64_t GetLe(std::string_view in, size_t pos, int bytes) {
   return v;
 }
 
-uint32_t Crc32(std::string_view data) {
-  uLong crc = crc32(0L, Z_NULL, 0);
+uint32_t Crc32(uLong crc, std::string_view data) {
   size_t pos = 0;
   while (pos < data.size()) {
     const uInt chunk = static_cast<uInt>(std::min<size_t>(data.size() - pos, 1u << 30));
@@ -36,23 +36,76 @@ uint32_t Crc32(std::string_view data) {
   return static_cast<uint32_t>(crc);
 }
 
+uint32_t Crc32(std::string_view data) { return Crc32(crc32(0L, Z_NULL, 0), data); }
+
+void PatchLe(std::string& out, size_t at, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
 [[noreturn]] void Damaged(const std::string& why) { throw ReportError("damaged prepared report: " + why); }
 
 }  // namespace
 
+struct Fp3Writer::Deflater {
+  z_stream zs{};
+  ~Deflater() { deflateEnd(&zs); }
+};
+
+// Level 6 with zlib's default window and memory: what compress2 used before the XML was streamed,
+// so files keep their bytes.
+Fp3Writer::Fp3Writer(std::string& out)
+    : out_(out), header_at_(out.size()), crc_(static_cast<uint32_t>(crc32(0L, Z_NULL, 0))), deflater_(new Deflater) {
+  out_.append(kSignature, sizeof kSignature);
+  PutLe(out_, kFp3Version, 4);
+  PutLe(out_, 0, 4);
+  PutLe(out_, 0, 8);  // length and CRC-32 follow at Finish
+  PutLe(out_, 0, 4);
+  if (deflateInit(&deflater_->zs, 6) != Z_OK) throw ReportError("cannot compress the prepared report");
+}
+
+Fp3Writer::~Fp3Writer() = default;
+
+void Fp3Writer::Add(std::string_view xml) {
+  length_ += xml.size();
+  crc_ = Crc32(crc_, xml);
+  while (!xml.empty()) {
+    const uInt chunk = static_cast<uInt>(std::min<size_t>(xml.size(), 1u << 30));
+    deflater_->zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(xml.data()));
+    deflater_->zs.avail_in = chunk;
+    Run(Z_NO_FLUSH);
+    xml.remove_prefix(chunk);
+  }
+}
+
+void Fp3Writer::Finish() {
+  deflater_->zs.avail_in = 0;
+  Run(Z_FINISH);
+  PatchLe(out_, header_at_ + 16, length_, 8);
+  PatchLe(out_, header_at_ + 24, crc_, 4);
+}
+
+// Deflates what is in the input into the output, growing it in steps, until the input is used
+// up (or, finishing, the stream is complete).
+void Fp3Writer::Run(int flush) {
+  z_stream& zs = deflater_->zs;
+  while (true) {
+    const size_t used = out_.size();
+    out_.resize(used + 64 * 1024);
+    zs.next_out = reinterpret_cast<Bytef*>(out_.data() + used);
+    zs.avail_out = 64 * 1024;
+    const int rc = deflate(&zs, flush);
+    out_.resize(out_.size() - zs.avail_out);
+    if (rc == Z_STREAM_ERROR) throw ReportError("cannot compress the prepared report");
+    if (flush == Z_FINISH ? rc == Z_STREAM_END : (zs.avail_in == 0 && zs.avail_out != 0)) return;
+  }
+}
+
 std::string EncodeFp3(std::string_view xml) {
-  std::string out(kSignature, sizeof kSignature);
-  PutLe(out, kFp3Version, 4);
-  PutLe(out, 0, 4);
-  PutLe(out, xml.size(), 8);
-  PutLe(out, Crc32(xml), 4);
-  uLongf bound = compressBound(static_cast<uLong>(xml.size()));
-  std::string packed(bound, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &bound, reinterpret_cast<const Bytef*>(xml.data()),
-                static_cast<uLong>(xml.size()), 6) != Z_OK)
-    throw ReportError("cannot compress the prepared report");
-  packed.resize(bound);
-  return out + packed;
+  std::string out;
+  Fp3Writer writer(out);
+  writer.Add(xml);
+  writer.Finish();
+  return out;
 }
 
 std::string DecodeFp3(std::string_view bytes) {

@@ -3,12 +3,38 @@
 // uint64 length of the XML, uint32 CRC-32 of the XML, then the zlib stream. See docs/FP3.md.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace rs::engine {
 
 constexpr unsigned kFp3Version = 1;
+
+// Writes the container while the XML comes piece by piece (a prepared report page by page), so
+// the whole XML is never held in memory: the length and CRC-32 go into the header at Finish.
+// The bytes do not depend on how the XML is cut into pieces.
+class Fp3Writer {
+ public:
+  explicit Fp3Writer(std::string& out);  // appends the container to out, which must outlive the writer
+  ~Fp3Writer();
+  Fp3Writer(const Fp3Writer&) = delete;
+  Fp3Writer& operator=(const Fp3Writer&) = delete;
+
+  void Add(std::string_view xml);  // raises ReportError when compression fails
+  void Finish();                   // completes the stream and the header; nothing may follow
+
+ private:
+  struct Deflater;
+  void Run(int flush);
+
+  std::string& out_;
+  size_t header_at_;
+  uint64_t length_ = 0;
+  uint32_t crc_;
+  std::unique_ptr<Deflater> deflater_;
+};
 
 std::string EncodeFp3(std::string_view xml);
 // The XML inside; raises ReportError naming the fault for foreign, truncated, damaged or newer data.

@@ -94,16 +94,21 @@ std::string TfrxPreparedPages::SaveToStream() const {
   }
   std::ostringstream xml;
   doc.save(xml, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  // Pages are already serialized: splice them in instead of parsing them back.
-  std::string text = xml.str();
+  // Pages are already serialized: they go into the compressed stream one at a time between the
+  // root element's head and its end, never all in memory at once.
+  std::string head = xml.str();
   const std::string close = "</PreparedReport>";
-  std::string body;
-  for (size_t i = 0; i < pages_.Count(); ++i) body += pages_.Get(i);
-  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "/>") == 0)
-    text = text.substr(0, text.size() - 2) + ">" + body + close;
+  if (head.size() >= 2 && head.compare(head.size() - 2, 2, "/>") == 0)
+    head.replace(head.size() - 2, 2, ">");
   else
-    text.insert(text.size() - close.size(), body);
-  return EncodeFp3(text);
+    head.resize(head.size() - close.size());
+  std::string out;
+  Fp3Writer writer(out);
+  writer.Add(head);
+  for (size_t i = 0; i < pages_.Count(); ++i) writer.Add(pages_.Get(i));
+  writer.Add(close);
+  writer.Finish();
+  return out;
 }
 
 void TfrxPreparedPages::LoadFromStream(std::string_view bytes) {

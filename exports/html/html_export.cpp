@@ -5,6 +5,7 @@
 
 #include "engine/draw/draw_view.h"
 #include "engine/draw/page_drawer.h"
+#include "engine/export/picture_cache.h"
 #include "engine/model/memo_view.h"
 #include "engine/model/report.h"
 #include "engine/model/views.h"
@@ -107,7 +108,6 @@ bool TfrxHTMLExport::Start() {
   if (FileName.empty() && !Stream) return false;
   current_page_ = 0;
   pictures_count_ = 0;
-  picture_numbers_.clear();
   picture_links_.clear();
   if (Stream) Multipage = ExportPictures = Navigator = false;
   use_outline_ = Outline && !Multipage && Pages() && !Pages()->Outline.empty();
@@ -120,7 +120,12 @@ bool TfrxHTMLExport::Start() {
 }
 
 void TfrxHTMLExport::CreateMatrix() {
-  matrix_ = std::make_unique<TfrxIEMatrix>(UseFileCache, Report ? Report->EngineOptions.TempDir : std::string());
+  // Pictures go to a temporary file when the filter or the report's engine keeps its data on disk.
+  const bool file_cache = UseFileCache || (Report && Report->EngineOptions.UseFileCache);
+  const std::string temp_dir = Report ? Report->EngineOptions.TempDir : std::string();
+  matrix_ = std::make_unique<TfrxIEMatrix>(file_cache, temp_dir);
+  written_pictures_ = std::make_unique<PictureCache>();
+  written_pictures_->SetFileCache(file_cache, temp_dir);
   matrix_->SetFontService(Fonts());
   matrix_->Report = Pages();
   matrix_->ShowProgress = Multipage ? false : ShowProgress;
@@ -181,6 +186,7 @@ void TfrxHTMLExport::Finish() {
   }
   if (Navigator) WriteNavigatorAndFrames();
   matrix_.reset();
+  written_pictures_.reset();
   outline_.reset();
 }
 
@@ -355,20 +361,15 @@ std::string TfrxHTMLExport::CellLink(const std::string& url) const {
   return Multipage ? prefixes_.link + page + ".html" : "#PageN" + page;
 }
 
-// Pictures the cache found equal are written once and linked wherever they appear.
+// A picture is written once and linked wherever it appears again, on any page: the grid's cache
+// is emptied page by page with Multipage, so the export keeps its own record of what it wrote.
 std::string TfrxHTMLExport::PictureLink(int id) {
-  TfrxIEMObject& obj = *matrix_->GetObjectById(id);
-  const Image& picture = *obj.GetImage();
-  const int index = obj.ImageIndex;
-  if (index >= 0 && index < static_cast<int>(picture_numbers_.size()) && picture_numbers_[index] >= 0)
-    return picture_links_[picture_numbers_[index]];
+  const Image& picture = *matrix_->GetObjectById(id)->GetImage();
+  const PictureCache::Entry entry = written_pictures_->Add(PackImage(picture));
+  if (!entry.added) return picture_links_[entry.id];
   std::string link;
   if (OnExportImage) OnExportImage(picture, PictureType, link);
   else link = StorePicture(picture, "img" + std::to_string(pictures_count_));
-  if (index >= 0) {
-    if (index >= static_cast<int>(picture_numbers_.size())) picture_numbers_.resize(index + 1, -1);
-    picture_numbers_[index] = static_cast<int>(picture_links_.size());
-  }
   picture_links_.push_back(link);
   ++pictures_count_;
   return link;

@@ -35,6 +35,7 @@ namespace rs::engine {
 
 class TfrxIEMatrix;
 class HtmlOutline;
+class PictureCache;
 
 // The host stores a picture of type `type` and returns the link the page uses for it.
 using TfrxHTMLExportImageEvent =
@@ -107,8 +108,8 @@ class TfrxHTMLExport final : public TfrxCustomExportFilter {
   int current_page_ = 0;
   int pictures_count_ = 0;
   std::vector<int> stacked_pages_;    // report page index of each page stacked into the grid
-  std::vector<int> picture_numbers_;  // picture cache index -> picture number written, -1 none
-  std::vector<std::string> picture_links_;
+  std::unique_ptr<PictureCache> written_pictures_;  // the pictures written, by their pixels
+  std::vector<std::string> picture_links_;         // link of each, by written_pictures_ id
   Image back_image_;
   bool back_image_exist_ = false;
   bool use_outline_ = false;

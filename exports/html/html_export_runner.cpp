@@ -15,6 +15,8 @@ HtmlExportResult ExportHtmlFiles(const TfrxPreparedPages& pages, TfrxReport* rep
   filter.Report = nullptr;  // errors collected in filter.Errors; the title comes from ReportTitle below
   filter.Multipage = multipage;
   filter.Navigator = multipage;
+  // Without a server to ask again, the navigator's refresh reloads the frame set itself.
+  filter.RefreshLink = file_name.substr(file_name.find_last_of('/') + 1);
   try {
     if (report) {
       // The report gives the title; its errors stay with the filter, so nothing raises here.

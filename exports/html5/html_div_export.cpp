@@ -136,11 +136,12 @@ void TfrxHTMLDivExport::WriteHead() {
   if (UseTemplates) {
     if (OnGetMainTemplate) {
       std::string text;
-      // The page shows the report's name, never the folder the server keeps its templates in.
+      // The title the browser shows: the report's name, never the server's path to its file.
+      const std::string report_name = ReportTitle();
       std::string frame_folder = FileName;
       for (char& c : frame_folder)
         if (c == '\\') c = '/';
-      OnGetMainTemplate(Title, frame_folder, MultiPage, Navigation, text);
+      OnGetMainTemplate(report_name, frame_folder, MultiPage, Navigation, text);
       Out() << text;
     }
     return;

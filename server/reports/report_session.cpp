@@ -15,6 +15,7 @@
 #include "server/core/text_escape.h"
 #include "server/reports/dialog_answers.h"
 #include "server/reports/report_export.h"
+#include "server/reports/report_locale.h"
 #include "server/reports/report_runs.h"
 #include "server/reports/script_quoting.h"
 #include "server/sessions/server_cache.h"
@@ -75,6 +76,7 @@ void TfrxReportSession::ApplyEngineOptions() {
   const std::string max_mem = config.GetValue("server.reports.maxmemsize");
   options.MaxMemSize = max_mem.empty() ? 10 : static_cast<int>(config.GetNumber("server.reports.maxmemsize"));
   options.TempDir = config.GetValue("server.reports.temp");
+  report_->SetFormatSettings(ReportLocale(config));
 }
 
 bool TfrxReportSession::Start(TfrxReportRuns& runs) {

@@ -1,11 +1,11 @@
 #include "server/web/web_controls.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "engine/date_time.h"
 #include "engine/expr/formatting.h"
 #include "engine/model/dialog_page.h"
+#include "exports/html/html_text.h"
 #include "platform/file_system.h"
 #include "server/core/text_escape.h"
 
@@ -32,7 +32,7 @@ uint32_t ResolveColor(uint32_t color) {
   return color & 0xFFFFFF;
 }
 
-std::string Escaped(std::string_view text) { return HtmlEscape(text); }
+std::string Escaped(std::string_view text) { return rs::HtmlEscape(text); }
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
@@ -65,23 +65,9 @@ const T* As(const TfrxComponent& value) {
 
 }  // namespace
 
-int RoundHalfEven(double value) {
-  // Independent of the thread's rounding mode, which a library may have changed.
-  const double floor = std::floor(value);
-  const double diff = value - floor;
-  double result = floor;
-  if (diff > 0.5 || (diff == 0.5 && std::fmod(floor, 2.0) != 0)) result += 1;
-  return static_cast<int>(result);
-}
+std::string WebColor(uint32_t color) { return engine::HtmlColor(ResolveColor(color)); }
 
-std::string HtmlColor(uint32_t color) {
-  const uint32_t rgb = ResolveColor(color);
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-  return buffer;
-}
-
-int FontSizePx(double points) { return RoundHalfEven(points * 96.0 / 72.0); }
+int FontSizePx(double points) { return engine::HtmlRound(points * 96.0 / 72.0); }
 
 std::string PadText(std::string_view text, int width) {
   const int p = (width / 10 - static_cast<int>(CharacterCount(text))) / 2;
@@ -120,8 +106,8 @@ std::string TfrxCustomWebControl::Expand(const char* template_name, const std::v
 std::string TfrxCustomWebControl::ExpandWithFont(const char* template_name, std::vector<Variable> variables) {
   variables.insert(variables.begin(), {{"FONT_NAME", Escaped(Font.Name)},
                                        {"FONT_SIZE", std::to_string(FontSizePx(Font.Size))},
-                                       {"FONT_COLOR", HtmlColor(Font.Color)},
-                                       {"BCOLOR", HtmlColor(Color)}});
+                                       {"FONT_COLOR", WebColor(Font.Color)},
+                                       {"BCOLOR", WebColor(Color)}});
   return Expand(template_name, variables);
 }
 
@@ -130,7 +116,7 @@ std::string TfrxCustomWebControl::BuildInput(const char* template_name, const st
   return Expand(template_name, {{"VISIBLE", Visible ? "text" : "hidden"},
                                 {"NAME", Escaped(Name)},
                                 {"VALUE", Escaped(text)},
-                                {"SIZE", std::to_string(RoundHalfEven(Width / 10))},
+                                {"SIZE", std::to_string(engine::HtmlRound(Width / 10))},
                                 {"LENGTH", std::to_string(max_length)},
                                 {"READONLY", Readonly ? "readonly" : ""}});
 }
@@ -171,7 +157,7 @@ void TfrxWebSubmitControl::Assign(const TfrxComponent& value) {
 
 std::string TfrxWebSubmitControl::Build() {
   if (!Visible) return {};
-  const int width = RoundHalfEven(Width);
+  const int width = engine::HtmlRound(Width);
   return Expand("form_button", {{"SIZE", std::to_string(width)}, {"VALUE", Escaped(PadText(Caption, width))}});
 }
 
@@ -210,8 +196,8 @@ void TfrxWebTextAreaControl::Assign(const TfrxComponent& value) {
   TfrxCustomWebControl::Assign(value);
   if (const auto* memo = As<TfrxMemoControl>(value)) {
     Text = SplitLines(memo->Lines);
-    Rows = RoundHalfEven(Height / 10);
-    Cols = RoundHalfEven(Width / 10);
+    Rows = engine::HtmlRound(Height / 10);
+    Cols = engine::HtmlRound(Width / 10);
   }
 }
 

@@ -27,12 +27,10 @@ class TfrxComponent;
 
 enum class TfrxWebAlignment { waLeft, waRight, waCenter };
 
-// Rounds to the nearest integer, halves to the even neighbour.
-int RoundHalfEven(double value);
 // "#rrggbb" in lower case for a colour 0x00BBGGRR; system colours (high byte 0x80 or 0xFF, the
 // low byte the system colour index) as their usual RGB values; no colour as white.
-std::string HtmlColor(uint32_t color);
-// Font points as CSS pixels at 96 dots per inch.
+std::string WebColor(uint32_t color);
+// Font points as CSS pixels at 96 dots per inch, halves to even.
 int FontSizePx(double points);
 // The caption centred by blanks in a button width wide: (width div 10 - length) / 2 blanks on
 // each side (none when that is not positive), the caption itself without outer blanks.

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/model/dialog_page.h"
+#include "exports/html/html_text.h"
 #include "exports/matrix/ie_matrix.h"
 #include "platform/file_system.h"
 #include "server/core/text_escape.h"
@@ -20,7 +21,7 @@ void Piece(std::string& out, const std::string& piece) {
   out += "\r\n";
 }
 
-std::string Rounded(double value) { return std::to_string(RoundHalfEven(value)); }
+std::string Rounded(double value) { return std::to_string(engine::HtmlRound(value)); }
 
 }  // namespace
 
@@ -54,7 +55,7 @@ std::string TfrxWebForm::FormHtml() {
   v.AddVariable("HTML_CODE", "");
   v.AddVariable("REPORT", HtmlEscape(ReportName));
   v.AddVariable("SESSION", HtmlEscape(session_));
-  v.AddVariable("BCOLOR", HtmlColor(dialog_.Color));
+  v.AddVariable("BCOLOR", WebColor(dialog_.Color));
   v.AddVariable("COLSPAN", colspan);
   begin.Prepare();
   Piece(out, begin.Text());

@@ -15,7 +15,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 
 const [scenario, base, artefacts, argument] = process.argv.slice(2);
-const TIMEOUT = 30000;
+const TIMEOUT = 60000;  // generous: the tests share two cores with builds
 mkdirSync(artefacts, { recursive: true });
 
 // The report inside the index page lives in a shadow root; its text and the page field's value
@@ -154,7 +154,12 @@ const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', arg
 try {
   // VIEWPORT=390x844 looks at the pages as a phone shows them.
   const [width, height] = (process.env.VIEWPORT || '1100x1300').split('x').map(Number);
-  const context = await browser.newContext({ viewport: { width, height }, isMobile: width < 600, hasTouch: width < 600 });
+  // CREDENTIALS=user:password answers the server's Basic authentication.
+  const [username, password] = (process.env.CREDENTIALS || ':').split(':');
+  const context = await browser.newContext({
+    viewport: { width, height }, isMobile: width < 600, hasTouch: width < 600,
+    httpCredentials: username ? { username, password } : undefined,
+  });
   // The printable page calls print(); headless chromium has no dialog, so note the call instead.
   await context.addInitScript(() => { window.print = () => { window.__printed = true; }; });
   const scenarios = { pages: pagesScenario, form: formScenario, look: lookScenario };

@@ -12,13 +12,15 @@ from conftest import ROOT, set_config
 
 DRIVER = ROOT / "tests" / "browser" / "drive.mjs"
 ARTEFACTS = ROOT / "tests" / "e2e" / "artifacts" / "browser"
-SAMPLES = ["customers.fr3", "sales_by_category.fr3", "invoices.fr3", "all_order_lines.fr3"]
+SAMPLES = ["customers.fr3", "sales_by_category.fr3", "invoices.fr3", "all_order_lines.fr3", "customer_revenue.fr3"]
+# The password report asks for its password with Basic authentication.
+CREDENTIALS = {"customer_revenue.fr3": "anyone:demo"}
 
 
 def drive(scenario, server, name, argument, env=None):
     folder = ARTEFACTS / name
     run = subprocess.run(["node", str(DRIVER), scenario, server.url, str(folder), argument],
-                         capture_output=True, text=True, timeout=180, env={**os.environ, **(env or {})})
+                         capture_output=True, text=True, timeout=400, env={**os.environ, **(env or {})})
     assert run.returncode == 0, run.stderr[-3000:]
     return json.loads(run.stdout.strip().splitlines()[-1])
 
@@ -26,7 +28,8 @@ def drive(scenario, server, name, argument, env=None):
 @pytest.mark.parametrize("report", SAMPLES)
 def test_toolbar_walks_the_pages_and_prints(server, report):
     server.start()
-    seen = drive("pages", server, "pages_" + report.replace(".fr3", ""), "report=" + report)
+    seen = drive("pages", server, "pages_" + report.replace(".fr3", ""), "report=" + report,
+                 env={"CREDENTIALS": CREDENTIALS.get(report, "")})
     assert seen["status"] == 200
     assert seen["errors"] == []
     opened = seen["steps"]["opened"]

@@ -87,7 +87,9 @@ def test_multipage_writes_every_page_and_a_frame_set(tmp_path):
     frames = out.read_text(encoding="utf-8")
     assert 'src="report.files/nav.html"' in frames and 'src="report.files/1.html"' in frames
     nav = check(folder / "nav.html")
-    assert "var frPgCnt = %d;" % pages in (folder / "nav.html").read_text(encoding="utf-8")
+    nav_text = (folder / "nav.html").read_text(encoding="utf-8")
+    assert "var frPgCnt = %d;" % pages in nav_text
+    assert 'parent.location = "report.html";' in nav_text  # refresh reloads the frame set
     assert not nav.errors
 
 

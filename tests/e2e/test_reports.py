@@ -90,7 +90,7 @@ def test_second_identical_request_is_served_from_the_cache(site, server):
     assert customer_names(again.body) == customer_names(first.body)
     assert cache_hits(server.port) == 1
     # The format is not part of the key: the same prepared pages serve another format request.
-    assert get(server.port, "/result?report=customers.fr3&format=pdf&Region=North").status == 500
+    assert get(server.port, "/result?report=customers.fr3&format=html5&Region=North").status == 200
     assert cache_hits(server.port) == 2
 
 
@@ -188,14 +188,22 @@ def test_password_report_asks_for_it_and_runs_with_it(server):
     assert load_fp3(file.body).get("PageCount") == "1"
 
 
-@pytest.mark.parametrize("query, message", [
-    ("report=customers.fr3&format=pdf", "format not available"),  # no PDF filter yet: HTML5, not built either
-    ("report=customers.fr3", "format not available"),
-])
-def test_results_that_cannot_be_made_answer_500_with_the_reason(server, query, message):
+@pytest.mark.parametrize("query", ["report=customers.fr3&format=pdf", "report=customers.fr3"])
+def test_results_that_cannot_be_made_answer_500_with_the_reason(server, site, query):
+    set_config(site / "conf" / "config.xml", "server.exports.html.active", "no")
     server.start()
     r = get(server.port, "/result?" + query)
-    assert r.status == 500 and message in r.status_line, r.status_line
+    assert r.status == 500 and "format not available" in r.status_line, r.status_line
+
+
+def test_format_without_filter_falls_back_to_the_layered_html_pages(server):
+    server.start()
+    r = get(server.port, "/result?report=customers.fr3&format=pdf")
+    assert r.status == 301
+    location = r.header("Location")
+    assert re.fullmatch(r"result\?report=customers\.fr3&export_redirect=/(%s)/index\.html&cacheid=\1" % SID, location)
+    page = get(server.port, "/" + location)
+    assert page.status == 200 and page.header("Content-type") == "text/html"
 
 
 def start_dialog(port):

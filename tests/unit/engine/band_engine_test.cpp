@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "engine/layout/text_measurer.h"
 #include "engine/model/dialog_page.h"
 #include "engine/model/memo_view.h"
 #include "engine/model/report.h"
@@ -86,7 +87,7 @@ TEST_F(BandEngineTest, MasterDetailReopensTheDetailForEachMasterRecord) {
       <TfrxQueryParam Name="cid" Expression="&lt;Customers.&quot;id&quot;&gt;"/>
     </TfrxQuery>
     <TfrxReportPage Name="Page1">
-      <TfrxMasterData Name="M" Top="0" Height="20" DataSet="Customers">
+      <TfrxMasterData Name="M" Top="0" Height="20" DataSet="Customers" PrintIfDetailEmpty="True">
         <TfrxMemoView Name="N" Width="200" Height="20" Text="[Customers.name]"/>
       </TfrxMasterData>
       <TfrxDetailData Name="D" Top="30" Height="20" DataSet="Orders">
@@ -190,6 +191,140 @@ TEST_F(BandEngineTest, ColumnsFillOneAfterTheOtherBeforeANewPage) {
   EXPECT_NEAR(band("R", 4).Left, left, 1e-9);
   EXPECT_NEAR(band("R", 5).Left, left + column, 1e-9);  // row 6 opens the second column
   EXPECT_NEAR(band("R", 5).Top, band("R", 0).Top, 1e-9);
+}
+
+using Pages = std::vector<std::vector<std::string>>;
+
+// Layout options on a 100 mm page (302.4 units printable) with 30-unit bands: ten bands fill a
+// page. Rows come from a counting query; every band shows one memo, so a page reads as its texts.
+TEST_F(BandEngineTest, LayoutOptionsDecideWhereBandsBreak) {
+  const std::string numbers = R"(<TfrxQuery Name="Q" SQL="WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i &lt; 12) SELECT i, CASE WHEN i &lt;= {SMALL} THEN 0 ELSE 1 END AS g FROM n"/>)";
+  auto band = [](const char* kind, const char* name, int top, const std::string& attrs, const std::string& text) {
+    return "<" + std::string(kind) + " Name=\"" + name + "\" Top=\"" + std::to_string(top) + "\" Height=\"30\" " + attrs +
+           "><TfrxMemoView Name=\"" + name + "M\" Width=\"200\" Height=\"30\" Text=\"" + text + "\"/></" + kind + ">";
+  };
+  auto grouped = [&](int small, const std::string& group_attrs) {
+    std::string q = numbers;
+    q.replace(q.find("{SMALL}"), 7, std::to_string(small));
+    return q + R"(<TfrxReportPage Name="P" PaperHeight="100">)" +
+           band("TfrxGroupHeader", "GH", 0, "Condition=\"Q.g\" " + group_attrs, "H[Q.g]") +
+           band("TfrxMasterData", "MD", 40, "DataSet=\"Q\"", "[Q.i]") + band("TfrxGroupFooter", "GF", 80, "", "F") +
+           "</TfrxReportPage>";
+  };
+  auto rows = [](std::initializer_list<const char*> texts) { return std::vector<std::string>(texts.begin(), texts.end()); };
+  struct Case {
+    const char* name;
+    std::string body;
+    Pages expected;
+  } cases[] = {
+      {"a group breaks where the page is full", grouped(4, ""),
+       {rows({"H0", "1", "2", "3", "4", "F", "H1", "5", "6", "7"}), rows({"8", "9", "10", "11", "12", "F"})}},
+      {"a kept group that does not fit moves whole", grouped(7, "KeepTogether=\"True\""),
+       {rows({"H0", "1", "2", "3", "4", "5", "6", "7", "F"}), rows({"H1", "8", "9", "10", "11", "12", "F"})}},
+      {"a kept group taller than a page breaks where it started", grouped(2, "KeepTogether=\"True\""),
+       {rows({"H0", "1", "2", "F", "H1", "3", "4", "5", "6", "7"}), rows({"8", "9", "10", "11", "12", "F"})}},
+      {"a kept group at the top of a page stays", grouped(0, "KeepTogether=\"True\""),
+       {rows({"H1", "1", "2", "3", "4", "5", "6", "7", "8", "9"}), rows({"10", "11", "12", "F"})}},
+      {"a band moves with its kept child",
+       R"(<TfrxReportPage Name="P" PaperHeight="100">)" + band("TfrxReportTitle", "T", 0, "", "T") +
+           band("TfrxMasterData", "MD", 40, "RowCount=\"4\" Child=\"C\" KeepChild=\"True\"", "[Line#]") +
+           band("TfrxChild", "C", 80, "", "c[Line#]") + "</TfrxReportPage>",
+       {rows({"T", "1", "c1", "2", "c2", "3", "c3", "4", "c4"})}},
+      {"without KeepChild the child alone goes on",
+       R"(<TfrxReportPage Name="P" PaperHeight="100">)" + band("TfrxReportTitle", "T", 0, "", "T") +
+           band("TfrxMasterData", "MD", 40, "RowCount=\"5\" Child=\"C\"", "[Line#]") + band("TfrxChild", "C", 80, "", "c[Line#]") +
+           "</TfrxReportPage>",
+       {rows({"T", "1", "c1", "2", "c2", "3", "c3", "4", "c4", "5"}), rows({"c5"})}},
+      {"with KeepChild the band goes on with its child",
+       R"(<TfrxReportPage Name="P" PaperHeight="100">)" + band("TfrxReportTitle", "T", 0, "", "T") +
+           band("TfrxMasterData", "MD", 40, "RowCount=\"5\" Child=\"C\" KeepChild=\"True\"", "[Line#]") +
+           band("TfrxChild", "C", 80, "", "c[Line#]") + "</TfrxReportPage>",
+       {rows({"T", "1", "c1", "2", "c2", "3", "c3", "4", "c4"}), rows({"5", "c5"})}},
+      {"StartNewPage begins each record on a page of its own",
+       R"(<TfrxReportPage Name="P" PaperHeight="100">)" + band("TfrxMasterData", "MD", 0, "RowCount=\"3\" StartNewPage=\"True\"", "[Line#]") +
+           "</TfrxReportPage>",
+       {rows({"1"}), rows({"2"}), rows({"3"})}},
+      {"a page printed on the previous page goes on below it",
+       R"(<TfrxReportPage Name="P1" PaperHeight="100">)" + band("TfrxMasterData", "A", 0, "RowCount=\"8\"", "a[Line#]") +
+           R"(</TfrxReportPage><TfrxReportPage Name="P2" PaperHeight="100" PrintOnPreviousPage="True">)" +
+           band("TfrxReportTitle", "T", 0, "", "T2") + band("TfrxMasterData", "B", 40, "RowCount=\"3\"", "b[Line#]") +
+           "</TfrxReportPage>",
+       {rows({"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "T2", "b1"}), rows({"b2", "b3"})}},
+      {"without PrintOnPreviousPage the next report page starts a page",
+       R"(<TfrxReportPage Name="P1" PaperHeight="100">)" + band("TfrxMasterData", "A", 0, "RowCount=\"2\"", "a[Line#]") +
+           R"(</TfrxReportPage><TfrxReportPage Name="P2" PaperHeight="100">)" +
+           band("TfrxMasterData", "B", 40, "RowCount=\"1\"", "b[Line#]") + "</TfrxReportPage>",
+       {rows({"a1", "a2"}), rows({"b1"})}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Prepare(c.body), c.expected);
+  }
+}
+
+TEST_F(BandEngineTest, KeptMasterMovesWithItsDetailsAndEmptyMastersAreLeftOut) {
+  // Customers 1..4 with 2, 1, 2 and 0 orders; 30-unit bands, ten to a page after the title.
+  auto body = [](const std::string& master_attrs) {
+    return R"(<TfrxQuery Name="C" SQL="SELECT id, name FROM customers ORDER BY id"/>
+      <TfrxQuery Name="O" SQL="SELECT amount FROM orders WHERE customer_id = :cid ORDER BY id">
+        <TfrxQueryParam Name="cid" Expression="&lt;C.&quot;id&quot;&gt;"/>
+      </TfrxQuery>
+      <TfrxReportPage Name="P" PaperHeight="80">
+        <TfrxReportTitle Name="T" Top="0" Height="90"><TfrxMemoView Name="TM" Width="100" Height="20" Text="T"/></TfrxReportTitle>
+        <TfrxMasterData Name="M" Top="100" Height="30" DataSet="C" )" + master_attrs + R"(>
+          <TfrxMemoView Name="N" Width="200" Height="30" Text="[C.name]"/>
+        </TfrxMasterData>
+        <TfrxDetailData Name="D" Top="140" Height="30" DataSet="O">
+          <TfrxMemoView Name="A" Width="200" Height="30" Text="[O.amount]"/>
+        </TfrxDetailData>
+      </TfrxReportPage>)";
+  };
+  // 80 mm paper: 226.8 units printable; the title takes 90, so four bands fit below it.
+  EXPECT_EQ(Prepare(body("")), (Pages{{"T", "Ann", "10.5", "20", "Bob"}, {"5.25", "陳大文", "100", "1"}}));
+  EXPECT_EQ(Prepare(body("KeepTogether=\"True\"")), (Pages{{"T", "Ann", "10.5", "20"}, {"Bob", "5.25", "陳大文", "100", "1"}}));
+  EXPECT_EQ(Prepare(body("PrintIfDetailEmpty=\"True\"")),
+            (Pages{{"T", "Ann", "10.5", "20", "Bob"}, {"5.25", "陳大文", "100", "1", "Dora"}}));
+}
+
+TEST_F(BandEngineTest, AllowSplitCutsAStretchedBandBetweenLines) {
+  // Lines of 30 units (font 20 px high × 1.15 + 7 spacing, no gaps); 302.4 units to a page; the
+  // title takes 32, leaving room for nine lines on the first page and ten on the next. (Printed
+  // after the page header, the title counts as content: a band below it can move.)
+  report_.SetTextMeasurer(std::make_shared<FixedWidthMeasurer>());
+  std::string text;
+  for (int i = 1; i <= 25; ++i) text += (i > 1 ? "&#10;" : "") + std::to_string(i);
+  auto body = [&](const std::string& attrs) {
+    return R"(<TfrxReportPage Name="P" PaperHeight="100" TitleBeforeHeader="False">
+        <TfrxReportTitle Name="T" Top="0" Height="32"><TfrxMemoView Name="TM" Width="100" Height="20" Text="T"/></TfrxReportTitle>
+        <TfrxMasterData Name="MD" Top="40" Height="30" RowCount="1" Stretched="True" )" + attrs + R"(>
+          <TfrxMemoView Name="Top" Width="50" Height="30" Text="top"/>
+          <TfrxMemoView Name="Long" Left="60" Width="200" Height="30" StretchMode="smMaxHeight" GapY="0" LineSpacing="7"
+                        Font.Size="15" Text=")" + text + R"("/>
+          <TfrxPictureView Name="Pic" Left="300" Top="280" Width="20" Height="60"/>
+        </TfrxMasterData>
+      </TfrxReportPage>)";
+  };
+  auto lines = [](int from, int to) {
+    std::string s;
+    for (int i = from; i <= to; ++i) s += (i > from ? "\n" : "") + std::to_string(i);
+    return s;
+  };
+  // Without AllowSplit the band moves whole and runs past the bottom of the next page.
+  EXPECT_EQ(Prepare(body("")), (Pages{{"T"}, {"top", lines(1, 25)}}));
+
+  EXPECT_EQ(Prepare(body("AllowSplit=\"True\"")), (Pages{{"T", "top", lines(1, 9)}, {lines(10, 19)}, {lines(20, 25)}}));
+  double bottom = 0;
+  for (size_t i = 0; i < report_.PreparedPages().Count(); ++i) {
+    auto page = report_.PreparedPages().GetPage(i);
+    ForEachDescendant(*page, [&](const TfrxComponent& c) {
+      if (dynamic_cast<const TfrxView*>(&c)) bottom = std::max(bottom, c.AbsTop() + c.Height);
+      if (c.Name == "Pic") {
+        EXPECT_EQ(i, 1u) << "the picture across the first cut moves to the second page";
+      }
+    });
+    EXPECT_LE(bottom, page->PrintableBottom() + 1e-6) << "page " << i + 1;
+    bottom = 0;
+  }
 }
 
 TEST_F(BandEngineTest, StretchedMemosGrowTheBand) {
@@ -313,10 +448,70 @@ TEST_F(BandEngineTest, DialogAnswersReachTheQueryAndCancelStops) {
   EXPECT_EQ(calls, 1);
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0], (std::vector<std::string>{"陳大文", "Dora"}));
+  EXPECT_FALSE(report_.DialogCancelled());
 
   report_.SetDialogHandler([](TfrxDialogPage& page) { page.ModalResult = TfrxModalResult::mrCancel; });
   EXPECT_TRUE(Prepare(body, false).empty());
   EXPECT_TRUE(report_.Errors.empty());
+  EXPECT_TRUE(report_.DialogCancelled()) << "a cancel is told apart from a failure";
+}
+
+TEST_F(BandEngineTest, DialogEventsRunAroundTheAnswer) {
+  // OnActivate fills defaults the user sees; OnDeactivate derives the query's value from the
+  // answers.
+  const std::string body = R"x(
+    <TfrxDialogPage Name="D" OnActivate="Country.Text := 'D' + 'E'; All.Checked := False; Since.Date := '2024-03-01'"
+                    OnDeactivate="Country.Text := IIF(All.Checked, '%', Country.Text)">
+      <TfrxEditControl Name="Country" Text="XX"/>
+      <TfrxCheckBoxControl Name="All"/>
+      <TfrxDateEditControl Name="Since"/>
+    </TfrxDialogPage>
+    <TfrxQuery Name="Q" SQL="SELECT name FROM customers WHERE country LIKE :country ORDER BY id">
+      <TfrxQueryParam Name="country" Expression="Country.Text"/>
+    </TfrxQuery>
+    <TfrxReportPage Name="Page1">
+      <TfrxMasterData Name="MD" Top="0" Height="20" DataSet="Q">
+        <TfrxMemoView Name="N" Width="200" Height="20" Text="[Q.name] [FormatDateTime('dd.mm.yyyy', Since.Date)]"/>
+      </TfrxMasterData>
+    </TfrxReportPage>)x";
+  std::string seen;
+  bool all = false;
+  report_.SetDialogHandler([&](TfrxDialogPage& page) {
+    seen = static_cast<TfrxEditControl*>(page.FindObject("Country"))->Text;
+    static_cast<TfrxCheckBoxControl*>(page.FindObject("All"))->Checked = all;
+  });
+  EXPECT_EQ(Prepare(body), (Pages{{"Ann 01.03.2024", "Bob 01.03.2024"}}));
+  EXPECT_EQ(seen, "DE");
+  all = true;
+  EXPECT_EQ(Prepare(body).at(0).size(), 4u);
+
+  // OnDeactivate runs for a cancelled page too, before the preparation stops.
+  report_.SetDialogHandler([](TfrxDialogPage& page) {
+    page.ModalResult = TfrxModalResult::mrCancel;
+    static_cast<TfrxCheckBoxControl*>(page.FindObject("All"))->Checked = true;
+  });
+  EXPECT_TRUE(Prepare(body, false).empty());
+  EXPECT_EQ(static_cast<TfrxEditControl*>(report_.FindObject("Country"))->Text, "%");
+
+  struct Case {
+    const char* event;
+    const char* message;
+  } faults[] = {
+      {"OnActivate=\"Nobody.Text := 1\"", "D.OnActivate: there is no dialog control named Nobody"},
+      {"OnActivate=\"Country.Checked := True\"", "D.OnActivate: Country has no property \"Checked\" to set"},
+      {"OnDeactivate=\"Since.Date := 'soon'\"", "D.OnDeactivate: Since.Date: \"soon\" is not a date"},
+      {"OnDeactivate=\"Country.Text := 1 +\"", "D.OnDeactivate: expression \"1 +\""},
+      {"OnActivate=\"Country.Text\"", "D.OnActivate: statement 1 \"Country.Text\": \":=\" is expected"},
+  };
+  report_.SetDialogHandler(nullptr);
+  for (const Case& c : faults) {
+    SCOPED_TRACE(c.event);
+    Prepare(std::string(R"(<TfrxDialogPage Name="D" )") + c.event +
+                R"(><TfrxEditControl Name="Country"/><TfrxDateEditControl Name="Since"/></TfrxDialogPage>)",
+            false);
+    ASSERT_EQ(report_.Errors.size(), 1u);
+    EXPECT_NE(report_.Errors[0].find(c.message), std::string::npos) << report_.Errors[0];
+  }
 }
 
 TEST_F(BandEngineTest, TerminateStopsPreparation) {

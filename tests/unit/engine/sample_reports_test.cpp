@@ -2,10 +2,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
+
+#include <zlib.h>
 
 #include "engine/model/memo_view.h"
 #include "engine/model/report.h"
+#include "engine/prepared/fp3.h"
 #include "engine/prepared/prepared_pages.h"
 #include "engine/render.h"
 #include "platform/database_registry.h"
@@ -70,6 +75,64 @@ TEST_F(SampleReportsTest, EverySamplePreparesAndSavesAnFp3) {
     EXPECT_EQ(rewritten.SaveToStream(), pages.SaveToStream());
   }
   std::filesystem::remove(out);
+}
+
+// FP3 as it was written before the pages were streamed: the whole XML, compressed at once.
+std::string WholeXmlFp3(const std::string& xml) {
+  std::string out("RSFP3\r\n\x1a", 8);
+  auto put = [&](uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  put(kFp3Version, 4);
+  put(0, 4);
+  put(xml.size(), 8);
+  put(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(xml.data()), static_cast<uInt>(xml.size())), 4);
+  uLongf bound = compressBound(static_cast<uLong>(xml.size()));
+  std::string packed(bound, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &bound, reinterpret_cast<const Bytef*>(xml.data()),
+                      static_cast<uLong>(xml.size()), 6),
+            Z_OK);
+  packed.resize(bound);
+  return out + packed;
+}
+
+TEST_F(SampleReportsTest, StreamedFp3HasTheBytesOfTheWholeXmlPath) {
+  for (const char* file : {"customers.fr3", "sales_by_category.fr3", "invoices.fr3", "orders_by_date.fr3",
+                           "all_order_lines.fr3", "customer_revenue.fr3"}) {
+    SCOPED_TRACE(file);
+    for (const bool file_cache : {false, true}) {
+      TfrxReport report;
+      report.LoadFromFile((root_ / "site/reports" / file).string());
+      report.EngineOptions.SilentMode = true;
+      report.EngineOptions.UseFileCache = file_cache;  // pages beyond 1 MB come from the file
+      report.EngineOptions.MaxMemSize = 1;
+      ASSERT_TRUE(report.PrepareReport()) << report.ErrorsText();
+      const TfrxPreparedPages& pages = report.PreparedPages();
+      const std::string streamed = pages.SaveToStream();
+      const std::string xml = DecodeFp3(streamed);
+      EXPECT_EQ(streamed, WholeXmlFp3(xml));
+      // The XML is the root's head, every page, and the root's end.
+      size_t page_elements = 0;
+      for (size_t at = xml.find("<TfrxReportPage"); at != std::string::npos; at = xml.find("<TfrxReportPage", at + 1))
+        ++page_elements;
+      EXPECT_EQ(page_elements, pages.Count());
+      EXPECT_EQ(xml.compare(0, 17, "<PreparedReport V"), 0);
+      EXPECT_EQ(xml.substr(xml.size() - 17), "</PreparedReport>");
+      EXPECT_EQ(xml.find("</PreparedReport>"), xml.size() - 17);
+    }
+  }
+}
+
+TEST_F(SampleReportsTest, Fp3WrittenBeforeStreamingIsWrittenAgainByteForByte) {
+  // A file of the customers sample from the whole-XML writer (the FP3 fuzz seed; its first byte
+  // is the fuzzer's switch).
+  std::ifstream in(root_ / "tests/fuzz/corpus/fp3/customers_file", std::ios::binary);
+  const std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(seed.size(), 1u);
+  const std::string old_bytes = seed.substr(1);
+  TfrxPreparedPages pages;
+  pages.LoadFromStream(old_bytes);
+  EXPECT_EQ(pages.SaveToStream(), old_bytes);
 }
 
 TEST_F(SampleReportsTest, LongReportNumbersPagesOfTheTotal) {

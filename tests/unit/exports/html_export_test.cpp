@@ -332,6 +332,23 @@ TEST(HtmlExportPictures, WrittenOnceAndLinked) {
   EXPECT_EQ(out.files.at("out/report.files/img0.png").substr(1, 3), "PNG");
 }
 
+// Each page file has a grid of its own; a picture repeated on another page is still written once,
+// and a different picture on the next page gets its own file.
+TEST(HtmlExportPictures, MultipageWritesEachDistinctPictureOnce) {
+  PreparedPagesBuilder b;
+  for (uint32_t colour : {0xFF3366CCu, 0xFF3366CCu, 0xFF00FF00u}) {
+    b.Page();
+    b.Band<TfrxMasterData>(0, 100);
+    b.View<TfrxPictureView>(0, 0, 40, 30).Picture = EncodePng(Image(4, 4, colour));
+  }
+  const Output out = Export(b.Finish(), [](TfrxHTMLExport& f) { f.Multipage = true; });
+  EXPECT_EQ(out.written, (std::vector<std::string>{"out/report.files/1.html", "out/report.files/img0.png",
+                                                   "out/report.files/2.html", "out/report.files/3.html",
+                                                   "out/report.files/img1.png"}));
+  EXPECT_NE(out.files.at("out/report.files/2.html").find("<img src=\"img0.png\""), std::string::npos);
+  EXPECT_NE(out.files.at("out/report.files/3.html").find("<img src=\"img1.png\""), std::string::npos);
+}
+
 TEST(HtmlExportPictures, EachTypeHasItsExtensionAndSignature) {
   struct Case {
     TfrxHTMLPictureType type;
@@ -352,6 +369,27 @@ TEST(HtmlExportPictures, EachTypeHasItsExtensionAndSignature) {
     ASSERT_EQ(out.files.count(name), 1u) << name;
     EXPECT_EQ(out.files.at(name).substr(c.at, c.signature.size()), c.signature) << name;
     EXPECT_NE(out.files.at("out/report.html").find(std::string("src=\"report.files/") + c.file + "\""), std::string::npos);
+  }
+}
+
+TEST(HtmlExportPictures, PageBackgroundBecomesTheBodyBackgroundWhenAsked) {
+  for (bool wanted : {false, true}) {
+    PreparedPagesBuilder b;
+    TfrxReportPage& page = b.Page();
+    auto* background = page.Add<TfrxPictureView>();
+    background->Name = "_pagebackground";
+    background->Width = 60;
+    background->Height = 40;
+    background->Picture = EncodePng(Image(4, 4, 0xFFEEDDCCu));
+    b.Band<TfrxMasterData>(0, 100);
+    Text(b, 0, 0, 50, 20, "over the background");
+    const Output out = Export(b.Finish(), [&](TfrxHTMLExport& f) { f.Background = wanted; });
+    const std::string& html = out.files.at("out/report.html");
+    EXPECT_EQ(html.find("<body background=\"report.files/backgrnd.png\" bgcolor=\"#FFFFFF\" text=\"#000000\">") !=
+                  std::string::npos,
+              wanted)
+        << html;
+    EXPECT_EQ(out.files.count("out/report.files/backgrnd.png"), wanted ? 1u : 0u);
   }
 }
 

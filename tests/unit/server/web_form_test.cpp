@@ -54,17 +54,11 @@ T* Place(TfrxComponent& parent, const std::string& name, double left, double top
 
 // ---- helpers ----------------------------------------------------------------------------------
 
-TEST(WebFormHelpers, RoundingColoursFontSizesAndPadding) {
-  struct RoundCase {
-    double value;
-    int expected;
-  } rounds[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {12.5, 12}, {12.51, 13}, {-0.5, 0}, {-1.5, -2}};
-  for (const RoundCase& c : rounds) EXPECT_EQ(RoundHalfEven(c.value), c.expected) << c.value;
-
+TEST(WebFormHelpers, ColoursFontSizesAndPadding) {
   struct SizeCase {
     double points;
     int px;
-  } sizes[] = {{12, 16}, {10, 13}, {7.5, 10}, {4.5, 6}, {8, 11}, {9, 12}};
+  } sizes[] = {{12, 16}, {10, 13}, {7.5, 10}, {4.5, 6}, {8, 11}, {9, 12}, {9.375, 12}, {10.125, 14}};
   for (const SizeCase& c : sizes) EXPECT_EQ(FontSizePx(c.points), c.px) << c.points;
 
   struct ColorCase {
@@ -74,7 +68,7 @@ TEST(WebFormHelpers, RoundingColoursFontSizesAndPadding) {
       {kColorWhite, "#ffffff"}, {0x0000FF, "#ff0000"},   {0x123456, "#563412"}, {0xABCDEF, "#efcdab"},
       {0x8000000F, "#f0f0f0"},  {0xFF000005, "#ffffff"}, {0x80000008, "#000000"}, {kColorNone, "#ffffff"},
   };
-  for (const ColorCase& c : colors) EXPECT_EQ(HtmlColor(c.color), c.html) << std::hex << c.color;
+  for (const ColorCase& c : colors) EXPECT_EQ(WebColor(c.color), c.html) << std::hex << c.color;
 
   struct PadCase {
     const char* text;

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/code_page.h"
+
+namespace rs {
+namespace {
+
+TEST(CodePageTest, Utf8IntoCodePagesReplacesWhatTheyCannotHold) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    int code_page;
+    std::string expected;
+  } cases[] = {
+      {"Latin letters into 1252", "Grüße, Ærø", 1252, "Gr\xFC\xDF" "e, \xC6r\xF8"},
+      {"€ is in 1252", "5 €", 1252, "5 \x80"},
+      {"€ is not in 437", "5 €", 437, "5 ?"},
+      {"Chinese into 1252: one ? per character", "台北 Ann", 1252, "?? Ann"},
+      {"Chinese into 936", "中文", 936, "\xD6\xD0\xCE\xC4"},
+      {"box drawing into 437", "┌─┐│└┘", 437, "\xDA\xC4\xBF\xB3\xC0\xD9"},
+      {"box drawing into 1252", "┌─┐", 1252, "???"},
+      {"ñ and ü in 437", "ñü", 437, "\xA4\x81"},
+      {"a character beyond the BMP", "a😀b", 1252, "a?b"},
+      {"a stray byte costs one replacement", "a\xFF" "b", 1252, "a?b"},
+      {"a cut-short sequence keeps what follows", "a\xE4\xB8" "b", 1252, "a??b"},
+      {"cut short at the end", "ab\xE4", 437, "ab?"},
+      {"empty", "", 1252, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Utf8ToCodePage(c.utf8, c.code_page), c.expected);
+  }
+  EXPECT_EQ(Utf8ToCodePage("x€y", 437, '_'), "x_y");
+}
+
+TEST(CodePageTest, CodePagesIntoUtf8) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int code_page;
+    std::string expected;
+  } cases[] = {
+      {"1252 upper half", "\x80 \xE9\xDF", 1252, "€ éß"},
+      {"437 box drawing and accents", "\xDA\xC4\xBF \x81", 437, "┌─┐ ü"},
+      {"a byte 1252 leaves undefined", "a\x81" "b", 1252, "a\xEF\xBF\xBD" "b"},
+      {"936 pairs", "\xD6\xD0\xCE\xC4", 936, "中文"},
+      {"936 lead byte cut short", "A\xD6", 936, "A\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CodePageToUtf8(c.bytes, c.code_page), c.expected);
+  }
+  // Long text crosses the converter's buffer growth.
+  std::string long_text;
+  for (int i = 0; i < 5000; ++i) long_text += "€é";
+  EXPECT_EQ(CodePageToUtf8(Utf8ToCodePage(long_text, 1252), 1252), long_text);
+}
+
+TEST(CodePageTest, AnsiAndOemFollowTheHostsChoice) {
+  EXPECT_EQ(AnsiCodePage(), kDefaultAnsiCodePage);
+  EXPECT_EQ(OemCodePage(), kDefaultOemCodePage);
+  EXPECT_EQ(Utf8ToAnsi("€"), "\x80");
+  EXPECT_EQ(Utf8ToOem("─"), "\xC4");
+
+  SetAnsiCodePage(1250);
+  SetOemCodePage(866);
+  std::string ansi, oem;
+  std::thread other([&] {  // the choice is the process's, not the thread's
+    ansi = Utf8ToAnsi("ő");
+    oem = Utf8ToOem("Ж");
+  });
+  other.join();
+  EXPECT_EQ(ansi, "\xF5");
+  EXPECT_EQ(oem, "\x86");
+  EXPECT_EQ(AnsiToUtf8("\xF5"), "ő");
+
+  EXPECT_THROW(SetAnsiCodePage(12345), CodePageError);
+  EXPECT_EQ(AnsiCodePage(), 1250) << "a refused code page keeps the old one";
+  SetAnsiCodePage(kDefaultAnsiCodePage);
+  SetOemCodePage(kDefaultOemCodePage);
+
+  EXPECT_FALSE(IsCodePageAvailable(0));
+  EXPECT_FALSE(IsCodePageAvailable(-1252));
+  EXPECT_THROW(Utf8ToCodePage("a", 12345), CodePageError);
+  EXPECT_THROW(CodePageToUtf8("a", 12345), CodePageError);
+}
+
+}  // namespace
+}  // namespace rs
