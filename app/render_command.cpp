@@ -223,6 +223,7 @@ int RenderHtml5(const engine::RenderRequest& request) {
         engine::TfrxHTML5DivExport filter;
         filter.Report = &report;
         filter.FileName = output;
+        filter.Outline = report.PreviewOptions.OutlineVisible;  // the report asks for its outline
         if (!engine::ExportPages(pages, filter)) return ExportOutcome{false, {}, "cannot write " + output};
         const std::string errors = report.ErrorsText();
         return ExportOutcome{errors.empty(), {output}, errors};

@@ -7,26 +7,12 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "engine/model/report.h"
-#include "engine/prepared/prepared_pages.h"
+#include "bench/long_report.h"
 #include "exports/html5/html5_div_export.h"
-#include "platform/database_registry.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const rs::engine::TfrxPreparedPages& LongReport() {
-  static const rs::engine::TfrxPreparedPages pages = [] {
-    rs::db::ConnectionRegistry::Global().Register("demo", {"sqlite3", RS_SOURCE_DIR "/site/data/demo.sqlite"});
-    rs::engine::TfrxReport report;
-    report.LoadFromFile(RS_SOURCE_DIR "/site/reports/all_order_lines.fr3");
-    report.EngineOptions.SilentMode = true;
-    if (!report.PrepareReport()) throw std::runtime_error(report.ErrorsText());
-    return report.PreparedPages();
-  }();
-  return pages;
-}
 
 void Rate(benchmark::State& state, size_t pages) {
   state.counters["pages/s"] =

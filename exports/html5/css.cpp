@@ -15,11 +15,11 @@ std::string TfrxCSS::Add(std::unique_ptr<TfrxCSSStyle> style) {
   const uint32_t hash = JenkinsOneAtATimeUtf16(text);
   const auto [first, last] = by_hash_.equal_range(hash);
   for (auto it = first; it != last; ++it)
-    if (styles_[it->second].style->Text(false) == text) return ClassName(it->second);
+    if (styles_[it->second].text == text) return ClassName(it->second);
   const std::string name = "s" + std::to_string(styles_.size());
   style->Name = "." + name;
   by_hash_.emplace(hash, styles_.size());
-  styles_.push_back({std::move(style), hash, true});
+  styles_.push_back({std::move(style), hash, true, text});
   return name;
 }
 
@@ -30,6 +30,12 @@ TfrxCSSStyle& TfrxCSS::Add(const std::string& style_name) {
   return *styles_.back().style;
 }
 
+void TfrxCSS::AddText(std::string rules) {
+  Entry e;
+  e.text = std::move(rules);
+  styles_.push_back(std::move(e));
+}
+
 std::string TfrxCSS::ClassName(size_t index) const {
   if (index >= styles_.size() || !styles_[index].hashed)
     throw ReportError("Cannot generate style name for style #" + std::to_string(index));
@@ -38,7 +44,13 @@ std::string TfrxCSS::ClassName(size_t index) const {
 
 void TfrxCSS::Save(std::ostream& out, bool formatted) const {
   const char* br = formatted ? "\r\n" : "";
-  for (const Entry& e : styles_) out << e.style->Name << br << '{' << e.style->Text(formatted) << br << '}' << br;
+  for (const Entry& e : styles_) {
+    if (!e.style) {
+      out << e.text << br;
+      continue;
+    }
+    out << e.style->Name << br << '{' << e.style->Text(formatted) << br << '}' << br;
+  }
 }
 
 std::string TfrxCSS::Text(bool formatted) const {

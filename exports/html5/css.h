@@ -23,6 +23,8 @@ class TfrxCSS {
   std::string Add(std::unique_ptr<TfrxCSSStyle> style);
   // Appends a rule for a selector ("div, img, table"); the caller fills the returned style.
   TfrxCSSStyle& Add(const std::string& style_name);
+  // Rules written as they are (a fixed style sheet of a feature).
+  void AddText(std::string rules);
   // The class name of the style at `index`; raises for a selector rule, which has none.
   std::string ClassName(size_t index) const;
   size_t Count() const { return styles_.size(); }
@@ -36,6 +38,7 @@ class TfrxCSS {
     std::unique_ptr<TfrxCSSStyle> style;
     uint32_t hash = 0;
     bool hashed = false;  // a class style; selector rules have no hash and no class name
+    std::string text;     // a class style's text (compared on each Add), or rules written verbatim
   };
   std::vector<Entry> styles_;
   std::unordered_multimap<uint32_t, size_t> by_hash_;  // class styles by the hash of their text

@@ -36,7 +36,7 @@ class TExportHTMLDivSVGParent : public TfrxCustomExportFilter {
   bool Navigation = false;        // links to the other pages on each page file
   bool EmbeddedPictures = true;   // pictures as data URIs
   bool EmbeddedCSS = true;        // style sheet inside the document
-  bool Outline = false;           // report outline beside the pages (not written yet)
+  bool Outline = false;           // report outline beside the pages (stand-alone single file)
 
   // Fonts of the pictures drawn; the process-wide service unless set (must outlive the export).
   void SetFontService(FontService& fonts) { fonts_ = &fonts; }

@@ -10,6 +10,8 @@ TfrxHTML5DivExport::TfrxHTML5DivExport() {
   TfrxCSSStyle& page = PageStyle();
   page.Add("border", "1mm solid orange");
   page.Add("margin", "5mm");
+  // White paper also where the host page around the report has a colour of its own.
+  page.Add("background", "white");
   page.AddPrefixed("box-shadow", "3mm 3mm 3mm gray");
   page.AddPrefixed("border-radius", "2mm");
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace rs::engine {
 
@@ -90,6 +91,13 @@ std::string Escape(std::string_view text, bool line_breaks) {
 }  // namespace
 
 std::string EscapeHTMLText(std::string_view text) { return Escape(text, true); }
+
+std::string CSSSafeName(std::string_view name) {
+  std::string out;
+  for (char c : name)
+    if (static_cast<unsigned char>(c) >= 32 && !std::strchr("<>{};:\"'\\/()", c)) out += c;
+  return out;
+}
 std::string EscapeHTMLAttribute(std::string_view text) { return Escape(text, false); }
 
 }  // namespace rs::engine

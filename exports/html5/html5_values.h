@@ -28,4 +28,8 @@ std::string EscapeHTMLText(std::string_view text);
 // The same for attribute values, where LF is kept as a numeric reference instead of a break.
 std::string EscapeHTMLAttribute(std::string_view text);
 
+// A name from a report (a font family) made safe inside a style sheet: characters that could end
+// the value, the rule or the style element are dropped.
+std::string CSSSafeName(std::string_view name);
+
 }  // namespace rs::engine

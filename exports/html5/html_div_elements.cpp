@@ -127,7 +127,8 @@ void TfrxHTMLDivExport::FillElement(const TfrxView& view) {
       if (view.Color != kColorNone) style->Add("background", HTMLColor(view.Color));
       if (fill.Style != TfrxBrushStyle::bsSolid) {
         std::string id;
-        svg = HatchPattern(HatchOf(fill.Style), fill.ForeColor, id) + HatchRect(width, height, id);
+        svg = HatchPattern(HatchOf(fill.Style), fill.ForeColor, id);  // makes the id the rect uses
+        svg += HatchRect(width, height, id);
       }
       break;
     }
@@ -152,8 +153,8 @@ void TfrxHTMLDivExport::FillElement(const TfrxView& view) {
             HTMLColor(BlendBgr(fill.GlassColor, kColorWhite, fill.Blend)) + "\" />";
       if (fill.Hatch) {
         std::string id;
-        svg += HatchPattern({false, true, true}, BlendBgr(fill.GlassColor, kColorBlack, 0.2), id) +
-               HatchRect(width, height, id);
+        svg += HatchPattern({false, true, true}, BlendBgr(fill.GlassColor, kColorBlack, 0.2), id);
+        svg += HatchRect(width, height, id);
       }
       break;
     }

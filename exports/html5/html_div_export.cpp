@@ -96,6 +96,7 @@ void TfrxHTMLDivExport::AddBaseRules() {
   links.Add("color", "black");
   FCSS->Add(".nav a:hover").Add("text-decoration", "underline");
   if (FPageStyle) FPageStyle->AssignTo(FCSS->Add(".page"));
+  if (Outline) FCSS->AddText(OutlineStyleSheet());
 }
 
 bool TfrxHTMLDivExport::Start() {
@@ -146,16 +147,18 @@ void TfrxHTMLDivExport::WriteHead() {
     return;
   }
   Out() << (HTML5 ? "<!doctype html>" : kStrictDoctype) << "\r\n<html>\r\n<head>\r\n<title>"
-        << EscapeHTMLText(Title) << "</title>\r\n"
+        << EscapeHTMLAttribute(Title) << "</title>\r\n"
         << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n";
   if (!EmbeddedCSS)
     Out() << "<link rel=\"stylesheet\" href=\""
           << EscapeHTMLAttribute(MultiPage ? std::string("styles.css") : FileNameOnly() + ".css") << "\">\r\n";
   Out() << "</head>\r\n<body>\r\n";
+  if (Outline) WriteOutline();
 }
 
 void TfrxHTMLDivExport::WriteEnd() {
   if (!HasFile()) return;
+  if (Outline) WriteOutlineEnd();
   if (EmbeddedCSS) {
     Out() << "<style>";
     FCSS->Save(Out(), Formatted);
@@ -216,6 +219,7 @@ void TfrxHTMLDivExport::StartPage(const TfrxReportPage& page, int index) {
         << HTMLLength(page.Width) << ";height:" << HTMLLength(page.Height) << "\">";
   if (Formatted) Out() << "\r\n";
   WriteAnchors(index);
+  WriteOutlineMarkers(index);
   FQueue = std::make_unique<TfrxHTMLItemQueue>(Out(), Formatted);
 }
 

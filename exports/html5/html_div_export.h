@@ -44,6 +44,7 @@ class TfrxHTMLDivExport : public TExportHTMLDivSVGParent {
   // The ".page" rule of the container; made on first use.
   TfrxCSSStyle& PageStyle();
 
+
   bool Start() override;
   void StartPage(const TfrxReportPage& page, int index) override;
   void FinishPage(const TfrxReportPage& page, int index) override;
@@ -58,6 +59,11 @@ class TfrxHTMLDivExport : public TExportHTMLDivSVGParent {
   void WriteEnd();
   void WriteNavigation();
   void WriteAnchors(int index);
+  // The outline column (a tree of links to markers placed on the pages), its end and style.
+  void WriteOutline();
+  void WriteOutlineEnd();
+  void WriteOutlineMarkers(int index);
+  static const char* OutlineStyleSheet();
   std::string FolderOfFileName() const;
   std::string FileNameOnly() const;
   int TotalPages() const;

@@ -170,7 +170,7 @@ std::string TfrxHTMLDivExport::TextClass(const TfrxCustomMemoView& memo) {
   const TfrxFont& font = memo.Font;
   style->Add("color", HTMLColor(font.Color));
   style->Add("font", std::string(font.Bold() ? "bold " : "") + (font.Italic() ? "italic " : "") +
-                         TrimmedNumber(font.Size, 2) + "pt " + font.Name);
+                         TrimmedNumber(font.Size, 2) + "pt " + CSSSafeName(font.Name));
   std::string decoration = std::string(font.Style & fsUnderline ? "underline " : "") +
                            (font.Style & fsStrikeOut ? "line-through" : "");
   if (!decoration.empty() && decoration.back() == ' ') decoration.pop_back();
@@ -436,26 +436,25 @@ void TfrxHTMLDivExport::DiagonalLine(const TfrxLineView& line) {
     case TfrxFrameStyle::fsSquare: dash = std::to_string(w) + " " + std::to_string(w); break;
     default: break;
   }
-  auto class_of = [&](bool styled) {
+  // Arrow heads take the line's class without its dashes, so a dashed line ends in whole heads.
+  auto class_of = [&](bool dashed) {
     auto css = std::make_unique<TfrxCSSStyle>();
     css->Add("stroke", color);
     css->Add("stroke-width", FixedNumber(fw, 2));
-    if (styled) {
-      css->Add("stroke-dasharray", dash);
-      if (style == TfrxFrameStyle::fsDouble) css->Add("stroke-linecap", "square");
-      if (line.ArrowStart || line.ArrowEnd) css->Add("fill", line.ArrowSolid ? color : std::string("transparent"));
-    }
+    if (dashed) css->Add("stroke-dasharray", dash);
+    if (style == TfrxFrameStyle::fsDouble) css->Add("stroke-linecap", "square");
+    if (line.ArrowStart || line.ArrowEnd) css->Add("fill", line.ArrowSolid ? color : std::string("transparent"));
     return FCSS->Add(std::move(css));
   };
+  const std::string cls = class_of(true);
+  const std::string head_cls = dash.empty() ? cls : class_of(false);
   auto num = [](double v) { return TrimmedNumber(v, 3); };
   auto segment = [&](const std::string& cls) {
     return "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" + num(y2) +
            "\" class=\"" + cls + "\"/>";
   };
-  const std::string cls = class_of(true);
   std::string svg = "<svg width=\"100%\" height=\"100%\">";
-  const bool plain = style == TfrxFrameStyle::fsSolid || style == TfrxFrameStyle::fsDouble;
-  if (!plain) svg += segment(class_of(false));
+  // Only the styled line: a solid line of the same colour under it would hide the gaps.
   svg += segment(cls);
   auto arrow = [&](double tail_x, double tail_y, double tip_x, double tip_y) {
     double dx = tip_x - tail_x, dy = tip_y - tail_y;
@@ -467,7 +466,7 @@ void TfrxHTMLDivExport::DiagonalLine(const TfrxLineView& line) {
     auto p = [](double v) { return FixedNumber(v, 1); };
     return std::string("<") + (line.ArrowSolid ? "polygon" : "polyline") + " points=\"" +
            p(bx - uy * line.ArrowWidth) + "," + p(by + ux * line.ArrowWidth) + " " + p(tip_x) + "," + p(tip_y) + " " +
-           p(bx + uy * line.ArrowWidth) + "," + p(by - ux * line.ArrowWidth) + "\" class=\"" + cls + "\"/>";
+           p(bx + uy * line.ArrowWidth) + "," + p(by - ux * line.ArrowWidth) + "\" class=\"" + head_cls + "\"/>";
   };
   if (line.ArrowEnd) svg += arrow(x1, y1, x2, y2);
   if (line.ArrowStart) svg += arrow(x2, y2, x1, y1);

@@ -35,6 +35,10 @@ uint32_t JenkinsOneAtATimeUtf16(std::string_view utf8) {
     hasher.Add((unit >> 8) & 0xFF);
   };
   for (size_t pos = 0; pos < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[pos]) < 0x80) {  // style texts are mostly ASCII
+      add_unit(static_cast<unsigned char>(utf8[pos++]));
+      continue;
+    }
     const char32_t c = NextCodePoint(utf8, pos);
     if (c >= 0x10000) {
       add_unit(0xD800 + ((c - 0x10000) >> 10));

@@ -10,6 +10,7 @@
 
 #include "engine/export/prepared_pages_builder.h"
 #include "engine/model/memo_view.h"
+#include "engine/model/report.h"
 #include "engine/model/views.h"
 #include "engine/report_error.h"
 #include "exports/html5/html5_div_export.h"
@@ -45,6 +46,17 @@ TfrxMemoView& Memo(PreparedPagesBuilder& b, double left, double top, const std::
   return memo;
 }
 
+// `count` pages, each with one memo "P0", "P1", ...
+TfrxPreparedPages MemoPages(int count) {
+  PreparedPagesBuilder b;
+  for (int i = 0; i < count; ++i) {
+    b.Page();
+    b.Band<TfrxMasterData>(40, 100);
+    Memo(b, 0, 0, "P" + std::to_string(i));
+  }
+  return b.Finish();
+}
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -72,7 +84,7 @@ TEST(Html5Export, DocumentFrameAndPageContainer) {
   ASSERT_NE(style, std::string::npos);
   EXPECT_GT(style, html.find("Hello"));
   EXPECT_NE(html.find("div, img, table{position:absolute;}", style), std::string::npos);
-  EXPECT_NE(html.find(".page{border:1mm solid orange;margin:5mm;box-shadow:3mm 3mm 3mm gray;", style), std::string::npos);
+  EXPECT_NE(html.find(".page{border:1mm solid orange;margin:5mm;background:white;box-shadow:3mm 3mm 3mm gray;", style), std::string::npos);
   EXPECT_TRUE(html.ends_with("</style>\r\n</body>\r\n</html>\r\n"));
 }
 
@@ -232,6 +244,10 @@ TEST(Html5Export, FillsBecomeElementsUnderTheText) {
             std::string::npos)
       << html;
   EXPECT_NE(html.find("background:linear-gradient(to right, white, red);-webkit-background:"), std::string::npos);
+  // The hatched area is filled with the pattern defined just before it.
+  std::smatch pattern;
+  ASSERT_TRUE(std::regex_search(html, pattern, std::regex("<pattern id=\"(SVGUID\\d+)\"")));
+  EXPECT_NE(html.find("fill=\"url(#" + pattern[1].str() + ")\" />"), std::string::npos);
   // The fill comes before the text of the same object.
   std::smatch m;
   ASSERT_TRUE(std::regex_search(html, m, std::regex("<div class=\"(s\\d+)\"[^>]*></div><div class=\"s\\d+\"[^>]*>Solid<")));
@@ -320,7 +336,11 @@ TEST(Html5Export, ShapesAndLinesAsSvg) {
       << html;
   EXPECT_NE(html.find("stroke-dasharray:18 6;fill:black;"), std::string::npos);
   EXPECT_NE(html.find("<line x1=\"0.5\" y1=\"0.5\" x2=\"30.5\" y2=\"40.5\" class=\"s"), std::string::npos);
-  EXPECT_NE(html.find("<polygon points=\""), std::string::npos);
+  EXPECT_EQ(Count(html, "<line x1="), 1u);  // a dashed line only once, its gaps left open
+  std::smatch head;
+  ASSERT_TRUE(std::regex_search(html, head, std::regex("<polygon points=\"[^\"]+\" class=\"(s\\d+)\"/>")));
+  EXPECT_TRUE(std::regex_search(html, std::regex("\\." + head[1].str() + "\\{stroke:black;stroke-width:1.00;fill:black;\\}")))
+      << "arrow heads are drawn whole";
   EXPECT_NE(html.find("{border-top:1px solid gray;}"), std::string::npos);
 }
 
@@ -357,24 +377,44 @@ TEST(Html5Export, ServerModeStyleSheetOnlyInTheLastPageFile) {
 
 TEST(Html5Export, ServerMultiPageHeadFromTheMainTemplateAndPrintScript) {
   TempDir dir;
-  PreparedPagesBuilder b;
-  for (int i = 0; i < 2; ++i) {
-    b.Page();
-    b.Band<TfrxMasterData>(40, 100);
-    Memo(b, 0, 0, "P" + std::to_string(i));
-  }
-  TfrxPreparedPages pages = b.Finish();
+  TfrxPreparedPages pages = MemoPages(2);
   TfrxHTML5DivExport filter;
   filter.Server = filter.MultiPage = filter.UseTemplates = filter.Print = true;
   filter.FileName = (dir.path / "result.html").string();
-  filter.OnGetMainTemplate = [](const std::string&, const std::string&, bool, bool, std::string& text) { text = "MAIN"; };
+  filter.Title = "Sales";
+  filter.OnGetMainTemplate = [](const std::string& title, const std::string&, bool, bool, std::string& text) {
+    text = "MAIN " + title;
+  };
   ASSERT_TRUE(ExportPages(pages, filter));
-  EXPECT_EQ(ReadFile(dir.path / "result.html"), "MAIN");
+  EXPECT_EQ(ReadFile(dir.path / "result.html"), "MAIN Sales");
   for (const char* name : {"index.1.html", "index.2.html"}) {
     const std::string page = ReadFile(dir.path / name);
     EXPECT_NE(page.find("<script language=\"javascript\" type=\"text/javascript\"> print();</script>"), std::string::npos);
     EXPECT_NE(page.find("<style>"), std::string::npos) << name;
   }
+}
+
+TEST(Html5Export, TitleIsTheReportNameWithoutItsFolder) {
+  PreparedPagesBuilder b;
+  b.Page();
+  TfrxPreparedPages pages = b.Finish();
+  TfrxReport report;
+  report.FileName = "/srv/site/reports/monthly sales.fr3";
+  std::string main_title;
+  TfrxHTML5DivExport filter;
+  filter.Report = &report;
+  filter.Server = filter.MultiPage = filter.UseTemplates = true;
+  filter.OnGetMainTemplate = [&](const std::string& title, const std::string&, bool, bool, std::string&) {
+    main_title = title;
+  };
+  std::ostringstream out;
+  filter.Stream = &out;
+  ASSERT_TRUE(ExportPages(pages, filter));
+  EXPECT_EQ(main_title, "monthly sales");
+  report.ReportOptions.Name = "Monthly <sales>";
+  TfrxHTML5DivExport standalone;
+  standalone.Report = &report;
+  EXPECT_NE(Export(pages, standalone).find("<title>Monthly &lt;sales&gt;</title>"), std::string::npos);
 }
 
 TEST(Html5Export, StandAloneMultiPageFilesAndNavigation) {
@@ -410,6 +450,44 @@ TEST(Html5Export, StandAloneMultiPageFilesAndNavigation) {
   EXPECT_NE(second.find("src=\"0.png\""), std::string::npos);
   EXPECT_TRUE(fs::exists(dir.path / "report/0.png"));
   EXPECT_FALSE(fs::exists(dir.path / "report/1.png"));
+}
+
+TEST(Html5Export, OutlineTreeLinksToMarkersOnThePages) {
+  TfrxPreparedPages pages = MemoPages(2);
+  pages.Outline = {{"Group <A>", 0, 40, 0}, {"Item 1", 0, 60, 1}, {"Item 2", 1, 40, 1}, {"Group B", 1, 80, 0}};
+  TfrxHTML5DivExport filter;
+  filter.Outline = true;
+  const std::string html = Export(pages, filter);
+  EXPECT_NE(html.find("<div class = \"blockOutline\"><ul class=\"outlineCSS\">"
+                      "<li><a class = \"outlineNode\" href=\"#outline0\">Group &lt;A&gt;</a>"
+                      "<ul><li><a class = \"outlineNode\" href=\"#outline1\">Item 1</a></li>"
+                      "<li><a class = \"outlineNode\" href=\"#outline2\">Item 2</a></li></ul></li>"
+                      "<li><a class = \"outlineNode\" href=\"#outline3\">Group B</a></li></ul></div>"
+                      "<div style=\"clear: left;\"></div><div class = \"blockReport\">"),
+            std::string::npos)
+      << html;
+  const size_t page2 = html.find("<div id=\"page2\"");
+  EXPECT_LT(html.find("<div id=\"outline1\" style=\"left:0;top:60px;width:0;height:0;\"></div>"), page2);
+  EXPECT_GT(html.find("<div id=\"outline3\" style=\"left:0;top:80px;"), page2);
+  EXPECT_NE(html.find(".blockReport{"), std::string::npos);
+  // Multipage files leave the outline out.
+  TempDir dir;
+  TfrxHTML5DivExport multi;
+  multi.Outline = multi.MultiPage = true;
+  multi.FileName = (dir.path / "pages").string();
+  ASSERT_TRUE(ExportPages(pages, multi));
+  EXPECT_EQ(ReadFile(dir.path / "pages/1.html").find("blockOutline"), std::string::npos);
+}
+
+TEST(Html5Export, FontNamesCannotLeaveTheStyleSheet) {
+  PreparedPagesBuilder b;
+  b.Page();
+  b.Band<TfrxMasterData>(40, 100);
+  Memo(b, 0, 0, "Font").Font.Name = "Arial;}</style><script>alert(1)</script>";
+  const std::string html = ExportHtml5(b.Finish());
+  EXPECT_EQ(html.find("<script>"), std::string::npos);
+  EXPECT_EQ(Count(html, "</style>"), 1u);
+  EXPECT_NE(html.find("font:10pt Arialstylescriptalert1script;"), std::string::npos);
 }
 
 TEST(Html5Export, StartRefusesWithoutOutput) {
