@@ -28,8 +28,15 @@ class TfrxPictureStorage {
  private:
   std::string FWorkDir;
   std::string FPrefix;
+  // A picture stored before, found by its 32-bit hash. Different pictures can share that hash,
+  // so a match also needs the same size and the same 64-bit hash of the bytes.
+  struct Stored {
+    size_t number;
+    size_t size;
+    size_t fingerprint;
+  };
   std::vector<uint32_t> FHashes;
-  std::unordered_map<uint32_t, size_t> index_;  // hash -> its position in FHashes
+  std::unordered_multimap<uint32_t, Stored> index_;
 };
 
 }  // namespace rs::engine

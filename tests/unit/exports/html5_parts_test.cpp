@@ -4,6 +4,7 @@
 
 #include <map>
 #include <sstream>
+#include <unordered_map>
 
 #include "engine/export/io_transport.h"
 #include "engine/model/band.h"
@@ -283,6 +284,22 @@ TEST(Html5PictureStorage, IdenticalPicturesAreStoredOnce) {
   EXPECT_EQ(store.Save(a, transport, &files), "report.html-0.png");
   EXPECT_EQ(files, (std::vector<std::string>{"out/report.html-0.png", "out/report.html-1.jpg"}));
   EXPECT_EQ(transport.files["out/report.html-1.jpg"], "second");
+}
+
+// Different pictures whose 32-bit hashes agree must still be two files.
+TEST(Html5PictureStorage, PicturesSharingAHashAreStillTwoFiles) {
+  std::unordered_map<uint32_t, std::string> seen;
+  std::string first, second;
+  for (uint32_t i = 0; second.empty(); ++i) {
+    const std::string bytes = "picture " + std::to_string(i);
+    auto [it, added] = seen.emplace(JenkinsOneAtATime(bytes), bytes);
+    if (!added) first = it->second, second = bytes;
+  }
+  MemoryTransport transport;
+  TfrxPictureStorage store("out", "p-");
+  EXPECT_EQ(store.Save(TfrxGraphic{TfrxGraphicKind::gkPNG, first, 1, 1}, transport, nullptr), "p-0.png");
+  EXPECT_EQ(store.Save(TfrxGraphic{TfrxGraphicKind::gkPNG, second, 1, 1}, transport, nullptr), "p-1.png");
+  EXPECT_EQ(transport.files["out/p-1.png"], second);
 }
 
 }  // namespace
