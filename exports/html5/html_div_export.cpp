@@ -251,4 +251,11 @@ void TfrxHTMLDivExport::Push(std::unique_ptr<TfrxHTMLItem> item) {
   if (FQueue) FQueue->Push(std::move(item));
 }
 
+// A picture goes to the page at once, ahead of the queue. The elements of the objects before it
+// are written first, so that they stay beneath it as on the printed page; the elements of its
+// own object (the link area, the frame) are queued after it and lie on top.
+void TfrxHTMLDivExport::FlushQueue() {
+  if (FQueue) FQueue->Flush();
+}
+
 }  // namespace rs::engine

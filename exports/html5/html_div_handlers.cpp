@@ -354,6 +354,7 @@ bool TfrxHTMLDivExport::VectorHandler(const TfrxView& view) {
 bool TfrxHTMLDivExport::PictureHandler(const TfrxView& view) {
   const auto* picture = dynamic_cast<const TfrxPictureView*>(&view);
   if (!picture) return false;
+  FlushQueue();
   auto item = std::make_unique<TfrxHTMLItem>("div");
   item->Gaude(TfrxBoundsGauge(view));
   if (picture->ShowHint && !picture->Hint.empty()) item->AddAttribute("title", picture->Hint);
@@ -378,6 +379,7 @@ bool TfrxHTMLDivExport::PictureHandler(const TfrxView& view) {
 }
 
 bool TfrxHTMLDivExport::OtherHandler(const TfrxView& view) {
+  FlushQueue();
   RenderPicture(view, !dynamic_cast<const TfrxPictureView*>(&view));
   FrameElement(view);
   return true;

@@ -271,21 +271,23 @@ TEST(Html5Export, ObjectsWithoutTextGapsBecomePicturesOrOnlyDecoration) {
   EXPECT_TRUE(plain.starts_with("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\""));
 }
 
-TEST(Html5Export, PictureIsWrittenAheadOfTheBufferedElements) {
+// Elements of earlier objects must not cover a picture: they are written before it, while its
+// own link area follows it.
+TEST(Html5Export, PictureLiesAboveTheObjectsBeforeItAndBelowItsLinkArea) {
   PreparedPagesBuilder b;
   b.Page();
   b.Band<TfrxMasterData>(40, 400);
   for (int i = 0; i < 3; ++i) Memo(b, 0, 20.0 * i, "Before" + std::to_string(i));
   auto& picture = b.View<TfrxPictureView>(200, 0, 10, 10);
   picture.Picture = EncodePng(Image(2, 2, 0xFF00FF00u));
+  picture.URL = "https://example.com/logo";
   for (int i = 0; i < 8; ++i) Memo(b, 0, 100 + 20.0 * i, "After" + std::to_string(i));
   const std::string html = ExportHtml5(b.Finish());
-  // Items: three texts, the picture's empty div, eight texts. The picture itself goes straight
-  // to the page; the eleventh item writes the first ten, the last two follow at the page end.
   const size_t img = html.find("<img");
   ASSERT_NE(img, std::string::npos);
-  EXPECT_LT(img, html.find("Before0"));
-  EXPECT_LT(html.find("Before2"), html.find("After6"));
+  EXPECT_LT(html.find("Before2"), img);
+  EXPECT_LT(img, html.find("href=\"https://example.com/logo\""));
+  EXPECT_LT(img, html.find("After0"));
   EXPECT_LT(html.find("After6"), html.find("After7"));
   EXPECT_LT(html.find("After7"), html.find("</div>\r\n<style>"));
 }
