@@ -250,6 +250,9 @@ int RunRenderCommand(const std::vector<std::string>& args) {
   } else {
     request.database = DefaultDatabase(request.template_path);
   }
+  // "-o html/invoices.html" works without making the folder first.
+  if (const std::string folder = FolderOf(request.output_path); !folder.empty() && !ForceDirectories(folder))
+    return UsageError("cannot create the folder " + folder);
 
   if (options.format == "html") return RenderHtml(request, options.multipage);
   if (options.format == "html5") return RenderHtml5(request);

@@ -288,3 +288,11 @@ def test_render_writes_one_picture_per_page(tmp_path, fmt, ext, magic):
 def test_render_refuses_unknown_formats(tmp_path):
     result = run("render", REPORTS / "customers.fr3", "-o", tmp_path / "x.pdf", "--format", "pdf")
     assert result.returncode == 2 and "unknown format" in result.stderr
+
+
+@pytest.mark.parametrize("fmt, name", [("fp3", "r.fp3"), ("html", "r.html"), ("html5", "r.html"), ("png", "r.png")])
+def test_output_folder_is_made_when_missing(tmp_path, fmt, name):
+    out = tmp_path / "new" / "folder" / name
+    result = run("render", REPORTS / "customers.fr3", "-o", out, "--format", fmt)
+    assert result.returncode == 0, result.stderr
+    assert any((tmp_path / "new" / "folder").iterdir())
