@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/export/io_transport.h"
+#include "engine/export/memory_transport.h"
 #include "engine/model/band.h"
 #include "engine/model/report_page.h"
 #include "engine/model/memo_view.h"
@@ -253,25 +254,7 @@ TEST(Html5Picture, FormatsAndTheirLinks) {
   }
 }
 
-// Keeps what is written in memory.
-class MemoryTransport final : public TfrxIOTransport {
- public:
-  std::map<std::string, std::string> files;
-  std::ostream* GetStream(const std::string& name) override {
-    auto s = std::make_unique<std::ostringstream>();
-    auto* raw = s.get();
-    open_[raw] = {name, std::move(s)};
-    return raw;
-  }
-  void FreeStream(std::ostream* stream) override {
-    auto it = open_.find(stream);
-    files[it->second.first] = it->second.second->str();
-    open_.erase(it);
-  }
-
- private:
-  std::map<std::ostream*, std::pair<std::string, std::unique_ptr<std::ostringstream>>> open_;
-};
+using MemoryTransport = TfrxMemoryTransport;
 
 TEST(Html5PictureStorage, IdenticalPicturesAreStoredOnce) {
   MemoryTransport transport;

@@ -4,6 +4,7 @@
 #include <regex>
 #include <sstream>
 
+#include "engine/export/memory_transport.h"
 #include "engine/export/prepared_pages_builder.h"
 #include "engine/model/band.h"
 #include "engine/model/memo_view.h"
@@ -19,27 +20,7 @@
 namespace rs::engine {
 namespace {
 
-// Keeps every file the filter writes in memory, by name; names in `refuse` fail to open.
-class MemoryTransport final : public TfrxIOTransport {
- public:
-  std::ostream* GetStream(const std::string& name) override {
-    if (refuse.count(name)) throw ReportError("cannot create " + name);
-    auto& s = streams_[name];
-    s = std::make_unique<std::ostringstream>();
-    owners_[s.get()] = name;
-    return s.get();
-  }
-  void FreeStream(std::ostream* stream) override {
-    const std::string name = owners_.at(stream);
-    files[name] = static_cast<std::ostringstream*>(stream)->str();
-  }
-  std::map<std::string, std::string> files;
-  std::set<std::string> refuse;
-
- private:
-  std::map<std::string, std::unique_ptr<std::ostringstream>> streams_;
-  std::map<std::ostream*, std::string> owners_;
-};
+using MemoryTransport = TfrxMemoryTransport;
 
 struct Output {
   std::map<std::string, std::string> files;
