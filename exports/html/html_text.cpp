@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/layout/html_tags.h"
+#include "engine/rounding.h"
 
 namespace rs::engine {
 namespace {
@@ -35,7 +36,7 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 }  // namespace
 
-int HtmlRound(double value) { return static_cast<int>(std::nearbyint(value)); }
+int HtmlRound(double value) { return RoundHalfEven(value); }
 
 std::string HtmlEscape(std::string_view text) {
   std::string out;

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/rounding.h"
+
 namespace rs::engine {
 
-int RoundPx(double v) { return static_cast<int>(std::nearbyint(v)); }
+int RoundPx(double v) { return RoundHalfEven(v); }
 
 std::string HTMLLength(double x, bool allow_negative) {
   const int px = RoundPx(x);

@@ -7,6 +7,7 @@
 
 #include "engine/draw/draw_view.h"
 #include "engine/draw/page_drawer.h"
+#include "engine/draw/picture_limits.h"
 #include "engine/layout/font_measurer.h"
 #include "engine/layout/utf8.h"
 #include "engine/layout/word_wrap.h"
@@ -389,8 +390,10 @@ void TfrxHTMLDivExport::RenderPicture(const TfrxView& view, bool transparent_whi
   const auto* picture = dynamic_cast<const TfrxPictureView*>(&view);
   const bool transparent = transparent_white || (picture && picture->Transparent);
   const int grow = dynamic_cast<const TfrxShapeView*>(&view) ? 2 : 0;
-  const int width = RoundPx(view.Width) + grow, height = RoundPx(view.Height) + grow;
+  int width = RoundPx(view.Width) + grow, height = RoundPx(view.Height) + grow;
   if (width <= 0 || height <= 0) return;
+  width = ClampPictureSide(width);
+  height = ClampPictureSide(height);
   const TfrxPictureFormat format = transparent ? TfrxPictureFormat::pfPNG : PictureFormat;
   TfrxGraphic graphic;
   try {

@@ -6,6 +6,7 @@
 #include "engine/draw/draw_view.h"
 #include "engine/draw/page_drawer.h"
 #include "engine/prepared/prepared_pages.h"
+#include "engine/rounding.h"
 #include "platform/fonts/font_service.h"
 #include "platform/image/dib.h"
 
@@ -13,7 +14,7 @@ namespace rs::engine {
 namespace {
 
 // Halves round to even, as everywhere pixels are counted from report units.
-int RoundPixels(double v) { return static_cast<int>(std::nearbyint(v)); }
+int RoundPixels(double v) { return RoundHalfEven(v); }
 
 }  // namespace
 

@@ -5,14 +5,16 @@
 #include <memory>
 
 #include "engine/draw/draw_view.h"
+#include "engine/draw/picture_limits.h"
 #include "engine/draw/vector_picture.h"
 #include "engine/model/views.h"
+#include "engine/rounding.h"
 #include "platform/canvas/raster_canvas.h"
 
 namespace rs::engine {
 namespace {
 
-int RoundToEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+int RoundToEven(double v) { return RoundHalfEven(v); }
 
 // How far the drawing's start lies before the object's: half the overhang when it reaches out
 // on both sides, all of it when it reaches out on the start side only.
@@ -39,8 +41,8 @@ IEMPicture RenderIEMPicture(const TfrxView& view, double left, double top, bool 
   picture.shift_y = Shift(bounds.top, bounds.Height(), copy.Top, copy.Height);
   if (bounds.Width() < 0) std::swap(bounds.left, bounds.right);
   if (bounds.Height() < 0) std::swap(bounds.top, bounds.bottom);
-  const int width = std::max(1, RoundToEven(bounds.Width()));
-  const int height = std::max(1, RoundToEven(bounds.Height()));
+  const int width = ClampPictureSide(RoundToEven(bounds.Width()));
+  const int height = ClampPictureSide(RoundToEven(bounds.Height()));
   if (as_metafile) {
     try {
       picture.emf = DrawVectorPicture(copy, fonts).metafile;

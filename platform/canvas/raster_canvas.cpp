@@ -180,9 +180,14 @@ void RasterCanvas::DrawRectangle(const RectF& r) {
   FillAndStroke(true, true);
 }
 
+// Cairo flattens an arc into segments by its size on the surface, so an absurd ellipse (a
+// damaged report) would take practically forever; beyond a million units it is far off any
+// surface anyway, and is held there.
 void RasterCanvas::AddEllipse(const RectF& b) {
-  cairo_translate(cr_, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
-  cairo_scale(cr_, std::max(std::abs(b.Width()) / 2, 1e-9), std::max(std::abs(b.Height()) / 2, 1e-9));
+  static constexpr double kFar = 1e6;
+  const auto hold = [](double v, double low) { return std::isfinite(v) ? std::clamp(v, low, kFar) : low; };
+  cairo_translate(cr_, hold((b.left + b.right) / 2, -kFar), hold((b.top + b.bottom) / 2, -kFar));
+  cairo_scale(cr_, hold(std::abs(b.Width()) / 2, 1e-9), hold(std::abs(b.Height()) / 2, 1e-9));
 }
 
 void RasterCanvas::DrawEllipse(const RectF& bounds) {
