@@ -198,7 +198,7 @@ def test_failures_exit_with_a_reason_and_write_nothing(tmp_path):
         ([customers, "-o", out, "--frobnicate"], 2, "unknown option --frobnicate"),
         ([broken, "-o", out], 1, "broken.fr3:4:"),
         ([bad_query, "-o", out], 1, "no_such_table"),
-        ([customers, "-o", tmp_path / "no" / "such" / "folder.fp3"], 1, "cannot write"),
+        ([customers, "-o", broken / "folder.fp3"], 2, "cannot create the folder"),  # a file stands in the way
     ]
     for args, status, message in cases:
         result = run("render", *args)
