@@ -38,21 +38,6 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 int HtmlRound(double value) { return RoundHalfEven(value); }
 
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string HtmlColor(std::uint32_t color) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "#%02x%02x%02x", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);

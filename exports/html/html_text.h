@@ -7,15 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/html_escape.h"
+
 namespace rs::engine {
 
 // Report units to whole pixels: nearest integer, halves to even (10.5 gives 10, 11.5 gives 12).
 // Every number the export writes goes through here.
 int HtmlRound(double value);
-
-// Escapes "&", "<", ">" and the double quote, so that a value can stand in text and inside a
-// double-quoted attribute.
-std::string HtmlEscape(std::string_view text);
 
 // A 0x00BBGGRR colour as "#rrggbb".
 std::string HtmlColor(std::uint32_t color);

@@ -11,7 +11,7 @@
 #include "server/core/path_rules.h"
 #include "server/core/server_data.h"
 #include "server/core/server_session.h"
-#include "server/core/text_escape.h"
+#include "platform/html_escape.h"
 #include "server/reports/result_pages.h"
 #include "server/sessions/session_manager.h"
 #include "server/web/server_template.h"

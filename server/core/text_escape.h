@@ -6,9 +6,6 @@
 
 namespace rs {
 
-// &, <, >, " and ' as HTML character references: for values inserted into pages.
-std::string HtmlEscape(std::string_view text);
-
 // Bytes below 32 and DEL as %XX (upper-case hex): for log lines, which must stay one line.
 std::string EscapeControlChars(std::string_view text);
 

@@ -1,6 +1,6 @@
 #include "server/reports/result_pages.h"
 
-#include "server/core/text_escape.h"
+#include "platform/html_escape.h"
 #include "server/web/server_template.h"
 
 namespace rs {

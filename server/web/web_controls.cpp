@@ -7,7 +7,7 @@
 #include "engine/model/dialog_page.h"
 #include "exports/html/html_text.h"
 #include "platform/file_system.h"
-#include "server/core/text_escape.h"
+#include "platform/html_escape.h"
 
 namespace rs {
 namespace {

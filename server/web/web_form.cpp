@@ -6,7 +6,7 @@
 #include "exports/html/html_text.h"
 #include "exports/matrix/ie_matrix.h"
 #include "platform/file_system.h"
-#include "server/core/text_escape.h"
+#include "platform/html_escape.h"
 #include "server/web/server_template.h"
 #include "server/web/web_controls.h"
 
