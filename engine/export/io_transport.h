@@ -16,6 +16,9 @@ class TfrxIOTransport {
   virtual std::ostream* GetStream(const std::string& name) = 0;
   // Completes and releases a stream from GetStream; raises ReportError when writing failed.
   virtual void FreeStream(std::ostream* stream) = 0;
+  // True when everything written lands in one container (an archive, say), where a filter's
+  // side folders mean nothing: filters then keep their files next to the main one.
+  virtual bool AllInOneContainer() const { return false; }
 };
 
 // Binary files, created or truncated.

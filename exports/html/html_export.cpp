@@ -99,6 +99,7 @@ bool TfrxHTMLExport::Start() {
                          "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">", kGenerator};
     HTMLDocumentEnd = {"</body></html>"};
   }
+  if (IOTransport().AllInOneContainer()) PicsInSameFolder = true;
   if (SlaveExport && FileName.empty()) {
     OpenAfterExport = false;
     ExportPictures = true;
@@ -110,7 +111,7 @@ bool TfrxHTMLExport::Start() {
   pictures_count_ = 0;
   picture_links_.clear();
   if (Stream) Multipage = ExportPictures = Navigator = false;
-  use_outline_ = Outline && !Multipage && Pages() && !Pages()->Outline.empty();
+  use_outline_ = Outline && !Multipage && Pages();
   outline_ = std::make_unique<HtmlOutline>(use_outline_ ? Pages()->Outline : std::vector<TfrxOutlineItem>{});
   stacked_pages_.clear();
   prefixes_ = MakePrefixes();
@@ -191,6 +192,13 @@ void TfrxHTMLExport::Finish() {
 }
 
 void TfrxHTMLExport::WriteFile(const std::string& name, const std::function<void(std::ostream&)>& write) {
+  // A file written while another one is (a picture of a page) fails that outer file: the error
+  // is reported once, by the outermost write.
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(++d) {}
+    ~Depth() { --depth; }
+  } nesting(write_depth_);
   try {
     // Files on disk go into the ".files" folder, made here; other transports name streams only.
     if (const std::string folder = FolderPart(name); !folder.empty() && dynamic_cast<TfrxFileTransport*>(&IOTransport())) {
@@ -206,6 +214,7 @@ void TfrxHTMLExport::WriteFile(const std::string& name, const std::function<void
     }
     FreeStream(out);
   } catch (const std::exception& e) {
+    if (write_depth_ > 1) throw;
     HandleError(e.what());
   }
 }
@@ -384,9 +393,12 @@ std::string TfrxHTMLExport::StorePicture(const Image& picture, const std::string
   });
   std::string link = prefixes_.link + base_name + extension;
   if (Server) {
-    // The server's page lives one folder up from the session folder that holds the pictures.
-    const std::string folder = FolderPart(name);
-    const std::string holder = NamePart(folder.empty() ? folder : folder.substr(0, folder.size() - 1));
+    // The server's page lives one folder up from the folder of the result file, so the link is
+    // that folder's name and the picture's path below it (index.img0.png or index.files/img0.png).
+    const std::string base = FolderPart(FileName);
+    link = name.starts_with(base) ? name.substr(base.size()) : NamePart(name);
+    std::replace(link.begin(), link.end(), '\\', '/');
+    const std::string holder = NamePart(base.empty() ? base : base.substr(0, base.size() - 1));
     if (!holder.empty()) link = holder + "/" + link;
   }
   return link;

@@ -113,6 +113,7 @@ class TfrxHTMLExport final : public TfrxCustomExportFilter {
   Image back_image_;
   bool back_image_exist_ = false;
   bool use_outline_ = false;
+  int write_depth_ = 0;  // files being written, one inside another
   FontService* fonts_ = nullptr;
 };
 

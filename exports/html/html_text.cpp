@@ -57,7 +57,7 @@ std::string MemoToHtml(const std::vector<std::string>& lines, bool html_tags, bo
   } else {
     html = RunToHtml({text, {}});
   }
-  if (paragraph_gap && lines.size() > 1) {
+  if (paragraph_gap && text.find('\n') != std::string::npos) {
     ReplaceAll(html, "<br>", "</p><p>");
     html = "<p>" + html + "</p>";
   }

@@ -431,6 +431,7 @@ void TfrxServerSession::PrepareReportQuery() {
   }
   name_ = answer.name;
   report_title_ = answer.report_title;
+  body_document_ = answer.body_document;
   if (!answer.mime.empty()) mime_type_ = answer.mime;
   report_message_ = answer.report_message;
   if (answer.auth) auth_needed_ = true;

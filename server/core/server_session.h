@@ -130,6 +130,7 @@ class TfrxServerSession {
   bool page_navigator_ = false;
   std::string mime_type_;
   std::string report_message_, report_title_, result_page_;
+  std::string body_document_;  // of an HTML result, relative to its session folder
   int64_t size_ = 0;
   std::chrono::system_clock::time_point file_date_;
   TfrxServerVariables local_variables_;

@@ -35,9 +35,11 @@ struct TfrxExportJob {
   const TfrxHtmlView& html;             // the HTML filters' view settings
   // Outputs. result_page starts as the document the answer names (relative to the session
   // folder, beginning with "\"); a filter that writes under another name (the HTML index file)
-  // sets it. report_title is set by filters that know the report's title (HTML).
+  // sets it. report_title is set by filters that know the report's title (HTML), body_document
+  // by the HTML filters: the document the answer's index page shows, relative to the session folder.
   std::string result_page;
   std::string report_title;
+  std::string body_document;
 };
 
 using TfrxExportFilter = std::function<void(TfrxExportJob& job)>;

@@ -37,28 +37,30 @@ engine::TfrxPictureFormat LayeredPictureFormat(const std::string& format) {
 // The callbacks both filters share. The title the main page gets is the one the index page of
 // the answer shows.
 template <typename Filter>
-void InstallCallbacks(Filter& filter, TfrxExportJob& job, bool toolbar_on_first_page_only) {
+void InstallCallbacks(Filter& filter, TfrxExportJob& job, const ResultDocuments& documents,
+                      bool toolbar_on_first_page_only) {
   const std::string session = job.html.session_id;
   filter.OnGetNavTemplate = [](const std::string&, bool, bool, const std::string&, int, std::string& text) {
     text.clear();
   };
-  filter.OnGetMainTemplate = [&job, session](const std::string& title, const std::string&, bool multipage,
-                                             bool navigator, std::string& text) {
+  filter.OnGetMainTemplate = [&job, session, documents](const std::string& title, const std::string&,
+                                                        bool multipage, bool navigator, std::string& text) {
     job.report_title = title;
-    text = ResultIndexPage(title, session, multipage, navigator);
+    text = ResultIndexPage(title, session, documents.Body(multipage, navigator));
   };
-  filter.OnGetToolbarTemplate = [session, toolbar_on_first_page_only](int page, int total, bool multipage,
-                                                                       bool navigator, std::string& text) {
-    text = toolbar_on_first_page_only && page > 1 ? std::string()
-                                                  : ResultToolbar(session, page, total, multipage, navigator);
+  filter.OnGetToolbarTemplate = [session, documents, toolbar_on_first_page_only](
+                                    int page, int total, bool multipage, bool navigator, std::string& text) {
+    text = toolbar_on_first_page_only && page > 1
+               ? std::string()
+               : ResultToolbar(session, documents.page_prefix, page, total, multipage, navigator);
   };
 }
 
-// "\index.html", or "\index.1.html" when the pages went into files of their own and no index
-// page frames them.
-std::string ResultPageAfterExport(const std::string& index_file, bool navigator, bool multipage) {
-  if (!navigator && multipage) return "\\" + engine::ChangeFileExt(index_file, ".1.html");
-  return "\\" + index_file;
+// The result file itself, or the first page when the pages went into files of their own and no
+// index page frames them; and the document the answer's index page shows.
+void NameResult(TfrxExportJob& job, const ResultDocuments& documents, bool navigator, bool multipage) {
+  job.result_page = "\\" + (!navigator && multipage ? documents.page_prefix + "1.html" : documents.single);
+  job.body_document = documents.Body(multipage, navigator);
 }
 
 void RaiseFilterErrors(const engine::TfrxCustomExportFilter& filter) {
@@ -126,14 +128,15 @@ void ExportHtmlTable(TfrxExportJob& job) {
     filter.Navigator = false;
     filter.Multipage = false;
   }
-  InstallCallbacks(filter, job, false);
+  const ResultDocuments documents = TableResultDocuments(FileNamePart(job.file_name), filter.PicsInSameFolder);
+  InstallCallbacks(filter, job, documents, false);
   filter.FileName = job.file_name;
   // The filter reads the report's name and file name for the title; it changes nothing else.
   filter.Report = const_cast<engine::TfrxReport*>(&job.report);
   engine::ExportPages(job.report.PreparedPages(), filter);
   RaiseFilterErrors(filter);
   if (job.report_title.empty()) job.report_title = filter.ReportTitle();
-  job.result_page = ResultPageAfterExport(FileNamePart(job.file_name), filter.Navigator, filter.Multipage);
+  NameResult(job, documents, filter.Navigator, filter.Multipage);
 }
 
 void ExportHtmlLayered(TfrxExportJob& job) {
@@ -151,16 +154,17 @@ void ExportHtmlLayered(TfrxExportJob& job) {
     filter.Navigation = false;
     filter.MultiPage = false;
   }
-  InstallCallbacks(filter, job, !filter.MultiPage);
+  const ResultDocuments documents = LayeredResultDocuments(FileNamePart(job.file_name));
+  InstallCallbacks(filter, job, documents, !filter.MultiPage);
   filter.FileName = job.file_name;
   filter.Report = const_cast<engine::TfrxReport*>(&job.report);
   engine::ExportPages(job.report.PreparedPages(), filter);
   RaiseFilterErrors(filter);
   if (job.report_title.empty()) job.report_title = filter.ReportTitle();
   if (!filter.MultiPage) {
-    JoinLayeredPages(filter.Files, FolderPart(job.file_name) + ResultBodyDocument(false, filter.Navigation));
+    JoinLayeredPages(filter.Files, FolderPart(job.file_name) + documents.Body(false, filter.Navigation));
   }
-  job.result_page = ResultPageAfterExport(FileNamePart(job.file_name), filter.Navigation, filter.MultiPage);
+  NameResult(job, documents, filter.Navigation, filter.MultiPage);
 }
 
 }  // namespace rs

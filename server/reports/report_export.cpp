@@ -63,10 +63,11 @@ TfrxExportOutcome ExportReport(const engine::TfrxReport& report, const TfrxExpor
   }
   ForceDirectories(folder);
   TfrxExportJob job{report, *chosen, settings, folder + Slashes(file_page), request.prepared_bytes, request.html,
-                   result_page, {}};
+                   result_page, {}, {}};
   (*filter)(job);
   outcome.result_page = job.result_page;
   outcome.report_title = job.report_title;
+  outcome.body_document = job.body_document;
   outcome.mime = FormatMime(config, *chosen);
   return outcome;
 }

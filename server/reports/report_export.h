@@ -18,6 +18,7 @@ struct TfrxExportOutcome {
   std::string result_page;   // relative to the session folder, beginning with "\"; empty: none
   std::string mime;          // empty: the answer derives the type from the extension
   std::string report_title;
+  std::string body_document;  // HTML: the document the index page shows, relative to the session folder
   std::string problem;       // why nothing was exported, when nothing was ("format not available ...")
 };
 

@@ -84,6 +84,7 @@ TfrxReportAnswer RunReportRequest(TfrxReportRequest request) {
   answer.have_run = true;
   if (!out.result_page.empty()) answer.name = Slashes("\\" + holder_id + out.result_page);
   answer.report_title = out.report_title;
+  answer.body_document = out.body_document;
   answer.mime = out.mime;
   answer.report_message = out.report_message;
   answer.auth = out.auth;

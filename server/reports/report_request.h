@@ -25,6 +25,7 @@ struct TfrxReportAnswer {
   std::string mime;
   std::string report_message;
   std::string report_title;
+  std::string body_document;  // HTML: the document the index page shows, relative to the session folder
   bool auth = false;
   int status = 0;            // set when the request fails before a run: 404
   std::string error_text;    // logged by the worker with such a status

@@ -281,6 +281,7 @@ void TfrxReportSession::Export() {
   outputs_.result_page = outcome.result_page;
   outputs_.mime = outcome.mime;
   outputs_.report_title = outcome.report_title;
+  outputs_.body_document = outcome.body_document;
 }
 
 // Called by the engine, on the run's thread, for each dialog page it reaches.
@@ -360,8 +361,8 @@ void TfrxReportSession::ApplyAnswers(engine::TfrxDialogPage& page) {
       ApplyNativeAnswers(page, stream);
     } catch (const std::exception& e) {
       RecordError(std::string("Dialog form error: ") + e.what());
-    // The log has the details; the client is not told where the server keeps its files.
-    report_->Errors.back() = "Dialog form error: the dialog page " + page.Name + " could not be written";
+      // The log has the details; the client learns which page's answers were unreadable.
+      report_->Errors.back() = "Dialog form error: the answers to the dialog page " + page.Name + " could not be read";
     }
     return;
   }

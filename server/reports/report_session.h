@@ -66,6 +66,7 @@ struct TfrxReportOutputs {
   std::string mime;
   std::string report_message;   // the report's errors, one per line
   std::string report_title;
+  std::string body_document;    // HTML: the document the index page shows, relative to the session folder
   bool auth = false;            // the report needs a password the client did not give
 };
 

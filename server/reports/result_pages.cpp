@@ -10,13 +10,13 @@ constexpr const char* kDivider = "<div class=\"td divider\">&nbsp;</div>";
 
 // The script call that loads page `page` (a number, or a script expression between quotes) of
 // the result.
-std::string RequestPage(const std::string& session_id, const std::string& page) {
-  return "frRequestServer('/" + session_id + "/index." + page + ".html')";
+std::string RequestPage(const std::string& pages, const std::string& page) {
+  return "frRequestServer('" + pages + page + ".html')";
 }
 
 std::string Disabled(bool disabled) { return disabled ? "disabled=disabled" : ""; }
 
-std::string PageButtons(const std::string& session_id, int current, int total) {
+std::string PageButtons(const std::string& pages, int current, int total) {
   const std::string first_off = Disabled(current == 1);
   const std::string last_off = Disabled(current == total);
   std::string html;
@@ -24,18 +24,18 @@ std::string PageButtons(const std::string& session_id, int current, int total) {
       .append("<input class=\"td nav first_button\" type=\"button\" name=\"first\" value=\"\" ")
       .append(first_off)
       .append(" title=\"First\" onclick=\"")
-      .append(RequestPage(session_id, "1"))
+      .append(RequestPage(pages, "1"))
       .append("\"/>");
   html.append(kDivider)
       .append("<input class=\"td nav prev_button\" type=\"button\" name=\"prev\" value=\"\" ")
       .append(first_off)
       .append(" title=\"Previous\" onclick=\"")
-      .append(RequestPage(session_id, std::to_string(current - 1)))
+      .append(RequestPage(pages, std::to_string(current - 1)))
       .append("\"/>");
   html.append("<input class=\"td input center\" type=\"text\" name=\"page\" value=\"")
       .append(std::to_string(current))
       .append("\" size=\"4\" onchange=\"")
-      .append(RequestPage(session_id, "' + document.getElementById('FrReportPageN').value + '"))
+      .append(RequestPage(pages, "' + document.getElementById('FrReportPageN').value + '"))
       .append("\" title=\"Enter page\" id=\"FrReportPageN\"/><div class=\"td delim\">/</div>");
   html.append("<input class=\"td input center\" type=\"text\" value=\"")
       .append(std::to_string(total))
@@ -43,13 +43,13 @@ std::string PageButtons(const std::string& session_id, int current, int total) {
   html.append("<input class=\"td nav next_button\" type=\"button\" name=\"next\" value=\"\" ")
       .append(last_off)
       .append(" title=\"Next\" onclick=\"")
-      .append(RequestPage(session_id, std::to_string(current + 1)))
+      .append(RequestPage(pages, std::to_string(current + 1)))
       .append("\"/>");
   html.append(kDivider)
       .append("<input class=\"td nav last_button\" type=\"button\" name=\"last\" value=\"\" ")
       .append(last_off)
       .append(" title=\"Last\" onclick=\"")
-      .append(RequestPage(session_id, std::to_string(total)))
+      .append(RequestPage(pages, std::to_string(total)))
       .append("\"/>");
   return html;
 }
@@ -61,22 +61,30 @@ std::string Expand(TfrxServerTemplate& page) {
 
 }  // namespace
 
-std::string ResultBodyDocument(bool multipage, bool navigator) {
-  if (multipage) return "index.1.html";
-  return navigator ? "index.main.html" : "index.html";
+std::string ResultDocuments::Body(bool multipage, bool navigator) const {
+  if (multipage) return page_prefix + "1.html";
+  return navigator ? page_prefix + "main.html" : single;
 }
 
-std::string ResultIndexPage(const std::string& title, const std::string& session_id, bool multipage,
-                            bool navigator) {
+ResultDocuments TableResultDocuments(const std::string& index_file, bool pics_in_same_folder) {
+  const size_t dot = index_file.rfind('.');
+  const std::string stem = dot == std::string::npos ? index_file : index_file.substr(0, dot);
+  return {pics_in_same_folder ? stem + "." : stem + ".files/", index_file};
+}
+
+ResultDocuments LayeredResultDocuments(const std::string& index_file) { return {"index.", index_file}; }
+
+std::string ResultIndexPage(const std::string& title, const std::string& session_id, const std::string& body_document) {
   TfrxServerTemplate page;
   page.SetTemplate("index");
   page.Variables().AddVariable("TITLE", HtmlEscape(title));
   page.Variables().AddVariable("SESSION", session_id);
-  page.Variables().AddVariable("INDEX", "/" + session_id + "/" + ResultBodyDocument(multipage, navigator));
+  page.Variables().AddVariable("INDEX", "/" + session_id + "/" + body_document);
   return Expand(page);
 }
 
-std::string ToolbarNavigation(const std::string& session_id, int current_page, int total_pages, bool multipage) {
+std::string ToolbarNavigation(const std::string& session_id, const std::string& page_prefix, int current_page,
+                              int total_pages, bool multipage) {
   std::string html;
   html.append(kDivider)
       .append("<ul class=\"td nav\"><li><input class=\"nav print_button\" type=\"button\" value=\"\" "
@@ -84,16 +92,16 @@ std::string ToolbarNavigation(const std::string& session_id, int current_page, i
   html.append(kDivider)
       .append("<ul class=\"td nav\"><li><input class=\"nav refresh_button\" type=\"button\" value=\"\" "
               "title=\"Refresh\" onclick=\"window.location.reload(true)\"/></li></ul>");
-  if (total_pages > 1 && multipage) html += PageButtons(session_id, current_page, total_pages);
+  if (total_pages > 1 && multipage) html += PageButtons("/" + session_id + "/" + page_prefix, current_page, total_pages);
   return html;
 }
 
-std::string ResultToolbar(const std::string& session_id, int current_page, int total_pages, bool multipage,
-                          bool navigator) {
+std::string ResultToolbar(const std::string& session_id, const std::string& page_prefix, int current_page,
+                          int total_pages, bool multipage, bool navigator) {
   if (!navigator) return {};
   TfrxServerTemplate page;
   page.SetTemplate("toolbar");
-  page.Variables().AddVariable("navigation", ToolbarNavigation(session_id, current_page, total_pages, multipage));
+  page.Variables().AddVariable("navigation", ToolbarNavigation(session_id, page_prefix, current_page, total_pages, multipage));
   page.Variables().AddVariable("reportid", "<input type=\"hidden\" name=\"object\" value=\"" + session_id + "\"/>");
   return Expand(page);
 }

@@ -133,7 +133,32 @@ def test_other_index_file_name_writes_the_result_under_it(server, site):
     server.start()
     reply, session, folder = run(server, "report=customers.fr3")
     assert (folder / "report.html").is_file() and (folder / "report.1.html").is_file()
-    assert index_target(reply) == "/%s/index.1.html" % session
+    assert index_target(reply) == "/%s/report.1.html" % session  # the page the index shows exists
+
+
+@pytest.mark.parametrize("allinonefolder, indexfile", [("no", "index.html"), ("yes", "report.html"),
+                                                       ("no", "report.html")])
+@pytest.mark.parametrize("query", ["", "&multipage=0&pagenav=1", "&multipage=1&pagenav=0", "&multipage=0&pagenav=0",
+                                   "&format=html5", "&format=html5&multipage=0&pagenav=1"])
+def test_other_file_settings_still_give_a_working_result(server, site, allinonefolder, indexfile, query):
+    """Whatever the folder and file settings, the index page shows a document that exists, its
+    pictures load and the toolbar's page buttons lead to pages that exist."""
+    set_config(site / "conf" / "config.xml", "server.exports.html.allinonefolder", allinonefolder)
+    set_config(site / "conf" / "config.xml", "server.http.indexfile", indexfile)
+    server.start()
+    reply = get(server.port, "/result?report=invoices.fr3" + query)
+    assert reply.status == 200, reply.body[:300]
+    target = index_target(reply)
+    assert target, reply.body[:500]
+    page = get(server.port, target)
+    assert page.status == 200, target
+    text = page.body.decode("utf-8")
+    assert "Invoice 1" in text
+    for src in re.findall(r'<img src="([^"]+)"', text)[:3]:
+        assert get(server.port, "/" + src).status == 200, src
+    for link in sorted(set(re.findall(r"frRequestServer\('([^']+)'\)", text)))[:4]:
+        if not re.search(r"/(index|report)(\.files/|\.)0\.html$", link):  # before the first page
+            assert get(server.port, link).status == 200, link
 
 
 def test_layered_pages_in_the_session_folder(server):

@@ -167,6 +167,21 @@ TEST(HtmlExportHelpers, RoundingHalvesToEven) {
     EXPECT_EQ(HtmlRound(value), expected) << value;
 }
 
+TEST(HtmlExportHelpers, ParagraphsOnlyForTextOfSeveralLines) {
+  struct Case {
+    std::vector<std::string> lines;
+    bool paragraph_gap;
+    std::string expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"a", "b"}, true, "<p>a</p><p>b</p>"},
+           {{"a", "b"}, false, "a<br>b"},
+           {{"a", ""}, true, "a"},  // a final line break is no second paragraph
+           {{"a"}, true, "a"},
+       })
+    EXPECT_EQ(MemoToHtml(c.lines, false, c.paragraph_gap), c.expected) << c.lines.size() << c.paragraph_gap;
+}
+
 // ---- documents and files ----
 
 PreparedPagesBuilder TwoPages() {
@@ -289,6 +304,73 @@ TEST(HtmlExportFiles, FailedFileIsReportedAndTheRestWritten) {
   ExportPages(TwoPages().Finish(), filter);
   EXPECT_EQ(filter.Errors, std::vector<std::string>{"cannot create out/report.files/1.html"});
   EXPECT_EQ(transport.files.count("out/report.files/2.html"), 1u);
+}
+
+// A picture that cannot be stored fails the document it belongs to, reported once whether the
+// errors are collected or raised.
+TEST(HtmlExportFiles, FailedPictureIsReportedOnce) {
+  PreparedPagesBuilder b = OnePage();
+  b.View<TfrxPictureView>(0, 0, 40, 30).Picture = EncodePng(Image(4, 4, 0xFF3366CCu));
+  const TfrxPreparedPages pages = b.Finish();
+  for (const bool raised : {false, true}) {
+    MemoryTransport transport;
+    transport.refuse.insert("out/report.files/img0.png");
+    TfrxReport report;
+    report.EngineOptions.SilentMode = !raised;
+    TfrxHTMLExport filter;
+    filter.SetIOTransport(&transport);
+    filter.FileName = "out/report.html";
+    filter.Report = &report;
+    if (raised) {
+      EXPECT_THROW(ExportPages(pages, filter), ReportError);
+    } else {
+      ExportPages(pages, filter);
+    }
+    EXPECT_EQ(report.Errors, std::vector<std::string>{"cannot create out/report.files/img0.png"}) << raised;
+  }
+}
+
+// A transport that keeps everything in one container gets no side folder.
+TEST(HtmlExportFiles, OneContainerKeepsPicturesNextToTheDocument) {
+  struct Archive : TfrxIOTransport {
+    TfrxMemoryTransport inner;
+    std::ostream* GetStream(const std::string& name) override { return inner.GetStream(name); }
+    void FreeStream(std::ostream* stream) override { inner.FreeStream(stream); }
+    bool AllInOneContainer() const override { return true; }
+  } archive;
+  PreparedPagesBuilder b = OnePage();
+  b.View<TfrxPictureView>(0, 0, 40, 30).Picture = EncodePng(Image(4, 4, 0xFF3366CCu));
+  TfrxHTMLExport filter;
+  filter.SetIOTransport(&archive);
+  filter.FileName = "out/report.html";
+  ExportPages(b.Finish(), filter);
+  EXPECT_EQ(filter.Files, (std::vector<std::string>{"out/report.html", "out/report.img0.png"}));
+  EXPECT_NE(archive.inner.files.at("out/report.html").find("<img src=\"report.img0.png\""), std::string::npos);
+}
+
+// In server mode a picture link starts at the folder of the result file, wherever the picture
+// went below it.
+TEST(HtmlExportPictures, ServerLinksReachThePictureFromAboveTheResultFolder) {
+  struct Case {
+    bool same_folder, multipage;
+    std::string link;
+  };
+  for (const Case& c : {Case{true, false, "sid/index.img0.png"}, Case{false, false, "sid/index.files/img0.png"},
+                        Case{false, true, "sid/index.files/img0.png"}, Case{true, true, "sid/index.img0.png"}}) {
+    PreparedPagesBuilder b = OnePage();
+    b.View<TfrxPictureView>(0, 0, 40, 30).Picture = EncodePng(Image(4, 4, 0xFF3366CCu));
+    MemoryTransport transport;
+    TfrxHTMLExport filter;
+    filter.SetIOTransport(&transport);
+    filter.FileName = "/htdocs/sid/index.html";
+    filter.Server = filter.AbsLinks = true;
+    filter.PicsInSameFolder = c.same_folder;
+    filter.Multipage = c.multipage;
+    ExportPages(b.Finish(), filter);
+    std::string all;
+    for (const auto& [name, text] : transport.files) all += text;
+    EXPECT_NE(all.find("<img src=\"" + c.link + "\""), std::string::npos) << c.same_folder << c.multipage << all;
+  }
 }
 
 TEST(HtmlExportFiles, NoFileNameNoStreamRefusesToStart) {
@@ -447,6 +529,13 @@ TEST(HtmlExportStyles, SheetHasOneRulePerStyleAndCellsUseThem) {
 }
 
 // ---- outline and navigator ----
+
+TEST(HtmlExportOutline, AskedForWithoutEntriesStillFramesTheReport) {
+  const std::string html = Export(TwoPages().Finish(), [](TfrxHTMLExport& f) { f.Outline = true; }).files.at("out/report.html");
+  EXPECT_NE(html.find("<ul class=\"outlineCSS\"></ul>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<table class = \"blockReport\">"), std::string::npos);
+  ExpectBalanced(html);
+}
 
 TEST(HtmlExportOutline, TreeLinksToRowsOfItsPages) {
   TfrxPreparedPages pages = TwoPages().Finish();

@@ -173,6 +173,20 @@ TEST_F(ReportSessionTest, NativeDialogHandOverAcceptsOneAnswerPerPage) {
   EXPECT_EQ(cache->ReportNameOfId(folder.substr(folder.rfind('/') + 1)), "ask.fr3");
 }
 
+TEST_F(ReportSessionTest, AnUnreadableNativeAnswerEndsTheRunSayingSo) {
+  WriteWholeFile(dir + "reports/ask.fr3", Template("", kDialog, "[Name.Text]"));
+  TfrxReportInputs in = Inputs("ask.fr3");
+  in.native_client = true;
+  auto run = TfrxReportSession::Create(std::move(in));
+  ASSERT_TRUE(run->Start(runs));
+  ASSERT_TRUE(run->WaitForHandOver(0, nullptr).dialog_active);
+  int shown = 0;
+  ASSERT_TRUE(run->DeliverAnswer("<TfrxDialogPage Name=", {}, &shown));
+  const TfrxReportOutputs done = run->WaitForHandOver(shown, nullptr);
+  EXPECT_FALSE(done.active);
+  EXPECT_EQ(done.report_message, "Dialog form error: the answers to the dialog page Ask could not be read");
+}
+
 TEST_F(ReportSessionTest, TerminateEndsARunWaitingAtADialog) {
   WriteWholeFile(dir + "reports/ask.fr3", Template("", kDialog, "[Name.Text]"));
   TfrxReportInputs in = Inputs("ask.fr3");
