@@ -80,7 +80,13 @@ void TfrxCustomImageExport::FinishPage(const TfrxReportPage& page, int) {
   FPaperWidth = page.PaperWidth;
   FPaperHeight = page.PaperHeight;
   if (SeparateFiles) SavePicture();
-  else FYOffset += RoundPixels(page.Height * FDiv);
+  else {
+    // Held within a billion pixels, so absurd page heights cannot overflow the sums below; the
+    // tall picture is far smaller, so nothing that is drawn moves.
+    constexpr long long kLimit = 1000000000;
+    FYOffset = static_cast<int>(std::clamp(FYOffset + static_cast<long long>(RoundPixels(page.Height * FDiv)),
+                                           -kLimit, kLimit));
+  }
 }
 
 void TfrxCustomImageExport::Finish() {

@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "platform/canvas/cairo_font_cache.h"
 
 namespace rs {
 namespace {
+
+// The rasteriser's limit for one side of a surface.
+constexpr int kMaxBitmapSide = 32767;
 
 void SetColor(cairo_t* cr, Color c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
 
@@ -64,6 +69,12 @@ void SetDashes(cairo_t* cr, PenStyle style, double unit) {
 RasterCanvas::RasterCanvas(FontService& fonts, int width, int height, Color background)
     : Canvas(fonts), width_(std::max(width, 1)), height_(std::max(height, 1)) {
   surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+    // Too large for the rasteriser (over 32767 pixels a side) or for the memory left.
+    cairo_surface_destroy(surface_);
+    throw std::runtime_error("cannot make a picture of " + std::to_string(width_) + " x " + std::to_string(height_) +
+                             " pixels");
+  }
   cr_ = cairo_create(surface_);
   SetColor(cr_, background);
   cairo_paint(cr_);
@@ -231,13 +242,22 @@ void RasterCanvas::DrawPath(const Path& path, PathPaint paint) {
 
 void RasterCanvas::DrawBitmap(const RectF& dest, const Image& image) {
   if (image.Empty() || dest.Width() == 0 || dest.Height() == 0) return;
-  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+  // A picture wider or taller than the rasteriser takes is sampled down to fit first; drawn on
+  // a page it is scaled down anyway.
+  const int step = (std::max(image.width, image.height) + kMaxBitmapSide - 1) / kMaxBitmapSide;
+  const int width = (image.width + step - 1) / step, height = (image.height + step - 1) / step;
+  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(picture);
+    throw std::runtime_error("cannot draw a picture of " + std::to_string(image.width) + " x " +
+                             std::to_string(image.height) + " pixels");
+  }
   unsigned char* data = cairo_image_surface_get_data(picture);
   int stride = cairo_image_surface_get_stride(picture);
-  for (int y = 0; y < image.height; ++y) {
+  for (int y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < image.width; ++x) {
-      std::uint32_t p = image.At(x, y);
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t p = image.At(x * step, y * step);
       std::uint32_t a = AlphaOf(p);
       auto pre = [a](std::uint32_t c) { return static_cast<std::uint8_t>((c * a + 127) / 255); };
       row[x] = a == 255 ? p : Argb(static_cast<std::uint8_t>(a), pre(RedOf(p)), pre(GreenOf(p)), pre(BlueOf(p)));
@@ -246,11 +266,11 @@ void RasterCanvas::DrawBitmap(const RectF& dest, const Image& image) {
   cairo_surface_mark_dirty(picture);
   cairo_save(cr_);
   cairo_translate(cr_, dest.left, dest.top);
-  cairo_scale(cr_, dest.Width() / image.width, dest.Height() / image.height);
+  cairo_scale(cr_, dest.Width() / width, dest.Height() / height);
   cairo_set_source_surface(cr_, picture, 0, 0);
   cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
-  cairo_rectangle(cr_, 0, 0, image.width, image.height);
+  cairo_rectangle(cr_, 0, 0, width, height);
   cairo_fill(cr_);
   cairo_restore(cr_);
   cairo_surface_destroy(picture);

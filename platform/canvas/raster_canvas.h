@@ -12,7 +12,8 @@ namespace rs {
 
 class RasterCanvas : public Canvas {
  public:
-  // A width × height picture filled with `background`. Sizes below 1 become 1.
+  // A width × height picture filled with `background`. Sizes below 1 become 1; a size the
+  // rasteriser or the memory cannot hold raises std::runtime_error.
   RasterCanvas(FontService& fonts, int width, int height, Color background = kWhite);
   ~RasterCanvas() override;
 

@@ -73,6 +73,11 @@ void AppendTiffImage(std::string& file, const Dib& dib, int resolution, std::str
   if (dib.width <= 0 || dib.width > 65535 || dib.Rows() == 0 || dib.Rows() > 65535) {
     throw ImageError("TIFF writer: bad picture size");
   }
+  // Offsets are 32-bit: a file that would grow past 4 GiB cannot point at what it holds.
+  constexpr std::uint64_t kOverhead = 2048;  // colour map, resolutions, names and the directory
+  if (file.size() + static_cast<std::uint64_t>(dib.width) * 3 * dib.Rows() + kOverhead > 0xFFFFFFFFull) {
+    throw ImageError("TIFF writer: the file would exceed 4 GiB");
+  }
   std::size_t link;
   if (file.empty()) {
     file = std::string("II\x2A\0", 4);

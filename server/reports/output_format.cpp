@@ -1,6 +1,7 @@
 #include "server/reports/output_format.h"
 
 #include <ctime>
+#include <limits>
 
 #include "server/core/config.h"
 
@@ -21,7 +22,11 @@ bool Bool(const TfrxConfig& config, TfrxServerFormat format, const char* setting
 int Number(const TfrxConfig& config, TfrxServerFormat format, const char* setting, int fallback) {
   const std::string key = Key(format, setting);
   if (config.GetValue(key).empty()) return fallback;
-  return static_cast<int>(config.GetNumber(key));
+  const int64_t value = config.GetNumber(key);
+  // A number the setting cannot hold is as wrong as one that does not parse.
+  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+    throw ConversionError(key, config.GetValue(key));
+  return static_cast<int>(value);
 }
 
 TfrxSplitType SplitTypeOf(const std::string& text) {

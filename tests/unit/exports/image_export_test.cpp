@@ -26,12 +26,15 @@ namespace fs = std::filesystem;
 constexpr int kPageWidth = 794;
 constexpr int kPageHeight = 1123;
 
-// `count` A4 pages, each with a page background picture and one black memo at (100, 200) + 20 per
-// page, 150 × 40.
-TfrxPreparedPages Pages(int count) {
+// `count` A4 pages (or of the paper size given in millimetres), each with a page background picture
+// and one black memo at (100, 200) + 20 per page, 150 × 40.
+TfrxPreparedPages Pages(int count, double paper_width = 210, double paper_height = 297) {
   TfrxPreparedPages pages;
   for (int i = 0; i < count; ++i) {
     TfrxReportPage page;
+    page.PaperWidth = paper_width;
+    page.PaperHeight = paper_height;
+    page.UpdateSize();
     auto* background = page.Add<TfrxPictureView>();
     background->Name = "_pagebackground";
     background->Width = page.Width;
@@ -222,6 +225,19 @@ TEST_F(ImageExportTest, FailuresAreReportedNotRaised) {
   EXPECT_EQ(first, "");
   const ImageExportResult result = ExportImages(Pages(1), ImageFormat::kJpeg, ImageSettings{}, "/nonexistent/folder/r.jpg");
   EXPECT_NE(result.error.find("/nonexistent/folder/r.1.jpg"), std::string::npos) << result.error;
+}
+
+// Geometry no rasteriser can hold is an error of the export, never a crash; absurd page heights
+// stacked into one picture do not overflow the running offset.
+TEST_F(ImageExportTest, AbsurdSizesAreReportedOrHeld) {
+  // 12 metres wide: over 32767 pixels at 96 dpi.
+  const ImageExportResult result = ExportImages(Pages(1, 12000), ImageFormat::kBmp, ImageSettings{}, In("wide.bmp"));
+  EXPECT_NE(result.error.find("cannot make a picture of"), std::string::npos) << result.error;
+
+  ImageSettings stacked;
+  stacked.separate_files = false;
+  const ImageExportResult held = ExportImages(Pages(30, 210, 1e12), ImageFormat::kBmp, stacked, In("tall.bmp"));
+  EXPECT_TRUE(held.ok) << held.error;
 }
 
 TEST(ImageFormatTest, ParsesTheNamesUsersWrite) {

@@ -46,6 +46,15 @@ TEST(RasterCanvasTest, ChineseInArialIsDrawnWithTheCjkFont) {
   EXPECT_GT(ink, 100u);
 }
 
+TEST(RasterCanvasTest, SizesBeyondTheRasteriserAreErrorsOrSampledDown) {
+  EXPECT_THROW(RasterCanvas(FontService::Shared(), 40000, 10), std::runtime_error);
+  // A picture wider than a surface may be is still drawn, scaled into its place.
+  RasterCanvas canvas(FontService::Shared(), 40, 10);
+  Image picture(40000, 2, 0xFFFF0000u);
+  canvas.DrawBitmap({0, 0, 40, 10}, picture);
+  EXPECT_EQ(canvas.ToImage().At(20, 5), Argb(255, 255, 0, 0));
+}
+
 TEST(RasterCanvasTest, HatchBrushLeavesTheBackgroundAndClipHolds) {
   RasterCanvas canvas(FontService::Shared(), 40, 40, {0, 255, 0});
   canvas.SetPen({kBlack, 0, PenStyle::kNull});
