@@ -19,6 +19,13 @@ bool LessNoCase(const std::string& a, const std::string& b) { return LowerAscii(
 
 bool EqualNoCase(const std::string& a, const std::string& b) { return LowerAscii(a) == LowerAscii(b); }
 
+// Report names of sub-folders are written with "\" in the list and may come back with "/".
+bool SameReportName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return x == y || ((x == '\\' || x == '/') && (y == '\\' || y == '/'));
+         });
+}
+
 bool HasFr3Extension(const std::string& name) {
   return name.size() > 4 && LowerAscii(name.substr(name.size() - 4)) == ".fr3";
 }
@@ -71,7 +78,8 @@ void ApplyReportsFile(const std::string& path, TfrxServerReportsList::Items& ite
   for (pugi::xml_node entry : doc.document_element().children()) {
     if (entry.type() != pugi::node_element) continue;
     std::string name = entry.attribute("name").value();
-    auto item = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.FileName == name; });
+    auto item =
+        std::find_if(items.begin(), items.end(), [&](const auto& i) { return SameReportName(i.FileName, name); });
     if (item == items.end()) continue;
     std::string cache = entry.attribute("cache").value();
     if (!cache.empty()) {
@@ -202,13 +210,15 @@ void TfrxServerReportsList::GetReports4Group(const std::string& group_name, std:
 bool TfrxServerReportsList::GetGroupMembership(const std::string& file_name, const std::string& group) const {
   if (group.empty()) return true;
   std::shared_ptr<const Items> items = Snapshot();
-  auto item = std::find_if(items->begin(), items->end(), [&](const auto& i) { return i.FileName == file_name; });
+  auto item = std::find_if(items->begin(), items->end(),
+                           [&](const auto& i) { return SameReportName(i.FileName, file_name); });
   return item != items->end() && GroupAllowed(*item, group);
 }
 
 int64_t TfrxServerReportsList::GetCacheLatency(const std::string& file_name) const {
   std::shared_ptr<const Items> items = Snapshot();
-  auto item = std::find_if(items->begin(), items->end(), [&](const auto& i) { return i.FileName == file_name; });
+  auto item = std::find_if(items->begin(), items->end(),
+                           [&](const auto& i) { return SameReportName(i.FileName, file_name); });
   return item != items->end() ? item->CacheLatency : DefaultLatency();
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/local_time.h"
@@ -378,7 +379,11 @@ void TfrxServerSession::ParseReportRequest(TfrxRequestParams& params, const std:
   }
   is_report_ = true;
   report_name_ = report;
-  name_ = ResolvePath(config.GetValue("server.reports.path"), config.ConfigFolder()) + report;
+  // Names of reports in sub-folders come with "\" between the folders (the reports list writes
+  // them so); the file system wants "/".
+  std::string path = report;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  name_ = ResolvePath(config.GetValue("server.reports.path"), config.ConfigFolder()) + path;
   PrepareReportQuery();
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <exception>
 
 #include "platform/file_system.h"
@@ -106,7 +107,9 @@ void TfrxServerCache::AddReport(std::string_view prepared, const std::string& re
                                 const std::string& internal_id) {
   if (!active_) return;
   std::lock_guard guard(lock_);
-  const int64_t latency = latency_of_(report_name);
+  if (!active_) return;  // closed while this store waited for the lock
+  // Latencies are seconds of a 32-bit count; larger ones would overflow the expiry time.
+  const int64_t latency = std::min<int64_t>(latency_of_(report_name), std::numeric_limits<int32_t>::max());
   if (latency <= 0) return;
   Item item;
   item.report_name = report_name;
@@ -168,6 +171,7 @@ bool TfrxServerCache::GetCachedStream(const Loader& load, const std::string& rep
                                       const CacheVariables* variables, const std::string& id) {
   if (!active_) return false;
   std::lock_guard guard(lock_);
+  if (!active_) return false;
   auto it = IndexOf(report_name, variables, id);
   if (it == items_.end() || !LoadItem(*it, load, id)) return false;
   if (TfrxServerLog* log = GlobalLog()) log->StatAddCacheHit();
@@ -177,6 +181,7 @@ bool TfrxServerCache::GetCachedStream(const Loader& load, const std::string& rep
 bool TfrxServerCache::GetCachedReportById(const Loader& load, const std::string& id) {
   if (!active_) return false;
   std::lock_guard guard(lock_);
+  if (!active_) return false;
   auto it = std::find_if(items_.begin(), items_.end(), [&](const Item& item) { return item.internal_id == id; });
   if (it == items_.end()) return false;
   LoadItem(*it, load, id);

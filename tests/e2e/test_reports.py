@@ -158,6 +158,28 @@ def test_groups_restrict_the_list_and_running(site, server):
     run_report(server.port, "report=customers.fr3&format=fp3", [bob])
 
 
+@pytest.mark.parametrize("separator", ["%5C", "/"])
+def test_reports_in_sub_folders_run_with_their_groups_and_cache_settings(site, server, separator):
+    """The list links a report of a sub-folder as Sales\\monthly.fr3; that link runs it, and the
+    reports file's group and cache settings for it hold whichever separator the request uses."""
+    folder = site / "reports" / "Sales"
+    folder.mkdir()
+    (folder / "monthly.fr3").write_bytes((site / "reports" / "customers.fr3").read_bytes())
+    (server.conf / "users.xml").write_text(USERS)
+    (server.conf / "reports.xml").write_text(
+        '<reports><r name="Sales\\monthly.fr3" groups="sales" cache="0"/></reports>')
+    set_config(server.conf / "config.xml", "server.security.userauth", "yes")
+    server.start()
+    ann, bob = basic("ann", "secret"), basic("bob", "secret")
+    assert b'href="result?report=Sales%5Cmonthly.fr3"' in get(server.port, "/index.html", [ann]).body
+    query = "report=Sales%smonthly.fr3&format=fp3" % separator
+    run_report(server.port, query, [ann])
+    assert get(server.port, "/result?" + query, [bob]).status == 403
+    add_customer(site, "Zeta Newcomer")
+    _, again = run_report(server.port, query, [ann])
+    assert "Zeta Newcomer" in customer_names(again.body)  # cache="0": prepared again
+
+
 def test_start_page_lists_the_sample_reports_with_links(server):
     server.start()
     body = get(server.port, "/").body.decode()

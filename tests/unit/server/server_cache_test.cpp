@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <filesystem>
 
 #include "platform/file_system.h"
@@ -107,6 +109,17 @@ TEST_F(ServerCacheTest, ExpiryRemovesItemsAndTheirFiles) {
   cache->ExpirePass(Clock::now() + std::chrono::seconds(latency + 1));
   EXPECT_EQ(cache->Count(), 0);
   EXPECT_EQ(CacheFiles(), 0u);
+}
+
+TEST_F(ServerCacheTest, HugeLatenciesKeepItemsInsteadOfOverflowing) {
+  for (const int64_t huge : {int64_t{9300000000}, std::numeric_limits<int64_t>::max()}) {
+    latency = huge;
+    auto cache = Make();
+    cache->AddReport("p", "sales.fr3", nullptr, "", "i");
+    cache->AddReport("q", "sales.fr3", nullptr, "sid", "j");  // an id item lives longer still
+    cache->ExpirePass(Clock::now() + std::chrono::hours(24 * 365));
+    EXPECT_EQ(cache->Count(), 2) << huge;
+  }
 }
 
 TEST_F(ServerCacheTest, MemoryBudgetSendsLargeItemsToFiles) {
