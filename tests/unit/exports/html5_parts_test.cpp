@@ -47,7 +47,11 @@ TEST(Html5Values, ColoursByNameOrHex) {
       {0x000000, "black"},  {0x000080, "maroon"}, {0x0000FF, "red"},     {0x008000, "green"},   {0x008080, "olive"},
       {0x00FF00, "lime"},   {0x00FFFF, "yellow"}, {0x800000, "navy"},    {0x800080, "purple"},  {0x808000, "teal"},
       {0x808080, "gray"},   {0xC0C0C0, "lightgray"}, {0xFF0000, "blue"}, {0xFF00FF, "fuchsia"}, {0xFFFF00, "aqua"},
-      {0xFFFFFF, "white"},  {0x1FFFFFFF, "transparent"}, {0x563412, "#123456"}, {0x0000FE, "#fe0000"}};
+      {0xFFFFFF, "white"},  {0x1FFFFFFF, "transparent"}, {0x563412, "#123456"}, {0x0000FE, "#fe0000"},
+      // System colours (high byte 0x80 or 0xFF, index in the low byte) by their usual RGB value;
+      // an index beyond the scheme gives white.
+      {0x8000000F, "#f0f0f0"}, {0xFF000005, "white"}, {0x80000008, "black"}, {0x8000000D, "#0078d7"},
+      {0x800000FF, "white"}};
   for (const auto& [bgr, want] : cases) EXPECT_EQ(HTMLColor(bgr), want) << std::hex << bgr;
 }
 
