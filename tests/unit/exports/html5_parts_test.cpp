@@ -197,36 +197,53 @@ struct GaugeFixture {
     memo->Width = width;
     memo->Height = height;
   }
-  void Frame(int typ, double width, TfrxFrameStyle style = TfrxFrameStyle::fsSolid) {
+  // `style` for each side's line; `frame_style` for the frame as a whole, which may differ.
+  void Frame(int typ, double width, TfrxFrameStyle style = TfrxFrameStyle::fsSolid,
+             TfrxFrameStyle frame_style = TfrxFrameStyle::fsSolid) {
     memo->Frame.Typ = typ;
     memo->Frame.Width = width;
+    memo->Frame.Style = frame_style;
     for (auto* l : {&memo->Frame.LeftLine, &memo->Frame.TopLine, &memo->Frame.RightLine, &memo->Frame.BottomLine})
       *l = {kColorBlack, style, width};
   }
 };
 
 TEST(Html5Gauge, FrameSidesSitOnTheBoxEdges) {
+  constexpr auto kSolid = TfrxFrameStyle::fsSolid, kDash = TfrxFrameStyle::fsDash, kDot = TfrxFrameStyle::fsDot;
   struct Case {
     int typ;
     double width;
     TfrxPixelRect bounds;
     int inner_width, inner_height;
+    TfrxFrameStyle line_style = kSolid, frame_style = kSolid;
   } cases[] = {
       {0, 1, {10, 20, 109, 69}, 100, 50},                                      // no frame: the box
       {ftLeft | ftRight | ftTop | ftBottom, 1, {10, 20, 110, 70}, 99, 49},     // 1 px all round
       {ftLeft | ftRight | ftTop | ftBottom, 3, {9, 19, 111, 71}, 97, 47},      // 3 px centred on the edges
       {ftTop, 3, {10, 19, 110, 69}, 101, 48},                                   // top alone: ends kept, not widened
+      // A patterned frame: a 2 px solid left line starts a pixel higher, a bottom line one
+      // pixel wide (solid, or any patterned line) ends a pixel further right.
+      {ftLeft, 2, {9, 19, 109, 69}, 99, 51, kSolid, kDash},
+      {ftLeft, 2, {9, 19, 109, 70}, 99, 52, kDash, kDash},    // patterned line: counts as 1 px
+      {ftBottom, 1, {10, 20, 111, 70}, 102, 50, kSolid, kDot},
+      {ftBottom, 3, {9, 20, 112, 71}, 104, 49, kDash, kDash},
+      {ftBottom, 2, {10, 20, 109, 70}, 100, 49, kSolid, kDot},  // 2 px solid: no change
+      // It is the frame's style that counts, not the line's.
+      {ftBottom, 1, {10, 20, 110, 70}, 101, 50, kDash, kSolid},
   };
   for (const Case& c : cases) {
     GaugeFixture f(10, 20, 100, 50);
-    if (c.typ) f.Frame(c.typ, c.width);
+    if (c.typ) f.Frame(c.typ, c.width, c.line_style, c.frame_style);
     const TfrxBoundsGauge g(*f.memo);
-    EXPECT_EQ(g.Bounds.left, c.bounds.left) << c.typ << "/" << c.width;
-    EXPECT_EQ(g.Bounds.top, c.bounds.top) << c.typ << "/" << c.width;
-    EXPECT_EQ(g.Bounds.right, c.bounds.right) << c.typ << "/" << c.width;
-    EXPECT_EQ(g.Bounds.bottom, c.bounds.bottom) << c.typ << "/" << c.width;
-    EXPECT_EQ(g.InnerWidth(), c.inner_width) << c.typ << "/" << c.width;
-    EXPECT_EQ(g.InnerHeight(), c.inner_height) << c.typ << "/" << c.width;
+    SCOPED_TRACE(testing::Message() << "sides " << c.typ << ", width " << c.width << ", line style "
+                                    << static_cast<int>(c.line_style) << ", frame style "
+                                    << static_cast<int>(c.frame_style));
+    EXPECT_EQ(g.Bounds.left, c.bounds.left);
+    EXPECT_EQ(g.Bounds.top, c.bounds.top);
+    EXPECT_EQ(g.Bounds.right, c.bounds.right);
+    EXPECT_EQ(g.Bounds.bottom, c.bounds.bottom);
+    EXPECT_EQ(g.InnerWidth(), c.inner_width);
+    EXPECT_EQ(g.InnerHeight(), c.inner_height);
   }
 }
 
