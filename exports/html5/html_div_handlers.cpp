@@ -172,10 +172,8 @@ std::string TfrxHTMLDivExport::TextClass(const TfrxCustomMemoView& memo) {
   style->Add("color", HTMLColor(font.Color));
   style->Add("font", std::string(font.Bold() ? "bold " : "") + (font.Italic() ? "italic " : "") +
                          TrimmedNumber(font.Size, 2) + "pt " + CSSSafeName(font.Name));
-  std::string decoration = std::string(font.Style & fsUnderline ? "underline " : "") +
-                           (font.Style & fsStrikeOut ? "line-through" : "");
-  if (!decoration.empty() && decoration.back() == ' ') decoration.pop_back();
-  style->Add("text-decoration", decoration);
+  style->Add("text-decoration", std::string(font.Style & fsUnderline ? "underline " : "") +
+                                    (font.Style & fsStrikeOut ? "line-through" : ""));
   switch (memo.HAlign) {
     case TfrxHAlign::haRight: style->Add("text-align", "right"); break;
     case TfrxHAlign::haCenter: style->Add("text-align", "center"); break;

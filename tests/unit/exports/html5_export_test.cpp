@@ -106,6 +106,31 @@ TEST(Html5Export, IdenticalFormattingSharesOneClass) {
   EXPECT_NE(html.find("font:bold 10pt Arial;"), std::string::npos);
 }
 
+TEST(Html5Export, TextDecorationNamesEachLine) {
+  struct Case {
+    int style;
+    const char* decoration;  // nullptr: no text-decoration at all
+  } cases[] = {
+      {0, nullptr},
+      {fsUnderline, "text-decoration:underline ;"},
+      {fsStrikeOut, "text-decoration:line-through;"},
+      {fsUnderline | fsStrikeOut, "text-decoration:underline line-through;"},
+  };
+  for (const Case& c : cases) {
+    PreparedPagesBuilder b;
+    b.Page();
+    b.Band<TfrxMasterData>(40, 100);
+    Memo(b, 0, 0, "Decorated").Font.Style = c.style;
+    const std::string html = ExportHtml5(b.Finish());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(html, m, std::regex("class=\"(s\\d+)\"[^>]*>Decorated<"))) << html;
+    ASSERT_TRUE(std::regex_search(html, m, std::regex("\\." + m[1].str() + "\\{([^}]*)\\}"))) << html;
+    const std::string rule = m[1];
+    if (c.decoration) EXPECT_NE(rule.find(c.decoration), std::string::npos) << c.style << ": " << rule;
+    else EXPECT_EQ(rule.find("text-decoration"), std::string::npos) << rule;
+  }
+}
+
 TEST(Html5Export, TextBoxLessItsGapsAndPaddings) {
   PreparedPagesBuilder b;
   b.Page();
