@@ -12,6 +12,13 @@ namespace rs::engine {
 
 using EnumNames = std::span<const char* const>;
 
+// A whole number some of whose values have names (cursor -21 is "crHandPoint").
+struct NamedValue {
+  const char* name;
+  int value;
+};
+using ValueNames = std::span<const NamedValue>;
+
 // A visitor sees each property in the order the component describes them, and may read or
 // assign the bound field. Implementations are not thread-safe; use one per walk.
 class PropertyVisitor {
@@ -25,6 +32,7 @@ class PropertyVisitor {
   virtual void Text(std::string_view path, std::string& value) = 0;
   virtual void Number(std::string_view path, double& value) = 0;
   virtual void Integer(std::string_view path, int& value) = 0;
+  virtual void NamedInteger(std::string_view path, int& value, ValueNames names) = 0;  // number or name
   virtual void Flag(std::string_view path, bool& value) = 0;
   virtual void Color(std::string_view path, uint32_t& value) = 0;            // 0x00BBGGRR, 0x1FFFFFFF = none
   virtual void Choice(std::string_view path, int& value, EnumNames names) = 0;  // enum by name

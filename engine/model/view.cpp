@@ -3,7 +3,15 @@
 namespace rs::engine {
 namespace {
 const char* const kVisibility[] = {"vsPreview", "vsExport", "vsPrint"};
-}
+// Designers write the cursors that have names by name, any other cursor by number.
+constexpr NamedValue kCursors[] = {
+    {"crDefault", 0},      {"crArrow", -2},     {"crCross", -3},       {"crIBeam", -4},    {"crSizeNESW", -6},
+    {"crSizeNS", -7},      {"crSizeNWSE", -8},  {"crSizeWE", -9},      {"crUpArrow", -10}, {"crHourGlass", -11},
+    {"crDrag", -12},       {"crNoDrop", -13},   {"crHSplit", -14},     {"crVSplit", -15},  {"crMultiDrag", -16},
+    {"crSQLWait", -17},    {"crNo", -18},       {"crAppStart", -19},   {"crHelp", -20},    {"crHandPoint", -21},
+    {"crSizeAll", -22},
+};
+}  // namespace
 
 void TfrxView::DescribeProperties(PropertyVisitor& v) {
   TfrxComponent::DescribeProperties(v);
@@ -15,7 +23,7 @@ void TfrxView::DescribeProperties(PropertyVisitor& v) {
   DescribeFrame(v, Frame);
   v.Text("URL", URL);
   DescribeHyperlink(v, Hyperlink);
-  v.Integer("Cursor", Cursor);
+  v.NamedInteger("Cursor", Cursor, kCursors);
   v.Text("Hint", Hint);
   v.Flag("ShowHint", ShowHint);
   v.Flag("AllowVectorExport", AllowVectorExport);

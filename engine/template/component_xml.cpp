@@ -26,6 +26,7 @@ class DefaultsCollector final : public PropertyVisitor {
   void Text(std::string_view, std::string& v) override { values.emplace_back(v); }
   void Number(std::string_view, double& v) override { values.emplace_back(v); }
   void Integer(std::string_view, int& v) override { values.emplace_back(v); }
+  void NamedInteger(std::string_view, int& v, ValueNames) override { values.emplace_back(v); }
   void Flag(std::string_view, bool& v) override { values.emplace_back(v); }
   void Color(std::string_view, uint32_t& v) override { values.emplace_back(v); }
   void Choice(std::string_view, int& v, EnumNames) override { values.emplace_back(v); }
@@ -73,6 +74,11 @@ class AttributeWriter : public PropertyVisitor {
     if (!IsDefault(v)) Put(path, FormatNumberProperty(v));
   }
   void Integer(std::string_view path, int& v) override {
+    if (!IsDefault(v)) Put(path, std::to_string(v));
+  }
+  // Written as the number: a template that gave numbers gets them back unchanged, and a name
+  // read in comes back as its value.
+  void NamedInteger(std::string_view path, int& v, ValueNames) override {
     if (!IsDefault(v)) Put(path, std::to_string(v));
   }
   void Flag(std::string_view path, bool& v) override {
@@ -195,6 +201,13 @@ class XmlReader final : public PropertyVisitor {
   }
   void Number(std::string_view path, double& v) override { Assign(path, v, ParseNumberProperty, "a number"); }
   void Integer(std::string_view path, int& v) override { Assign(path, v, ParseIntegerProperty, "a whole number"); }
+  void NamedInteger(std::string_view path, int& v, ValueNames names) override {
+    if (const Attribute* a = Take(path)) {
+      auto parsed = ParseNamedIntegerProperty(a->value, names);
+      if (!parsed) Fail(path, a->value, "a whole number or one of " + Join(names));
+      v = *parsed;
+    }
+  }
   void Flag(std::string_view path, bool& v) override { Assign(path, v, ParseFlagProperty, "True or False"); }
   void Color(std::string_view path, uint32_t& v) override { Assign(path, v, ParseColorProperty, "a colour"); }
   void Choice(std::string_view path, int& v, EnumNames names) override {
@@ -240,6 +253,11 @@ class XmlReader final : public PropertyVisitor {
   static std::string Join(EnumNames names) {
     std::string s;
     for (const char* n : names) s += (s.empty() ? "" : ", ") + std::string(n);
+    return s;
+  }
+  static std::string Join(ValueNames names) {
+    std::string s;
+    for (const NamedValue& n : names) s += (s.empty() ? "" : ", ") + std::string(n.name);
     return s;
   }
   [[noreturn]] void Fail(std::string_view path, std::string_view value, const std::string& expected) {

@@ -108,6 +108,13 @@ std::optional<int> ParseChoiceProperty(std::string_view text, EnumNames names) {
   return std::nullopt;
 }
 
+std::optional<int> ParseNamedIntegerProperty(std::string_view text, ValueNames names) {
+  text = Trim(text);
+  for (const NamedValue& n : names)
+    if (EqualsIgnoreCase(text, n.name)) return n.value;
+  return ParseIntegerProperty(text);
+}
+
 std::optional<int> ParseFlagsProperty(std::string_view text, EnumNames names) {
   text = Trim(text);
   if (auto bits = ParseIntegerProperty(text)) return bits;

@@ -20,6 +20,8 @@ std::optional<bool> ParseFlagProperty(std::string_view text);  // True/False/1/0
 // Decimal 0x00BBGGRR, "#RRGGBB", "$BBGGRR" or a colour name ("clNone", "clRed", ...).
 std::optional<uint32_t> ParseColorProperty(std::string_view text);
 std::optional<int> ParseChoiceProperty(std::string_view text, EnumNames names);  // name or index
+// A whole number, or one of `names` (any case) for its value.
+std::optional<int> ParseNamedIntegerProperty(std::string_view text, ValueNames names);
 // Integer bits or a comma-separated list of names, optionally in brackets.
 std::optional<int> ParseFlagsProperty(std::string_view text, EnumNames names);
 

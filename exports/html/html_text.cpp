@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/layout/html_tags.h"
+#include "engine/model/system_colors.h"
 #include "engine/rounding.h"
 
 namespace rs::engine {
@@ -39,6 +40,7 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 int HtmlRound(double value) { return RoundHalfEven(value); }
 
 std::string HtmlColor(std::uint32_t color) {
+  color = ResolveSystemColor(color);
   char buf[8];
   std::snprintf(buf, sizeof buf, "#%02x%02x%02x", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
   return buf;

@@ -15,7 +15,7 @@ namespace rs::engine {
 // Every number the export writes goes through here.
 int HtmlRound(double value);
 
-// A 0x00BBGGRR colour as "#rrggbb".
+// A 0x00BBGGRR colour as "#rrggbb"; a system colour as its usual RGB value.
 std::string HtmlColor(std::uint32_t color);
 
 // The memo's lines as HTML. Without html_tags every character is text (escaped); with them the

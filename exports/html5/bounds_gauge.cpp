@@ -68,9 +68,14 @@ void TfrxBoundsGauge::AddSide(int side, int x1, int y1, int x2, int y2) {
     int& b = vertical ? y2 : x2;
     if (!(frame_.Typ & across_start)) a += w / 2;
     if (!(frame_.Typ & across_end)) b -= w / 2;
-  } else if (side == ftBottom) {
-    // Dashes and dots are drawn one pixel wide; the bottom one reaches the right side's column.
-    ++x2;
+  }
+  // A frame drawn with a pattern has its corners painted differently: a left line two pixels
+  // wide reaches one pixel above the box, and a one-pixel bottom line reaches into the right
+  // side's column. Patterned lines count as one pixel wide here, whatever their width.
+  if (frame_.Style != TfrxFrameStyle::fsSolid) {
+    const int drawn = solid ? w : 1;
+    if (side == ftLeft && drawn == 2) --y1;
+    if (side == ftBottom && drawn == 1) ++x2;
   }
   AddRect(x1 - w / 2, y1 - w / 2, x2 - w / 2 + w - 1, y2 - w / 2 + w - 1);
   switch (side) {

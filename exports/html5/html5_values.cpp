@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/model/system_colors.h"
 #include "engine/rounding.h"
 
 namespace rs::engine {
@@ -29,6 +30,7 @@ std::string HTMLColor(uint32_t bgr) {
       {0x800080, "purple"}, {0x808000, "teal"},      {0x808080, "gray"},   {0xC0C0C0, "lightgray"},
       {0xFF0000, "blue"},   {0xFF00FF, "fuchsia"},   {0xFFFF00, "aqua"},   {0xFFFFFF, "white"},
       {0x1FFFFFFF, "transparent"}};
+  bgr = ResolveSystemColor(bgr);
   for (const Named& n : kNames)
     if (n.bgr == bgr) return n.name;
   char text[8];

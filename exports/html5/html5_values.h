@@ -15,7 +15,7 @@ std::string HTMLLength(double x, bool allow_negative = false);
 // that the edges of neighbouring elements meet.
 int PixelExtent(double start, double size);
 // A BGR colour number as a CSS colour: the sixteen basic names, "transparent" for no colour,
-// else "#rrggbb".
+// else "#rrggbb". A system colour is first replaced by its usual RGB value.
 std::string HTMLColor(uint32_t bgr);
 // `v` with at most `decimals` decimals, trailing zeros and a trailing point removed.
 std::string TrimmedNumber(double v, int decimals);

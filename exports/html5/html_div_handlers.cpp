@@ -4,6 +4,8 @@
 #include <strings.h>
 
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "engine/draw/draw_view.h"
 #include "engine/draw/page_drawer.h"
@@ -18,6 +20,7 @@
 #include "exports/html5/bounds_gauge.h"
 #include "exports/html5/html5_values.h"
 #include "exports/html5/html_div_export.h"
+#include "platform/image/picture_decoder.h"
 
 namespace rs::engine {
 namespace {
@@ -147,6 +150,24 @@ std::unique_ptr<TfrxComponent> WithoutFrame(const TfrxView& view, bool clear_sha
   return copy;
 }
 
+// The page background at its own size: a page stretches its background only when marked to,
+// and pages here carry no such mark. The copy keeps the original's place on the page.
+std::unique_ptr<TfrxComponent> Unstretched(const TfrxPictureView& picture) {
+  auto copy = picture.Clone();
+  auto& p = static_cast<TfrxPictureView&>(*copy);
+  p.Left = picture.AbsLeft();
+  p.Top = picture.AbsTop();
+  p.Stretched = false;
+  return copy;
+}
+
+// The pixel size of a stored picture; none when its bytes cannot be read.
+std::optional<std::pair<int, int>> StoredPictureSize(const std::string& bytes) {
+  const std::optional<Image> image = DecodePicture(bytes);
+  if (!image) return std::nullopt;
+  return std::pair{image->width, image->height};
+}
+
 }  // namespace
 
 void TfrxHTMLDivExport::AddLink(TfrxHTMLItem& item, const std::string& url) const {
@@ -172,10 +193,8 @@ std::string TfrxHTMLDivExport::TextClass(const TfrxCustomMemoView& memo) {
   style->Add("color", HTMLColor(font.Color));
   style->Add("font", std::string(font.Bold() ? "bold " : "") + (font.Italic() ? "italic " : "") +
                          TrimmedNumber(font.Size, 2) + "pt " + CSSSafeName(font.Name));
-  std::string decoration = std::string(font.Style & fsUnderline ? "underline " : "") +
-                           (font.Style & fsStrikeOut ? "line-through" : "");
-  if (!decoration.empty() && decoration.back() == ' ') decoration.pop_back();
-  style->Add("text-decoration", decoration);
+  style->Add("text-decoration", std::string(font.Style & fsUnderline ? "underline " : "") +
+                                    (font.Style & fsStrikeOut ? "line-through" : ""));
   switch (memo.HAlign) {
     case TfrxHAlign::haRight: style->Add("text-align", "right"); break;
     case TfrxHAlign::haCenter: style->Add("text-align", "center"); break;
@@ -362,14 +381,18 @@ bool TfrxHTMLDivExport::PictureHandler(const TfrxView& view) {
   AddLink(*item, picture->URL);
   Push(std::move(item));
   if (!picture->Picture.empty()) {
-    if (picture->Transparent || UnifiedPictures) {
-      RenderPicture(view, false);
-    } else {
+    std::unique_ptr<TfrxComponent> unstretched;
+    if (IsPageBackground(*picture) && picture->Stretched) unstretched = Unstretched(*picture);
+    const auto& shown = unstretched ? static_cast<const TfrxPictureView&>(*unstretched) : *picture;
+    if (shown.Transparent || UnifiedPictures) {
+      RenderPicture(shown, false);
+    } else if (const auto size = StoredPictureSize(shown.Picture)) {
+      // The graphic is judged by its own size; the object's size only scales it on the page.
       TfrxGraphic own;
-      own.Kind = GraphicKindOf(picture->PictureFormat());
-      own.Bytes = picture->Picture;
-      own.Width = RoundPx(view.Width);
-      own.Height = RoundPx(view.Height);
+      own.Kind = GraphicKindOf(shown.PictureFormat());
+      own.Bytes = shown.Picture;
+      own.Width = size->first;
+      own.Height = size->second;
       PictureElement(own, view.AbsLeft(), view.AbsTop(), true, view.Width, view.Height);
     }
   } else if (view.Color != kColorNone) {

@@ -5,6 +5,7 @@
 #include "engine/date_time.h"
 #include "engine/expr/formatting.h"
 #include "engine/model/dialog_page.h"
+#include "engine/model/system_colors.h"
 #include "exports/html/html_text.h"
 #include "platform/file_system.h"
 #include "platform/html_escape.h"
@@ -14,22 +15,10 @@ namespace {
 
 using namespace engine;
 
-// The usual RGB values of the system colours, by index (0x00BBGGRR like every colour here).
-constexpr uint32_t kSystemColors[] = {
-    0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,  //  0..7
-    0x000000, 0x000000, 0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xD77800, 0xFFFFFF, 0xF0F0F0,  //  8..15
-    0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,  // 16..23
-    0xE1FFFF, 0x000000, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xFF9933, 0xF0F0F0,            // 24..30
-};
-
+// No colour shows as white here: a control always has a face.
 uint32_t ResolveColor(uint32_t color) {
   if (color == kColorNone) return kColorWhite;
-  const uint32_t high = color >> 24;
-  if (high == 0x80 || high == 0xFF) {
-    const uint32_t index = color & 0xFF;
-    return index < std::size(kSystemColors) ? kSystemColors[index] : kColorWhite;
-  }
-  return color & 0xFFFFFF;
+  return ResolveSystemColor(color) & 0xFFFFFF;
 }
 
 std::string Escaped(std::string_view text) { return rs::HtmlEscape(text); }

@@ -87,6 +87,32 @@ TEST(TemplateIoTest, WritingBackKeepsEverythingIncludingUnknownParts) {
   EXPECT_EQ(again.ReportOptions.Description, "Monthly\nsales");
 }
 
+// Designers write known cursors by name; numbers (also those without a name) come back as
+// they were given.
+TEST(TemplateIoTest, CursorsByNameOrNumber) {
+  struct Case {
+    const char* given;
+    int cursor;
+    const char* written;  // nullptr: the default, left out
+  } cases[] = {
+      {"crHandPoint", -21, "-21"}, {"crhelp", -20, "-20"}, {"crSizeAll", -22, "-22"}, {"crArrow", -2, "-2"},
+      {"-21", -21, "-21"},         {"7", 7, "7"},          {"-100", -100, "-100"},    {"crDefault", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    TfrxReport report;
+    report.LoadFromString(std::string("<TfrxReport><TfrxReportPage Name=\"P\"><TfrxMemoView Name=\"M\" Cursor=\"") +
+                              c.given + "\"/></TfrxReportPage></TfrxReport>",
+                          "cursor.fr3");
+    auto* memo = dynamic_cast<TfrxMemoView*>(report.FindObject("M"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->Cursor, c.cursor);
+    const std::string written = report.SaveToString();
+    if (c.written) EXPECT_NE(written.find(std::string("Cursor=\"") + c.written + "\""), std::string::npos) << written;
+    else EXPECT_EQ(written.find("Cursor="), std::string::npos) << written;
+  }
+}
+
 TEST(TemplateIoTest, TextWriterGivesTheBytesOfTheDocumentWriter) {
   // Prepared pages are written as text directly; templates through a document. Both must agree,
   // escapes, unknown classes and attributes, variables and empty elements included.
@@ -128,6 +154,7 @@ TEST(TemplateIoTest, MalformedTemplatesNameFileLineAndReason) {
        "bad.fr3:2: TfrxReportPage P property PaperWidth = \"wide\" is not a number"},
       {"<TfrxReport>\n<TfrxMemoView HAlign=\"haNowhere\"/></TfrxReport>", "bad.fr3:2: TfrxMemoView property HAlign"},
       {"<TfrxReport>\n<TfrxMemoView Frame.Typ=\"ftUp\"/></TfrxReport>", "property Frame.Typ"},
+      {"<TfrxReport>\n<TfrxMemoView Cursor=\"crNowhere\"/></TfrxReport>", "property Cursor = \"crNowhere\" is not a whole number or one of crDefault"},
       {"<TfrxReport>\n<TfrxPictureView Picture.Data=\"@@\"/></TfrxReport>", "base64"},
       {"<TfrxReport><Variables><Item/></Variables></TfrxReport>", "Variables may hold only"},
       // XML forbids it, the parser lets it through: which value would count is anyone's guess.

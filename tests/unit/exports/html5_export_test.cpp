@@ -13,8 +13,10 @@
 #include "engine/model/report.h"
 #include "engine/model/views.h"
 #include "engine/report_error.h"
+#include "engine/template/base64.h"
 #include "exports/html5/html5_div_export.h"
 #include "platform/image/encoders.h"
+#include "platform/image/picture_decoder.h"
 
 namespace rs::engine {
 namespace {
@@ -104,6 +106,31 @@ TEST(Html5Export, IdenticalFormattingSharesOneClass) {
   EXPECT_FALSE(std::regex_search(html, std::regex("class=\"" + shared + "\"[^>]*>Three<")));
   EXPECT_EQ(Count(html, "." + shared + "{"), 1u);
   EXPECT_NE(html.find("font:bold 10pt Arial;"), std::string::npos);
+}
+
+TEST(Html5Export, TextDecorationNamesEachLine) {
+  struct Case {
+    int style;
+    const char* decoration;  // nullptr: no text-decoration at all
+  } cases[] = {
+      {0, nullptr},
+      {fsUnderline, "text-decoration:underline ;"},
+      {fsStrikeOut, "text-decoration:line-through;"},
+      {fsUnderline | fsStrikeOut, "text-decoration:underline line-through;"},
+  };
+  for (const Case& c : cases) {
+    PreparedPagesBuilder b;
+    b.Page();
+    b.Band<TfrxMasterData>(40, 100);
+    Memo(b, 0, 0, "Decorated").Font.Style = c.style;
+    const std::string html = ExportHtml5(b.Finish());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(html, m, std::regex("class=\"(s\\d+)\"[^>]*>Decorated<"))) << html;
+    ASSERT_TRUE(std::regex_search(html, m, std::regex("\\." + m[1].str() + "\\{([^}]*)\\}"))) << html;
+    const std::string rule = m[1];
+    if (c.decoration) EXPECT_NE(rule.find(c.decoration), std::string::npos) << c.style << ": " << rule;
+    else EXPECT_EQ(rule.find("text-decoration"), std::string::npos) << rule;
+  }
 }
 
 TEST(Html5Export, TextBoxLessItsGapsAndPaddings) {
@@ -314,6 +341,60 @@ TEST(Html5Export, PictureFormats) {
     FAIL() << "exported with an invalid picture format";
   } catch (const ReportError& e) {
     EXPECT_STREQ(e.what(), "Invalid PictureFormat");
+  }
+}
+
+// A picture object's own graphic is left out only when it has no size of its own; the object's
+// size just scales it on the page.
+TEST(Html5Export, OwnGraphicJudgedByItsOwnSize) {
+  struct Case {
+    const char* what;
+    double width, height;
+    std::string bytes;
+    const char* img;  // nullptr: no picture element
+  } cases[] = {
+      {"ordinary", 10, 10, EncodePng(Image(2, 2, 0xFF0000FFu)),
+       "<img style=\"left:38px;top:40px;width:10px;height:10px\" src=\"data:image/png;base64,iVBORw0KGgo"},
+      {"object below a pixel", 0.4, 0.4, EncodePng(Image(2, 2, 0xFF0000FFu)),
+       "<img style=\"left:38px;top:40px;width:0;height:0\" src=\"data:image/png;base64,iVBORw0KGgo"},
+      {"bytes that are no picture", 10, 10, "not a picture at all", nullptr},
+  };
+  for (const Case& c : cases) {
+    PreparedPagesBuilder b;
+    b.Page();
+    b.Band<TfrxMasterData>(40, 100);
+    b.View<TfrxPictureView>(0, 0, c.width, c.height).Picture = c.bytes;
+    TfrxHTML5DivExport own;
+    own.UnifiedPictures = false;
+    const std::string html = Export(b.Finish(), own);
+    if (c.img) EXPECT_NE(html.find(c.img), std::string::npos) << c.what << "\n" << html;
+    else EXPECT_EQ(html.find("<img"), std::string::npos) << c.what << "\n" << html;
+  }
+}
+
+// The page background keeps the picture's own size; the same picture elsewhere fills its box.
+TEST(Html5Export, PageBackgroundIsNotStretched) {
+  for (bool background : {false, true}) {
+    PreparedPagesBuilder b;
+    TfrxReportPage& page = b.Page();
+    auto* picture = page.Add<TfrxPictureView>();
+    if (background) picture->Name = "_pagebackground";
+    picture->Left = 20;
+    picture->Top = 30;
+    picture->Width = 10;
+    picture->Height = 10;
+    picture->Picture = EncodePng(Image(2, 2, 0xFF00FF00u));
+    const std::string html = ExportHtml5(b.Finish());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(html, m, std::regex("<img style=\"left:20px;top:30px\" src=\"data:image/png;base64,([^\"]+)\"")))
+        << html;
+    const std::optional<std::string> png = DecodeBase64(m[1].str());
+    ASSERT_TRUE(png);
+    const std::optional<Image> image = DecodePicture(*png);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, 10);
+    EXPECT_EQ(image->At(1, 1), 0xFF00FF00u) << background;
+    EXPECT_EQ(image->At(6, 6), background ? 0xFFFFFFFFu : 0xFF00FF00u) << background;
   }
 }
 

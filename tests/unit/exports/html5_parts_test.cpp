@@ -47,7 +47,11 @@ TEST(Html5Values, ColoursByNameOrHex) {
       {0x000000, "black"},  {0x000080, "maroon"}, {0x0000FF, "red"},     {0x008000, "green"},   {0x008080, "olive"},
       {0x00FF00, "lime"},   {0x00FFFF, "yellow"}, {0x800000, "navy"},    {0x800080, "purple"},  {0x808000, "teal"},
       {0x808080, "gray"},   {0xC0C0C0, "lightgray"}, {0xFF0000, "blue"}, {0xFF00FF, "fuchsia"}, {0xFFFF00, "aqua"},
-      {0xFFFFFF, "white"},  {0x1FFFFFFF, "transparent"}, {0x563412, "#123456"}, {0x0000FE, "#fe0000"}};
+      {0xFFFFFF, "white"},  {0x1FFFFFFF, "transparent"}, {0x563412, "#123456"}, {0x0000FE, "#fe0000"},
+      // System colours (high byte 0x80 or 0xFF, index in the low byte) by their usual RGB value;
+      // an index beyond the scheme gives white.
+      {0x8000000F, "#f0f0f0"}, {0xFF000005, "white"}, {0x80000008, "black"}, {0x8000000D, "#0078d7"},
+      {0x800000FF, "white"}};
   for (const auto& [bgr, want] : cases) EXPECT_EQ(HTMLColor(bgr), want) << std::hex << bgr;
 }
 
@@ -193,36 +197,53 @@ struct GaugeFixture {
     memo->Width = width;
     memo->Height = height;
   }
-  void Frame(int typ, double width, TfrxFrameStyle style = TfrxFrameStyle::fsSolid) {
+  // `style` for each side's line; `frame_style` for the frame as a whole, which may differ.
+  void Frame(int typ, double width, TfrxFrameStyle style = TfrxFrameStyle::fsSolid,
+             TfrxFrameStyle frame_style = TfrxFrameStyle::fsSolid) {
     memo->Frame.Typ = typ;
     memo->Frame.Width = width;
+    memo->Frame.Style = frame_style;
     for (auto* l : {&memo->Frame.LeftLine, &memo->Frame.TopLine, &memo->Frame.RightLine, &memo->Frame.BottomLine})
       *l = {kColorBlack, style, width};
   }
 };
 
 TEST(Html5Gauge, FrameSidesSitOnTheBoxEdges) {
+  constexpr auto kSolid = TfrxFrameStyle::fsSolid, kDash = TfrxFrameStyle::fsDash, kDot = TfrxFrameStyle::fsDot;
   struct Case {
     int typ;
     double width;
     TfrxPixelRect bounds;
     int inner_width, inner_height;
+    TfrxFrameStyle line_style = kSolid, frame_style = kSolid;
   } cases[] = {
       {0, 1, {10, 20, 109, 69}, 100, 50},                                      // no frame: the box
       {ftLeft | ftRight | ftTop | ftBottom, 1, {10, 20, 110, 70}, 99, 49},     // 1 px all round
       {ftLeft | ftRight | ftTop | ftBottom, 3, {9, 19, 111, 71}, 97, 47},      // 3 px centred on the edges
       {ftTop, 3, {10, 19, 110, 69}, 101, 48},                                   // top alone: ends kept, not widened
+      // A patterned frame: a 2 px solid left line starts a pixel higher, a bottom line one
+      // pixel wide (solid, or any patterned line) ends a pixel further right.
+      {ftLeft, 2, {9, 19, 109, 69}, 99, 51, kSolid, kDash},
+      {ftLeft, 2, {9, 19, 109, 70}, 99, 52, kDash, kDash},    // patterned line: counts as 1 px
+      {ftBottom, 1, {10, 20, 111, 70}, 102, 50, kSolid, kDot},
+      {ftBottom, 3, {9, 20, 112, 71}, 104, 49, kDash, kDash},
+      {ftBottom, 2, {10, 20, 109, 70}, 100, 49, kSolid, kDot},  // 2 px solid: no change
+      // It is the frame's style that counts, not the line's.
+      {ftBottom, 1, {10, 20, 110, 70}, 101, 50, kDash, kSolid},
   };
   for (const Case& c : cases) {
     GaugeFixture f(10, 20, 100, 50);
-    if (c.typ) f.Frame(c.typ, c.width);
+    if (c.typ) f.Frame(c.typ, c.width, c.line_style, c.frame_style);
     const TfrxBoundsGauge g(*f.memo);
-    EXPECT_EQ(g.Bounds.left, c.bounds.left) << c.typ << "/" << c.width;
-    EXPECT_EQ(g.Bounds.top, c.bounds.top) << c.typ << "/" << c.width;
-    EXPECT_EQ(g.Bounds.right, c.bounds.right) << c.typ << "/" << c.width;
-    EXPECT_EQ(g.Bounds.bottom, c.bounds.bottom) << c.typ << "/" << c.width;
-    EXPECT_EQ(g.InnerWidth(), c.inner_width) << c.typ << "/" << c.width;
-    EXPECT_EQ(g.InnerHeight(), c.inner_height) << c.typ << "/" << c.width;
+    SCOPED_TRACE(testing::Message() << "sides " << c.typ << ", width " << c.width << ", line style "
+                                    << static_cast<int>(c.line_style) << ", frame style "
+                                    << static_cast<int>(c.frame_style));
+    EXPECT_EQ(g.Bounds.left, c.bounds.left);
+    EXPECT_EQ(g.Bounds.top, c.bounds.top);
+    EXPECT_EQ(g.Bounds.right, c.bounds.right);
+    EXPECT_EQ(g.Bounds.bottom, c.bounds.bottom);
+    EXPECT_EQ(g.InnerWidth(), c.inner_width);
+    EXPECT_EQ(g.InnerHeight(), c.inner_height);
   }
 }
 

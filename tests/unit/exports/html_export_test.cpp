@@ -182,6 +182,13 @@ TEST(HtmlExportHelpers, ParagraphsOnlyForTextOfSeveralLines) {
     EXPECT_EQ(MemoToHtml(c.lines, false, c.paragraph_gap), c.expected) << c.lines.size() << c.paragraph_gap;
 }
 
+TEST(HtmlExportHelpers, ColoursAreRgbHexWithSystemColoursResolved) {
+  const std::pair<uint32_t, std::string> cases[] = {
+      {0x563412, "#123456"},   {0x000000, "#000000"},    {0x8000000F, "#f0f0f0"}, {0xFF000005, "#ffffff"},
+      {0x80000008, "#000000"}, {0x8000000D, "#0078d7"},  {0x800000FF, "#ffffff"}, {kColorNone, "#ffffff"}};
+  for (const auto& [color, html] : cases) EXPECT_EQ(HtmlColor(color), html) << std::hex << color;
+}
+
 // ---- documents and files ----
 
 PreparedPagesBuilder TwoPages() {
