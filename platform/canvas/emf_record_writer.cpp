@@ -1,11 +1,21 @@
 #include "platform/canvas/emf_record_writer.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/canvas/emf_records.h"
 #include "platform/canvas/little_endian.h"
 
 namespace rs {
+namespace {
+
+// The extent between two coordinates, held to what a record field holds: coordinates that came
+// from a damaged metafile can lie further apart than 32 bits count.
+std::int32_t Extent(std::int32_t from, std::int32_t to) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{to} - from, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
 
 EmfRecordWriter::EmfRecordWriter(const RectL& frame, PointL device_pixels, PointL device_millimeters,
                                  std::u16string_view description) {
@@ -221,8 +231,8 @@ void EmfRecordWriter::StretchDiBits(const RectL& bounds, const RectL& dest, std:
   PutU32(out_, static_cast<std::uint32_t>(bits.size()));
   PutU32(out_, emf::kDibRgbColors);
   PutU32(out_, emf::kSrcCopy);
-  PutI32(out_, dest.right - dest.left);
-  PutI32(out_, dest.bottom - dest.top);
+  PutI32(out_, Extent(dest.left, dest.right));
+  PutI32(out_, Extent(dest.top, dest.bottom));
   out_.append(info);
   while ((out_.size() - record_start_) % 4) out_ += '\0';
   out_.append(bits);
