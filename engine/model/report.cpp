@@ -87,7 +87,8 @@ void TfrxReport::SaveToFile(const std::string& path) const {
 std::string TfrxReport::SaveToString() const { return WriteTemplate(*this); }
 
 bool TfrxReport::PrepareReport(bool clear_last_report) {
-  terminated_ = false;
+  // terminated_ is not cleared here: a Terminate() from another thread that came just before
+  // the preparation started must still end it.
   dialog_cancelled_ = false;
   Errors.clear();
   if (clear_last_report) prepared_pages_->Clear();

@@ -75,6 +75,7 @@ class TfrxReport final : public TfrxComponent {
   // Runs the datasets and fills PreparedPages(). False when preparation failed or was
   // terminated; the reasons are in Errors (SilentMode) or raised as ReportError (otherwise).
   bool PrepareReport(bool clear_last_report = true);
+  // Ends the running preparation, or the next one when none runs yet; final for this object.
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
   // True when the last preparation stopped because a dialog page was answered with cancel: no

@@ -523,6 +523,14 @@ TEST_F(BandEngineTest, TerminateStopsPreparation) {
   EXPECT_TRUE(report_.Terminated());
 }
 
+// A stop asked for by another thread just before the preparation began is not forgotten.
+TEST_F(BandEngineTest, TerminateBeforePreparationStillStopsIt) {
+  report_.Terminate();
+  auto pages = Prepare(R"(<TfrxReportPage Name="Page1"><TfrxMasterData Name="MD" Height="20" RowCount="1000"/>
+    </TfrxReportPage>)", false);
+  EXPECT_TRUE(pages.empty());
+}
+
 TEST_F(BandEngineTest, FaultsBecomeErrorsThatNameTheirPlace) {
   struct Case {
     const char* body;
