@@ -358,4 +358,13 @@ std::string ResolvePath(std::string_view path, std::string_view base) {
   return Slashes(std::move(result));
 }
 
+std::string FolderPath(std::string path) {
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path;
+}
+
+std::string HttpRootPath(const TfrxConfig& config) {
+  return FolderPath(ResolvePath(config.GetValue("server.http.rootpath"), config.ConfigFolder()));
+}
+
 }  // namespace rs

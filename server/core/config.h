@@ -93,6 +93,14 @@ TfrxConfig& GlobalConfig();
 // ends in a separator. "\" and "/" both separate; the result uses "/" only.
 std::string ResolvePath(std::string_view path, std::string_view base);
 
+// A folder path that ends in "/" (unless empty), so file names can be appended to it.
+std::string FolderPath(std::string path);
+
+// The documents' root folder (`server.http.rootpath`), which also holds the session folders:
+// resolved against the configuration folder and ending in "/". The listener and the session
+// manager both take it from here, so they name the same session folders.
+std::string HttpRootPath(const TfrxConfig& config);
+
 // Lower-cases ASCII letters.
 std::string LowerAscii(std::string_view s);
 

@@ -27,6 +27,9 @@ constexpr size_t kWorkerStack = 4 * 1024 * 1024;  // sanitizers need room for th
 constexpr size_t kWorkerStack = 256 * 1024;
 #endif
 constexpr size_t kMaxHeldConnections = 1000;
+// How long the listening socket is left out of the poll after accepting failed for want of file
+// descriptors: the connection stays queued, so the socket would poll readable again at once.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 // Threads kept for the next connection, and how long an idle one waits before it ends.
 constexpr size_t kMaxIdleThreads = 64;
 constexpr auto kThreadIdleTime = std::chrono::seconds(5);
@@ -114,8 +117,7 @@ TfrxHTTPServer::TfrxHTTPServer(TfrxServerHooks hooks) : context_(std::make_share
   context_->threads = TfrxWorkerThreads::Create(kWorkerStack, kMaxIdleThreads, kThreadIdleTime);
   const TfrxConfig& config = GlobalConfig();
   port_ = static_cast<uint16_t>(StrictNumber("server.http.port"));
-  context_->base_path = ResolvePath(config.GetValue("server.http.rootpath"), config.ConfigFolder());
-  if (!context_->base_path.empty() && !context_->base_path.ends_with("/")) context_->base_path += "/";
+  context_->base_path = HttpRootPath(config);
   context_->gzip = config.GetBool("server.http.compression");
   context_->main_document = config.GetValue("server.http.indexfile");
   if (context_->main_document.empty()) context_->main_document = "index.html";
@@ -187,11 +189,11 @@ void TfrxHTTPServer::StartWorker(Waiting& w) {
   }
 }
 
-void TfrxHTTPServer::AcceptPending(std::list<Waiting>& held) {
+bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held) {
   for (;;) {
     std::string address;
     SocketFd fd = AcceptTcp4(listen_fd_.get(), address);
-    if (!fd.valid()) return;
+    if (!fd.valid()) return !(errno == EMFILE || errno == ENFILE);
     if (std::string verdict = AddressVerdict(context_->hooks, address); !verdict.empty()) {
       Log(kErrorLog, address + (verdict == "deny" ? " denial of client connection" : " client connection not allowed"));
       continue;
@@ -227,15 +229,22 @@ void TfrxHTTPServer::AdmitWaiting(std::list<Waiting>& held) {
 
 void TfrxHTTPServer::Listen() {
   std::list<Waiting> held;  // arrival order; refused ones stay in place until closed
+  std::chrono::steady_clock::time_point accept_paused_until{};
+  bool out_of_descriptors = false;  // the current shortage has been logged
   while (!stop_listening_) {
     // Wait for connections, wake-ups, and the clients of refused connections.
-    std::vector<pollfd> fds{{wake_fd_.get(), POLLIN, 0}, {listen_fd_.get(), POLLIN, 0}};
+    const auto pause_left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        accept_paused_until - std::chrono::steady_clock::now());
+    const bool accept_paused = pause_left.count() > 0;
+    std::vector<pollfd> fds{{wake_fd_.get(), POLLIN, 0}, {accept_paused ? -1 : listen_fd_.get(), POLLIN, 0}};
     bool any_waiting = false;
     for (Waiting& w : held) {
       if (w.refused) fds.push_back({w.fd.get(), POLLIN, 0});
       else any_waiting = true;
     }
-    ::poll(fds.data(), fds.size(), any_waiting ? 2 : (held.empty() ? -1 : 1000));
+    int timeout = any_waiting ? 2 : (held.empty() ? -1 : 1000);
+    if (accept_paused && (timeout < 0 || timeout > pause_left.count())) timeout = static_cast<int>(pause_left.count());
+    ::poll(fds.data(), fds.size(), timeout);
     if (stop_listening_) break;
     if (fds[0].revents) {
       uint64_t n;
@@ -249,7 +258,16 @@ void TfrxHTTPServer::Listen() {
       const bool gone = it->refused && fds[i++].revents != 0 && !DrainRefused(it->fd.get());
       it = gone ? held.erase(it) : std::next(it);
     }
-    AcceptPending(held);
+    if (!accept_paused) {
+      if (AcceptPending(held)) {
+        out_of_descriptors = false;
+      } else {
+        accept_paused_until = std::chrono::steady_clock::now() + kAcceptPause;
+        if (!out_of_descriptors)
+          Log(kErrorLog, "Too many open files: accepting new connections paused until descriptors are free");
+        out_of_descriptors = true;
+      }
+    }
     AdmitWaiting(held);
   }
 }

@@ -62,7 +62,8 @@ class TfrxHTTPServer {
  private:
   struct Waiting;
   void Listen();
-  void AcceptPending(std::list<Waiting>& held);
+  // Accepts what is queued. False when accepting failed for want of file descriptors.
+  bool AcceptPending(std::list<Waiting>& held);
   void AdmitWaiting(std::list<Waiting>& held);
   void StartWorker(Waiting& w);
   void StopListening();

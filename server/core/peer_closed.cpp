@@ -5,9 +5,11 @@
 namespace rs {
 
 bool PeerClosed(int fd) {
-  pollfd p{fd, POLLRDHUP, 0};
+  // Only a broken or fully closed connection counts. An end of the client's sending side alone
+  // (POLLRDHUP) is a legal half-close after the request, and such a client still reads the answer.
+  pollfd p{fd, 0, 0};
   if (::poll(&p, 1, 0) <= 0) return false;
-  return (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+  return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 }  // namespace rs

@@ -67,11 +67,12 @@ std::vector<HeaderLine> StandardHeaderLines(const ReplyFacts& f) {
 
 std::string ResultLocation(const std::string& report_name, const std::string& dialog_session_id,
                            const std::string& result_page, const std::string& session_id) {
-  std::string location = "result?report=" + report_name +
-                         (dialog_session_id.empty() ? "&export_redirect=" : "&dialog_redirect=") +
-                         result_page + "&cacheid=" +
-                         (dialog_session_id.empty() ? session_id : dialog_session_id);
-  return PercentEncodeUnsafe(location);
+  // Each value is encoded on its own: encoding the joined text would leave a "&" or "+" of a report
+  // name to be read as a separator or a blank.
+  return "result?report=" + PercentEncodeQueryValue(report_name) +
+         (dialog_session_id.empty() ? "&export_redirect=" : "&dialog_redirect=") +
+         PercentEncodeQueryValue(result_page) + "&cacheid=" +
+         PercentEncodeQueryValue(dialog_session_id.empty() ? session_id : dialog_session_id);
 }
 
 }  // namespace rs

@@ -42,7 +42,7 @@ std::string StatusLine(const std::string& http_version, int status, const std::s
 // Lines Server … SessionId for answers whose reason is empty.
 std::vector<HeaderLine> StandardHeaderLines(const ReplyFacts& facts);
 
-// The Location value of a report result: relative, with unsafe bytes percent-encoded.
+// The Location value of a report result: relative, each value percent-encoded on its own.
 std::string ResultLocation(const std::string& report_name, const std::string& dialog_session_id,
                            const std::string& result_page, const std::string& session_id);
 

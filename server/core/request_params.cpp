@@ -12,6 +12,11 @@ TfrxRequestParams::TfrxRequestParams(std::string_view text) {
     text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
     size_t eq = piece.find('=');
     if (eq == std::string_view::npos || eq == 0) continue;
+    if (params_.size() == kMaxRequestParams) {
+      too_many_ = true;
+      params_.clear();
+      return;
+    }
     params_.emplace_back(UrlDecode(piece.substr(0, eq)), UrlDecode(piece.substr(eq + 1)));
   }
 }

@@ -9,13 +9,20 @@
 
 namespace rs {
 
+// A form body may be 32 MiB; as "a=1&a=1&..." that would be millions of decoded pairs (far more
+// memory than the body itself), which no real form or query needs.
+inline constexpr size_t kMaxRequestParams = 10000;
+
 class TfrxRequestParams {
  public:
   using Param = std::pair<std::string, std::string>;  // decoded name and value
 
   TfrxRequestParams() = default;
   // "a=1&b=x%26y": pieces without "=" are dropped, empty pieces skipped.
+  // At most kMaxRequestParams parameters are kept; TooMany() tells that more were sent.
   explicit TfrxRequestParams(std::string_view text);
+
+  bool TooMany() const { return too_many_; }
 
   // Value of the first parameter of that name (ASCII letter case ignored), which is removed;
   // empty when absent.
@@ -26,6 +33,7 @@ class TfrxRequestParams {
 
  private:
   std::vector<Param> params_;
+  bool too_many_ = false;
 };
 
 }  // namespace rs

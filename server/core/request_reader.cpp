@@ -30,29 +30,44 @@ ReadResult FromHeadStatus(const HeadParseResult& r) {
   }
 }
 
-}  // namespace
+// Whether the bytes from `from` on end the request line (so a bad one is answered at once) or
+// end the head with its empty line; `from` moves to the end of the buffer, so every byte is
+// looked at once however the head is split.
+bool HeadStepArrived(const std::string& buffer, size_t& from, bool& first_line_seen) {
+  bool step = false;
+  for (size_t i = buffer.find('\n', from); i != std::string::npos; i = buffer.find('\n', i + 1)) {
+    if (!first_line_seen) step = first_line_seen = true;
+    if ((i >= 1 && buffer[i - 1] == '\n') || (i >= 2 && buffer[i - 1] == '\r' && buffer[i - 2] == '\n'))
+      step = true;
+  }
+  from = buffer.size();
+  return step;
+}
 
-ReadResult ReadRequest(int fd, Deadline deadline, std::string& pending, RawRequest& out) {
+ReadResult ReadWholeRequest(int fd, Deadline deadline, std::string& pending, RawRequest& out, int& parses) {
   std::string buffer = std::move(pending);
   pending.clear();
   HeadParseResult parsed;
   try {
-    // The head is parsed again only when a line end arrived (or the limit is reached), so a
-    // client trickling bytes does not make every byte cost a whole parse.
+    // The head is parsed when its first line or its empty line arrives (or the limit is
+    // reached), not at every line end: a head sent line by line would otherwise be parsed from
+    // its start once per line, quadratic up to the size limit.
     bool parse = true;
+    size_t scanned = 0;
+    bool first_line_seen = false;
     for (;;) {
       if (parse) {
+        ++parses;
         parsed = ParseRequestHead(buffer, out.head);
         if (parsed.status != HeadStatus::kIncomplete) break;
       }
       // The request is usually there already: read first, wait only when nothing is.
-      const size_t before = buffer.size();
       const size_t n = ReceiveAvailable(fd, buffer, kReceiveChunk);
       if (n == 0)
         return buffer.empty() ? Outcome(ReadOutcome::kClosed, "connection closed by the client")
                               : Outcome(ReadOutcome::kBadRequest, "incomplete request header");
       if (n != kNothingYet) {
-        parse = buffer.find('\n', before) != std::string::npos || buffer.size() >= kMaxHeadBytes;
+        parse = HeadStepArrived(buffer, scanned, first_line_seen) || buffer.size() >= kMaxHeadBytes;
         continue;
       }
       parse = false;
@@ -85,6 +100,15 @@ ReadResult ReadRequest(int fd, Deadline deadline, std::string& pending, RawReque
   } catch (const SocketError& e) {
     return Outcome(ReadOutcome::kSocketError, e.what(), e.errno_value());
   }
+}
+
+}  // namespace
+
+ReadResult ReadRequest(int fd, Deadline deadline, std::string& pending, RawRequest& out) {
+  int parses = 0;
+  ReadResult r = ReadWholeRequest(fd, deadline, pending, out, parses);
+  r.head_parses = parses;
+  return r;
 }
 
 ReadResult SplitRequest(std::string_view header_text, std::string body, RawRequest& out) {

@@ -32,6 +32,7 @@ struct ReadResult {
   std::string error;   // description for the log and the status reason
   int error_code = 0;  // errno for kSocketError
   bool received_any = false;  // some bytes of this request arrived (a timeout then earns 408)
+  int head_parses = 0;        // how often the head was parsed while it arrived
 };
 
 // Reads from fd. pending carries bytes received beyond a request into the next call on the same

@@ -82,6 +82,11 @@ const char* StatusTitle(int status) {
 
 void TfrxServerSession::ResolveFile() {
   const std::string& root = context_->base_path;
+  // A file name ends at a NUL byte: "index.html%00.png" would open index.html and type it as PNG.
+  if (name_.find('\0') != std::string::npos) {
+    error_code_ = 404;
+    return;
+  }
   if (name_.empty()) name_ = context_->main_document;
   FileFacts facts = name_.ends_with("/") ? FileFacts{} : Inspect(root + name_);
   if (!facts.is_file && (name_.ends_with("/") || facts.is_folder)) {

@@ -197,6 +197,7 @@ void TfrxServerSession::ResetRequest() {
   dialog_ = false;
   browser_prn_ = false;
   dialog_session_id_.clear();
+  bad_dialog_session_id_ = false;
   report_name_.clear();
   cache_id_.clear();
   prn_.clear();
@@ -272,6 +273,11 @@ void TfrxServerSession::ParseRequest(const RawRequest& request) {
   }
   if (!has_params && method_ != "POST") return;  // a plain document request
   TfrxRequestParams params(text);
+  if (params.TooMany()) {
+    error_code_ = 413;
+    error_message_ = "too many request parameters (at most " + std::to_string(kMaxRequestParams) + ")";
+    return;
+  }
   ParseParameters(params);
 }
 
@@ -315,7 +321,10 @@ void TfrxServerSession::ParseParameters(TfrxRequestParams& params) {
   }
   // Identifiers end up in header lines and file names: only well-formed ones are taken.
   dialog_session_id_ = params.TakeParam("sessionid");
-  if (!IsSessionIdText(dialog_session_id_)) dialog_session_id_.clear();
+  // A malformed identifier cannot name a waiting run: the answer must not start a new run with
+  // the form's fields as variables, so it is treated as an unknown one.
+  bad_dialog_session_id_ = !dialog_session_id_.empty() && !IsSessionIdText(dialog_session_id_);
+  if (bad_dialog_session_id_) dialog_session_id_.clear();
   cache_id_ = params.TakeParam("cacheid");
   if (!IsSessionIdText(cache_id_)) cache_id_.clear();
   browser_prn_ = params.TakeParam("print") == "1";
@@ -375,6 +384,17 @@ void TfrxServerSession::ParseReportRequest(TfrxRequestParams& params, const std:
   }
   if (EscapesRoot(report) || IsAbsolutePath(report)) {
     error_code_ = 403;
+    return;
+  }
+  if (bad_dialog_session_id_) {
+    LogError(kDialogSessionGone);
+    error_code_ = 404;
+    report_message_ = kDialogSessionGone;
+    return;
+  }
+  // A report's file name ends at a NUL byte; such a name names no report.
+  if (report.find('\0') != std::string::npos) {
+    error_code_ = 404;
     return;
   }
   is_report_ = true;

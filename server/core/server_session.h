@@ -120,6 +120,7 @@ class TfrxServerSession {
   bool redirect_ = false;
   bool dialog_ = false;
   std::string dialog_session_id_, report_name_, page_range_, cache_id_, prn_;
+  bool bad_dialog_session_id_ = false;  // a "sessionid" was sent but is not an identifier
   bool browser_prn_ = false;
   std::string return_data_;
   std::vector<std::pair<std::string, std::string>> variables_;

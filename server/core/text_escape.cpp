@@ -46,4 +46,19 @@ std::string PercentEncodeUnsafe(std::string_view text) {
   return out;
 }
 
+std::string PercentEncodeQueryValue(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    const bool plain = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' ||
+                       u == '.' || u == '_' || u == '~' || u == '/';
+    if (plain)
+      out += c;
+    else
+      AppendPercent(out, u);
+  }
+  return out;
+}
+
 }  // namespace rs

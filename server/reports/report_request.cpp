@@ -12,19 +12,22 @@
 namespace rs {
 namespace {
 
+enum class SlotWait { kFree, kTimedOut, kRequesterGone };
+
 // Waits while more reports run than server.reports.maxreports allows, one short yield per
-// step, at most server.http.sockettimeout × 1000 steps. False when the steps ran out.
-bool WaitForReportSlot(const std::function<bool()>& gone) {
+// step, at most server.http.sockettimeout × 1000 steps, or until the requester has gone.
+SlotWait WaitForReportSlot(const std::function<bool()>& gone) {
   const TfrxConfig& config = GlobalConfig();
   const int64_t max_reports = config.GetNumber("server.reports.maxreports");
   TfrxServerLog* log = GlobalLog();
-  if (max_reports <= 0 || !log) return true;
+  if (max_reports <= 0 || !log) return SlotWait::kFree;
   const int64_t steps = config.GetNumber("server.http.sockettimeout") * 1000;
   for (int64_t step = 0; log->CurrentReports() > max_reports; ++step) {
-    if (step >= steps || (gone && gone())) return false;
+    if (gone && gone()) return SlotWait::kRequesterGone;
+    if (step >= steps) return SlotWait::kTimedOut;
     YieldBriefly();
   }
-  return true;
+  return SlotWait::kFree;
 }
 
 std::shared_ptr<TfrxReportSession> StartRun(TfrxReportRequest& request, TfrxSessionManager* sessions) {
@@ -67,10 +70,17 @@ TfrxReportAnswer RunReportRequest(TfrxReportRequest request) {
     // A second answer to the same page is not delivered; its requester gets what the first one gets.
     run->DeliverAnswer(std::move(request.inputs.stream), std::move(request.inputs.variables), &after_dialogs);
   } else {
-    if (!WaitForReportSlot(request.gone)) {
-      answer.status = 404;
-      answer.error_text = kMaxReportsReached;
-      return answer;
+    switch (WaitForReportSlot(request.gone)) {
+      case SlotWait::kFree: break;
+      case SlotWait::kTimedOut:
+        answer.status = 404;
+        answer.error_text = kMaxReportsReached;
+        return answer;
+      case SlotWait::kRequesterGone:
+        // Nobody reads this answer; the limit was not what ended the wait.
+        answer.status = 404;
+        answer.error_text = kRequesterGoneBeforeRun;
+        return answer;
     }
     run = StartRun(request, sessions);
     if (!run) return answer;

@@ -35,6 +35,7 @@ TfrxReportAnswer RunReportRequest(TfrxReportRequest request);
 
 // Messages of the failures before a run.
 inline constexpr const char* kMaxReportsReached = "Maximum count of reports has been reached.";
+inline constexpr const char* kRequesterGoneBeforeRun = "The client left while its report waited for a free slot.";
 inline constexpr const char* kDialogSessionGone = "The report waiting for this dialog answer no longer exists.";
 
 }  // namespace rs

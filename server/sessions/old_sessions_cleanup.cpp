@@ -4,10 +4,11 @@
 #include <system_error>
 
 #include "platform/file_system.h"
+#include "server/core/config.h"
 
 namespace rs {
 
-TfrxOldSessionsCleanupThread::TfrxOldSessionsCleanupThread(const std::string& path) : path_(path) {
+TfrxOldSessionsCleanupThread::TfrxOldSessionsCleanupThread(const std::string& path) : path_(FolderPath(path)) {
   std::vector<std::string> folders;
   for (const FolderEntry& e : ListFolder(path_))
     if (e.is_directory && e.name.starts_with("sid_f")) folders.push_back(path_ + e.name);

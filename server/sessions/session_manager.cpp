@@ -49,15 +49,12 @@ static int64_t StrictSessionTimeout() {
 }
 
 TfrxSessionManager::TfrxSessionManager()
-    : TfrxSessionManager(StrictSessionTimeout(),
-                         ResolvePath(GlobalConfig().GetValue("server.http.rootpath"),
-                                     GlobalConfig().ConfigFolder()),
-                         true) {}
+    : TfrxSessionManager(StrictSessionTimeout(), HttpRootPath(GlobalConfig()), true) {}
 
 TfrxSessionManager::TfrxSessionManager(int64_t cleanup_timeout, std::string session_path,
                                        bool start_thread)
     : window_(std::chrono::milliseconds(cleanup_timeout * 864)),
-      session_path_(std::move(session_path)) {
+      session_path_(FolderPath(std::move(session_path))) {
   old_sessions_ = std::make_unique<TfrxOldSessionsCleanupThread>(session_path_);
   if (start_thread) thread_ = std::thread([this] { Run(); });
 }

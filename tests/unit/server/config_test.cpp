@@ -148,6 +148,19 @@ TEST(ResolvePathTest, WindowsAndLinuxStyles) {
   for (const Case& c : cases) EXPECT_EQ(ResolvePath(c.path, c.base), c.expected) << c.path << " | " << c.base;
 }
 
+// Session folders are named by appending to the root folder, so it must end in "/" however the
+// setting is written.
+TEST(HttpRootPathTest, EndsInOneSeparatorWhateverTheSettingEndsIn) {
+  TfrxConfig config;
+  config.SetConfigFolder("/srv/site/conf/");
+  for (const char* value : {"../htdocs", "../htdocs/", "..\\htdocs\\"}) {
+    ASSERT_EQ(config.LoadFromStream(std::string("<servers><server><http desc='x'><set name='rootpath' value='") + value +
+                                    "'/></http></server></servers>"),
+              S_OK_CODE);
+    EXPECT_EQ(HttpRootPath(config), "/srv/site/htdocs/") << value;
+  }
+}
+
 }  // namespace
 }  // namespace rs
 

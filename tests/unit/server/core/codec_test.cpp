@@ -88,5 +88,23 @@ TEST(TextEscape, EachPlaceGetsItsOwnEscaping) {
   EXPECT_EQ(PercentEncodeUnsafe("/a b\r\nSet-Cookie: x"), "/a%20b%0D%0ASet-Cookie:%20x");
 }
 
+// A query value must decode to itself: what would read as a separator, a blank, an escape or a
+// fragment is encoded; the path separator and unreserved marks stay.
+TEST(TextEscape, QueryValueRoundTripsThroughTheDecoder) {
+  struct Case {
+    std::string value, encoded;
+  } cases[] = {
+      {"a+b.fr3", "a%2Bb.fr3"},
+      {"R&D=1.fr3", "R%26D%3D1.fr3"},
+      {"100%#1.fr3", "100%25%231.fr3"},
+      {"/sid_fAB/x y~-_.fp3", "/sid_fAB/x%20y~-_.fp3"},
+      {"\r\n\xC3\xA9", "%0D%0A%C3%A9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PercentEncodeQueryValue(c.value), c.encoded) << c.value;
+    EXPECT_EQ(UrlDecode(PercentEncodeQueryValue(c.value)), c.value) << c.value;
+  }
+}
+
 }  // namespace
 }  // namespace rs

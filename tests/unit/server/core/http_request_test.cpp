@@ -107,6 +107,21 @@ TEST(RequestParams, ValuesAreDecodedOnceAfterSplitting) {
   EXPECT_EQ(p.Remaining()[2].second, "a+b c");
 }
 
+// "a=1&a=1&..." in a large form body must not become millions of pairs.
+TEST(RequestParams, MoreThanTheLimitIsRefusedAndKeepsNothing) {
+  auto repeated = [](size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += "a=1&";
+    return text;
+  };
+  TfrxRequestParams at_limit(repeated(kMaxRequestParams) + "lonely&&");  // pieces without "=" do not count
+  EXPECT_FALSE(at_limit.TooMany());
+  EXPECT_EQ(at_limit.Remaining().size(), kMaxRequestParams);
+  TfrxRequestParams over(repeated(kMaxRequestParams + 1));
+  EXPECT_TRUE(over.TooMany());
+  EXPECT_TRUE(over.Remaining().empty());
+}
+
 TEST(RequestParams, NameMustMatchWholeNotInsideAnotherName) {
   TfrxRequestParams p("myreport=x&report=y");
   EXPECT_EQ(p.TakeParam("report"), "y");

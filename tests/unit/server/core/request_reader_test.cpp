@@ -72,6 +72,37 @@ TEST(ReadRequest, OutcomesOfBadOrLateRequests) {
   }
 }
 
+// A head sent one header line per packet is parsed when its request line and when its empty line
+// arrive, not once per line (which is quadratic in the size of the head).
+TEST(ReadRequest, HeadSentLineByLineIsNotParsedPerLine) {
+  SocketPair s;
+  constexpr int kLines = 300;
+  std::thread writer([&] {
+    s.Send("GET /index.html HTTP/1.1\r\n");
+    for (int i = 0; i < kLines; ++i) {
+      s.Send("X-Line-" + std::to_string(i) + ": v\r\n");
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    s.Send("\r\n");
+  });
+  std::string pending;
+  RawRequest req;
+  ReadResult r = ReadRequest(s.server.get(), In(20000), pending, req);
+  writer.join();
+  ASSERT_EQ(r.outcome, ReadOutcome::kOk) << r.error;
+  EXPECT_EQ(req.head.fields.size(), static_cast<size_t>(kLines));
+  EXPECT_LE(r.head_parses, 3);
+}
+
+// A bad request line is answered as soon as the line is there, without waiting for the rest.
+TEST(ReadRequest, BadRequestLineIsRefusedBeforeTheHeadEnds) {
+  SocketPair s;
+  s.Send("BROKEN\r\nHost: x\r\n");
+  std::string pending;
+  RawRequest req;
+  EXPECT_EQ(ReadRequest(s.server.get(), In(5000), pending, req).outcome, ReadOutcome::kBadRequest);
+}
+
 TEST(SplitRequest, InProcessHeaderWithoutEmptyLineIsWhole) {
   RawRequest req;
   ASSERT_EQ(SplitRequest("GET /index.html HTTP/1.1\r\nHost: x\r\n", "", req).outcome, ReadOutcome::kOk);

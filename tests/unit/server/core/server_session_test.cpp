@@ -150,6 +150,9 @@ TEST(ReplyHeader, RedirectLinesInOrderWithoutCacheLines) {
   EXPECT_EQ(f.location, "result?report=a%20b.fr3&export_redirect=/sid_fABC/r.pdf&cacheid=sid_fABC");
   EXPECT_EQ(ResultLocation("r\r\n.fr3", "sid_fD", "/x", "sid_fS"),
             "result?report=r%0D%0A.fr3&dialog_redirect=/x&cacheid=sid_fD");
+  // Each value is encoded on its own, so its "+", "&", "%" and "#" survive the parameter split.
+  EXPECT_EQ(ResultLocation("a+b&c%#.fr3", "", "/sid_fS/a+b&c%#_1.fp3", "sid_fS"),
+            "result?report=a%2Bb%26c%25%23.fr3&export_redirect=/sid_fS/a%2Bb%26c%25%23_1.fp3&cacheid=sid_fS");
 }
 
 TEST(ReplyHeader, DispositionNamesTheFileOnOneLine) {

@@ -165,5 +165,28 @@ TEST_F(SessionManagerTest, ShutDownDeletesFoldersInUse) {
   EXPECT_FALSE(DirectoryExists(root + id));
 }
 
+// A root folder given without its trailing separator must still find the session folders in it
+// at start-up, at expiry and at shut-down (not "<root>sid_f...").
+TEST_F(SessionManagerTest, RootWithoutTrailingSeparatorStillDeletesFolders) {
+  const std::string bare_root = root.substr(0, root.size() - 1);
+  const std::string old_id = NewSessionId(), expiring = NewSessionId(), open = NewSessionId();
+  MakeFolder(old_id);
+  {
+    TfrxSessionManager m(600, bare_root, false);
+    EXPECT_EQ(m.SessionPath(), root);
+    m.WaitOldSessionsCleanup();
+    EXPECT_FALSE(DirectoryExists(root + old_id));
+    MakeFolder(expiring);
+    m.AddSession(expiring);
+    const auto t0 = Clock::now();
+    m.CompleteSessionId(expiring, t0);
+    m.CleanUp(t0 + m.ExpiryWindow() + milliseconds(1));
+    EXPECT_FALSE(DirectoryExists(root + expiring));
+    MakeFolder(open);
+    m.AddSession(open);
+  }
+  EXPECT_FALSE(DirectoryExists(root + open));
+}
+
 }  // namespace
 }  // namespace rs
