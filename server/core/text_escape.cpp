@@ -33,19 +33,6 @@ std::string BlankControlChars(std::string_view text) {
   return out;
 }
 
-std::string PercentEncodeUnsafe(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    if (IsControl(u) || u == ' ' || u >= 128)
-      AppendPercent(out, u);
-    else
-      out += c;
-  }
-  return out;
-}
-
 std::string PercentEncodeQueryValue(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -12,9 +12,6 @@ std::string EscapeControlChars(std::string_view text);
 // Control bytes become blanks: for header values that must stay on one line (reasons, names).
 std::string BlankControlChars(std::string_view text);
 
-// Control bytes, blanks and non-ASCII bytes as %XX: for Location values.
-std::string PercentEncodeUnsafe(std::string_view text);
-
 // One value of a query string: every byte but letters, digits, "-", ".", "_", "~" and "/" as
 // %XX, so "+", "&", "%", "#" and "=" in the value reach the decoder as they were.
 std::string PercentEncodeQueryValue(std::string_view text);

@@ -47,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)params.TakeParam("format");
     for (const auto& [name, value] : params.Remaining()) Check(!name.empty());
   }
-  Check(rs::PercentEncodeUnsafe(path).find_first_of("\r\n ") == std::string::npos);
+  Check(rs::PercentEncodeQueryValue(path).find_first_of("\r\n &+#") == std::string::npos);
   return 0;
 }

@@ -85,7 +85,7 @@ TEST(TextEscape, EachPlaceGetsItsOwnEscaping) {
             "&lt;a href=&quot;x&quot;&gt;R&amp;D&#39;s&lt;/a&gt;");
   EXPECT_EQ(EscapeControlChars("a\r\nb\tc\x7f"), "a%0D%0Ab%09c%7F");
   EXPECT_EQ(BlankControlChars("line1\r\nline2"), "line1  line2");
-  EXPECT_EQ(PercentEncodeUnsafe("/a b\r\nSet-Cookie: x"), "/a%20b%0D%0ASet-Cookie:%20x");
+  EXPECT_EQ(PercentEncodeQueryValue("/a b\r\nSet-Cookie: x"), "/a%20b%0D%0ASet-Cookie%3A%20x");
 }
 
 // A query value must decode to itself: what would read as a separator, a blank, an escape or a
