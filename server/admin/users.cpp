@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "server/core/config.h"
 #include "server/core/md5.h"
+#include "server/core/secret_compare.h"
 
 namespace rs {
 
@@ -32,6 +33,14 @@ struct TfrxUsers::Store {
                                 std::string_view name) const {
     auto it = m.find(name);
     return it == m.end() ? nullptr : &it->second;
+  }
+  // The group whose rights a user has: the first of the user's groups, by name, that is active.
+  // A switched-off group gives no rights, even to a user who can log in through another group.
+  const TfrxUserGroupItem* ActiveGroupOf(std::string_view user) const {
+    if (const TfrxUserGroupItem* u = Find(users, user))
+      for (const std::string& name : u->Members)
+        if (const TfrxUserGroupItem* g = Find(groups, name); g && g->Active) return g;
+    return nullptr;
   }
   TfrxUserGroupItem* Add(std::map<std::string, TfrxUserGroupItem, CaseInsensitiveLess>& m,
                          std::string_view name, bool is_group) {
@@ -131,17 +140,15 @@ bool TfrxUsers::MemberOfGroup(std::string_view user, std::string_view group) con
 
 std::string TfrxUsers::GetGroupOfUser(std::string_view user) const {
   std::shared_lock lock(lock_);
-  const TfrxUserGroupItem* u = store_->Find(store_->users, user);
-  return u && !u->Members.empty() ? *u->Members.begin() : std::string();
+  const TfrxUserGroupItem* g = store_->ActiveGroupOf(user);
+  return g ? g->Name : std::string();
 }
 
 std::string TfrxUsers::GetUserIndex(std::string_view user) const {
   std::string index;
   {
     std::shared_lock lock(lock_);
-    const TfrxUserGroupItem* u = store_->Find(store_->users, user);
-    if (u && !u->Members.empty())
-      if (const TfrxUserGroupItem* g = store_->Find(store_->groups, *u->Members.begin())) index = g->IndexFile;
+    if (const TfrxUserGroupItem* g = store_->ActiveGroupOf(user)) index = g->IndexFile;
   }
   if (index.empty()) index = GlobalConfig().GetValue("server.http.indexfile");
   return index.empty() ? "index.html" : index;
@@ -164,7 +171,7 @@ std::vector<std::string> TfrxUsers::GroupList() const {
 bool TfrxUsers::CheckPassword(std::string_view user, std::string_view password) const {
   std::shared_lock lock(lock_);
   const TfrxUserGroupItem* u = store_->Find(store_->users, user);
-  return u && u->Password == PasswordDigest(password);
+  return u && SecretsEqual(u->Password, PasswordDigest(password));
 }
 
 bool TfrxUsers::AllowGroupLogin(std::string_view user) const {
@@ -180,7 +187,7 @@ bool TfrxUsers::AllowLogin(std::string_view user, std::string_view password) con
   const std::string digest = PasswordDigest(password);
   std::shared_lock lock(lock_);  // one look at one store, even while a reload swaps it
   const TfrxUserGroupItem* u = store_->Find(store_->users, user);
-  if (!u || !u->Active || u->Password != digest) return false;
+  if (!u || !u->Active || !SecretsEqual(u->Password, digest)) return false;
   for (const std::string& group : u->Members)
     if (const TfrxUserGroupItem* g = store_->Find(store_->groups, group); g && g->Active) return true;
   return false;

@@ -3,6 +3,7 @@
 #include "server/admin/users.h"
 #include "server/core/base64.h"
 #include "server/core/config.h"
+#include "server/core/secret_compare.h"
 
 namespace rs {
 namespace {
@@ -33,7 +34,7 @@ void CheckBasic(std::string_view credentials, bool target_empty, AuthOutcome& ou
     if (target_empty) out.start_document = users.GetUserIndex(out.login);
     out.group = users.GetGroupOfUser(out.login);
   } else if (out.login == config.GetValue("server.security.login") &&
-             out.password == config.GetValue("server.security.password")) {
+             SecretsEqual(out.password, config.GetValue("server.security.password"))) {
     out.auth_needed = false;
   }
 }

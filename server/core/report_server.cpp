@@ -60,8 +60,17 @@ std::string TfrxReportServer::Resolve(const std::string& key) const {
 bool TfrxReportServer::LoadConfigs() {
   TfrxConfig& config = GlobalConfig();
   if (config.LoadFromFile(ResolvePath(config_file_name_, config.ConfigFolder())) != S_OK_CODE) return false;
-  GlobalUsers().LoadFromFile(Resolve("server.security.usersfile"));
+  LoadUsers();
   return true;
+}
+
+void TfrxReportServer::LoadUsers() {
+  const std::string file = Resolve("server.security.usersfile");
+  const bool failed = GlobalUsers().LoadFromFile(file) != S_OK_CODE;
+  // Said once per failure, not at every reload: the users loaded before stay in force, so an
+  // edit meant to lock someone out must not fail unnoticed.
+  if (failed && !users_file_failed_) LogError("Users file " + file + " cannot be read; the previous users are kept");
+  users_file_failed_ = failed;
 }
 
 void TfrxReportServer::InitializeServer() {
@@ -116,7 +125,6 @@ void TfrxReportServer::InitializeServer() {
   variables_ = std::make_unique<TfrxServerVariables>();
   printer_ = std::make_unique<TfrxServerPrinter>();
   SetGlobalPrinter(printer_.get());
-  GlobalUsers().LoadFromFile(Resolve("server.security.usersfile"));
 
   variables_->AddVariable("SERVER_NAME", config.GetValue("server.name"));
   variables_->AddVariable("SERVER_COPYRIGHT", kCopyright);

@@ -50,6 +50,7 @@ class TfrxReportServer {
   void SetDatabaseConnection(const std::string& connection_spec);
 
   bool LoadConfigs();
+  void LoadUsers();
   // Runs one request in-process, without a network client (the address lists do not apply).
   // False when the session limit refused it; data is unchanged then.
   bool Get(TfrxServerData& data);
@@ -69,6 +70,7 @@ class TfrxReportServer {
 
   bool active_ = false;
   bool config_loaded_ = false;
+  bool users_file_failed_ = false;  // the last load of the users file failed
   bool socket_open_ = true;
   std::string config_file_name_;
   std::string last_port_error_;

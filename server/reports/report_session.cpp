@@ -12,6 +12,7 @@
 #include "platform/local_time.h"
 #include "server/admin/server_log.h"
 #include "server/core/config.h"
+#include "server/core/secret_compare.h"
 #include "server/core/text_escape.h"
 #include "server/reports/dialog_answers.h"
 #include "server/reports/report_export.h"
@@ -212,7 +213,7 @@ bool TfrxReportSession::Load() {
 
 bool TfrxReportSession::PasswordAccepted() {
   const std::string& needed = report_->ReportOptions.Password;
-  if (needed.empty() || needed == inputs_.password) return true;
+  if (needed.empty() || SecretsEqual(needed, inputs_.password)) return true;
   report_->Errors.push_back("Authentification required");
   std::lock_guard guard(mutex_);
   outputs_.auth = true;

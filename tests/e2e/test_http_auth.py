@@ -1,5 +1,6 @@
 """Basic authentication against the configured pair and against the users file; winauth mode."""
 import socket
+import time
 
 import pytest
 
@@ -55,6 +56,20 @@ def test_users_file_login_and_start_document(site, server):
     r = get(server.port, "/", [basic("ann", "secret")])
     assert r.status == 200 and r.body == b"sales start page"
     assert get(server.port, "/index.html", [basic("ANN", "secret")]).body != b"sales start page"
+
+
+def test_broken_users_file_keeps_the_users_and_says_so_once(site, server):
+    set_config(server.conf / "config.xml", "server.security.userauth", "yes")
+    set_config(server.conf / "config.xml", "server.http.configrenewtimeout", "1")
+    (server.conf / "users.xml").write_text(USERS)
+    server.start()
+    assert get(server.port, "/index.html", [basic("ann", "secret")]).status == 200
+    # An edit that breaks the file: the users loaded before stay, and the log tells the operator.
+    (server.conf / "users.xml").write_text(USERS.replace('active="yes"', 'active="no"').replace("</server>", ""))
+    assert wait_for(lambda: "cannot be read; the previous users are kept" in server.log("error.log"), timeout=10)
+    assert get(server.port, "/index.html", [basic("ann", "secret")]).status == 200
+    time.sleep(2.5)  # a few more reloads of the same broken file
+    assert server.log("error.log").count("cannot be read; the previous users are kept") == 1
 
 
 def test_winauth_asks_for_the_three_schemes_and_keeps_the_connection(server):

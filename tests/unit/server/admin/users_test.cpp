@@ -29,12 +29,13 @@ const char* kUsersFile = R"(<?xml version="1.0" encoding="utf-8"?>
     <user name="upper" password="5EBE2294ECD0E0F08EAB7690D2A6EE69"/>
     <user name="disabled" active="Yes" password="5ebe2294ecd0e0f08eab7690d2a6ee69"/>
     <user name="shouter" password="5ebe2294ecd0e0f08eab7690d2a6ee69"/>
+    <user name="moved" password="5ebe2294ecd0e0f08eab7690d2a6ee69"/>
   </users>
   <membership desc="Membership relations">
     <group name="beta"><user name="ann"/><user name="nopass"/><user name="disabled"/></group>
     <group name="alpha"><user name="ANN"/><user name="ghost"/></group>
-    <group name="off"><user name="offgroup"/></group>
-    <group name="beta"><user name="upper"/></group>
+    <group name="off"><user name="offgroup"/><user name="moved"/></group>
+    <group name="beta"><user name="upper"/><user name="moved"/></group>
     <group name="SHOUT"><user name="shouter"/></group>
   </membership>
 </server>)";
@@ -60,13 +61,13 @@ TEST_F(UsersTest, LoginRules) {
 }
 
 TEST_F(UsersTest, DuplicatesByCaseAreIgnoredAndFirstWins) {
-  EXPECT_EQ(users.UserList().size(), 7u);
+  EXPECT_EQ(users.UserList().size(), 8u);
   EXPECT_EQ(users.GetUser("ANN")->Email, "a@x");
   EXPECT_EQ(users.GetUser("ann")->AuthType, "ldap");
   EXPECT_EQ(users.GetGroup("ALPHA")->FullName, "");
 }
 
-TEST_F(UsersTest, GroupAndIndexComeFromTheAlphabeticallyFirstGroup) {
+TEST_F(UsersTest, GroupAndIndexComeFromTheAlphabeticallyFirstActiveGroup) {
   EXPECT_EQ(users.GetGroupOfUser("ann"), "Alpha");
   EXPECT_TRUE(users.MemberOfGroup("ann", "BETA"));
   EXPECT_EQ(users.GetGroupOfUser("loner"), "");
@@ -74,6 +75,10 @@ TEST_F(UsersTest, GroupAndIndexComeFromTheAlphabeticallyFirstGroup) {
   // Alpha sorts first and has no index page, so the configured default applies.
   EXPECT_EQ(users.GetUserIndex("ann"), "index.html");
   EXPECT_EQ(users.GetUserIndex("nopass"), "beta.html");
+  // A switched-off group gives no rights and no start page, though it sorts first.
+  EXPECT_TRUE(users.AllowLogin("moved", "secret"));
+  EXPECT_EQ(users.GetGroupOfUser("moved"), "beta");
+  EXPECT_EQ(users.GetUserIndex("moved"), "beta.html");
 }
 
 TEST_F(UsersTest, SaveWritesOrderedStructureAndDropsAuth) {

@@ -5,6 +5,7 @@
 #include "server/admin/users.h"
 #include "server/core/base64.h"
 #include "server/core/config.h"
+#include "server/core/secret_compare.h"
 
 namespace rs {
 namespace {
@@ -26,6 +27,15 @@ class AuthenticationTest : public ::testing::Test {
   void TearDown() override { GlobalUsers().Clear(); }
   void Use(const std::string& xml) { ASSERT_EQ(GlobalConfig().LoadFromStream(xml), S_OK_CODE); }
 };
+
+TEST(SecretsEqual, EqualOnlyForTheSameBytes) {
+  struct Case {
+    std::string a, b;
+    bool equal;
+  } cases[] = {{"secret", "secret", true}, {"", "", true},          {"secret", "secreT", false},
+               {"secret", "secret ", false}, {"secret", "", false}, {std::string("a\0b", 3), "a", false}};
+  for (const Case& c : cases) EXPECT_EQ(SecretsEqual(c.a, c.b), c.equal) << c.a << "|" << c.b;
+}
 
 TEST_F(AuthenticationTest, ConfiguredPair) {
   Use(Config("admin", "pw", false, false));
