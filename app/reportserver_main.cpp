@@ -14,7 +14,9 @@
 #include "app/render_command.h"
 #include "platform/file_system.h"
 #include "server/core/config.h"
+#include "server/admin/server_log.h"
 #include "server/core/report_server.h"
+#include "server/reports/database_setup.h"
 
 namespace {
 
@@ -45,6 +47,7 @@ struct Options {
 // Exit codes: 0 success, 1 the server could not listen, 2 bad usage or configuration.
 constexpr int kExitPort = 1;
 constexpr int kExitConfig = 2;
+constexpr int kExitDatabase = 3;
 
 int Usage(const char* problem) {
   std::fprintf(stderr, "reportserver: %s\n%s", problem, kUsage);
@@ -83,6 +86,12 @@ int Serve(const Options& options) {
         std::fprintf(stderr, "reportserver: --database %s: %s\n", options.database.c_str(), e.what());
         return kExitConfig;
       }
+    }
+    // Reports are what the server is for: without its database it does not open its port.
+    if (const std::string problem = rs::CheckServerConnection(); !problem.empty()) {
+      rs::LogError("Error database connection! " + problem);
+      std::fprintf(stderr, "reportserver: Error database connection! %s\n", problem.c_str());
+      return kExitDatabase;
     }
     server.Open();
     if (!server.LastPortError().empty()) {

@@ -141,7 +141,8 @@ void TfrxServerLog::AppendToLogFile(const std::string& file_name, const std::str
 
 // Appends under the lock; false when the text could not be written (it is then kept by Flush).
 bool TfrxServerLog::AppendText(const std::string& file_name, const std::string& text) {
-  if (!logging_ || BlankText(text)) return true;
+  // A level without a file name is not logged: its path would be the folder itself.
+  if (!logging_ || BlankText(text) || file_name.empty()) return true;
   const std::string path = log_dir_ + file_name;
   int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0 && errno == ENOENT) {
@@ -159,13 +160,11 @@ bool TfrxServerLog::AppendText(const std::string& file_name, const std::string& 
   if (ok && fstat(fd, &st) == 0) size_kb = st.st_size / 1024;
   if (fd >= 0) close(fd);
   if (!ok) {
-    if (!write_failure_reported_) {
+    if (failing_files_.insert(file_name).second)
       std::fprintf(stderr, "reportserver: cannot write log file %s; lines are kept and retried\n", path.c_str());
-      write_failure_reported_ = true;
-    }
     return false;
   }
-  write_failure_reported_ = false;
+  failing_files_.erase(file_name);
   if (size_kb > max_log_size_) RotateLogFile(path);
   return true;
 }

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -95,7 +96,7 @@ class TfrxServerLog {
   std::atomic<bool> switched_{false};
   std::atomic<int64_t> max_log_size_{1024};
   std::atomic<int64_t> max_log_files_{5};
-  bool write_failure_reported_ = false;
+  std::set<std::string> failing_files_;  // log files whose last write failed (said once each)
 
   std::atomic<int64_t> current_reports_{0}, current_sessions_{0}, errors_count_{0};
   std::atomic<int64_t> max_reports_{0}, max_sessions_{0}, max_report_time_{0};

@@ -47,10 +47,14 @@ int64_t SettingOrZero(const char* key) {
   }
 }
 
-uint32_t StrictNumber(const char* key) {
+// A number that must be there and lie within [low, high]: anything else is a conversion error
+// naming the setting, never a value wrapped into range.
+int64_t StrictNumber(const char* key, int64_t low, int64_t high) {
   const std::string text = GlobalConfig().GetValue(key);
   if (text.empty()) throw ConversionError(key, text);
-  return static_cast<uint32_t>(GlobalConfig().GetNumber(key));
+  const int64_t value = GlobalConfig().GetNumber(key);
+  if (value < low || value > high) throw ConversionError(key, text);
+  return value;
 }
 
 bool EqualsIgnoreCase(const std::string& a, const std::string& b) { return LowerAscii(a) == LowerAscii(b); }
@@ -116,13 +120,13 @@ struct TfrxHTTPServer::Waiting {
 TfrxHTTPServer::TfrxHTTPServer(TfrxServerHooks hooks) : context_(std::make_shared<TfrxHttpContext>()) {
   context_->threads = TfrxWorkerThreads::Create(kWorkerStack, kMaxIdleThreads, kThreadIdleTime);
   const TfrxConfig& config = GlobalConfig();
-  port_ = static_cast<uint16_t>(StrictNumber("server.http.port"));
+  port_ = static_cast<uint16_t>(StrictNumber("server.http.port", 0, 65535));
   context_->base_path = HttpRootPath(config);
   context_->gzip = config.GetBool("server.http.compression");
   context_->main_document = config.GetValue("server.http.indexfile");
   if (context_->main_document.empty()) context_->main_document = "index.html";
   context_->no_cache_header = config.GetBool("server.http.nocacheheader");
-  context_->socket_timeout = StrictNumber("server.http.sockettimeout");
+  context_->socket_timeout = static_cast<uint32_t>(StrictNumber("server.http.sockettimeout", 0, UINT32_MAX));
   context_->hooks = std::move(hooks);
   Log(kServerLog, "HTTP server created");
 }

@@ -14,6 +14,7 @@
 #include "server/core/config.h"
 #include "server/core/secret_compare.h"
 #include "server/core/text_escape.h"
+#include "server/reports/database_setup.h"
 #include "server/reports/dialog_answers.h"
 #include "server/reports/report_export.h"
 #include "server/reports/report_locale.h"
@@ -167,7 +168,7 @@ void TfrxReportSession::Execute() {
   // A template that is missing or unreadable is never prepared and never reaches the cache.
   if (Load() && !Stopped() && PasswordAccepted()) {
     SetRequestVariables();
-    report_->ReportOptions.ConnectionName = GlobalConfig().GetValue("server.database.connection");
+    report_->ReportOptions.ConnectionName = ServerConnectionName();
     PrepareOrFetch();
     if (!report_errors_ && !Stopped()) Export();
   }

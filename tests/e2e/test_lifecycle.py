@@ -2,6 +2,8 @@
 import socket
 import subprocess
 
+import pytest
+
 from conftest import BINARY, Server, set_config
 
 TOTALS = ["Uptime: ", "Total sessions: ", "Total reports: ", "Total cache hits: ", "Total errors: ",
@@ -67,9 +69,30 @@ def test_configuration_errors_exit_2_with_one_clear_line(site, tmp_path):
     assert b"server.logs.rotatesize" in run.stderr and b"big" in run.stderr
     assert run.stderr.count(b"\n") == 1
 
+    # A port number out of range is refused, not wrapped into another port.
+    set_config(srv.conf / "config.xml", "server.logs.rotatesize", "1024")
+    set_config(srv.conf / "config.xml", "server.http.port", "83257")
+    run = subprocess.run([str(BINARY), "--config-folder", str(srv.conf)], capture_output=True, timeout=20)
+    assert run.returncode == 2
+    assert b"server.http.port" in run.stderr and b"83257" in run.stderr
+
     (srv.conf / "config.xml").write_text("<servers><server>", encoding="utf-8")
     run = subprocess.run([str(BINARY), "--config-folder", str(srv.conf)], capture_output=True, timeout=20)
     assert run.returncode == 2
+
+
+@pytest.mark.parametrize("database, says", [
+    ("sqlite3:missing.sqlite", b"missing.sqlite does not exist"),
+    ("postgresql:host=127.0.0.1 port=1 dbname=x connect_timeout=2", b"Error database connection!"),
+    ("odbc:Driver=FreeTDS;Server=127.0.0.1;Port=1;Database=x", b"Error database connection!"),
+])
+def test_unreachable_database_keeps_the_port_closed_and_exits_3(site, database, says):
+    srv = Server(site)
+    run = subprocess.run([str(BINARY), "--config-folder", str(srv.conf), "--database", database],
+                         capture_output=True, timeout=60)
+    assert run.returncode == 3, run.stderr
+    assert b"Error database connection!" in run.stderr and says in run.stderr
+    assert not (site / "conf" / "missing.sqlite").exists()  # no empty database made of a typo
 
 
 def test_help_version_and_bad_arguments():

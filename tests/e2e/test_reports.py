@@ -315,6 +315,20 @@ def test_header_order_of_a_redirect_and_of_the_result_file(server):
     assert "VivoRedevo-container:frreport" in file.lines
 
 
+def test_renamed_connection_in_a_reloaded_configuration_still_reaches_the_database(server):
+    set_config(server.conf / "config.xml", "server.http.configrenewtimeout", "1")
+    server.start()
+    run_report(server.port, "report=customers.fr3&format=fp3")
+    set_config(server.conf / "config.xml", "server.database.connection", "Other Name")
+    # Switching FP3 off at the same time shows when the reload has happened: FP3 requests are then
+    # sent to the HTML5 pages instead of a prepared report file.
+    set_config(server.conf / "config.xml", "server.exports.fp3.active", "no")
+    assert wait_for(lambda: ".fp3&" not in get(server.port, "/result?report=customers.fr3&format=fp3").header("Location"),
+                    timeout=20)
+    reply = get(server.port, "/result?report=customers.fr3&format=html5&Fresh=1")
+    assert reply.status == 200, reply.status_line
+
+
 def test_database_option_points_reports_at_another_database(server, tmp_path):
     other = tmp_path / "other.sqlite"
     other.write_bytes((server.site / "data" / "demo.sqlite").read_bytes())
