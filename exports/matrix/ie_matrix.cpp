@@ -8,6 +8,7 @@
 #include "engine/layout/font_measurer.h"
 #include "engine/layout/rtf_plain_text.h"
 #include "engine/layout/word_wrap.h"
+#include "engine/model/dialog_page.h"
 #include "engine/model/memo_view.h"
 #include "engine/model/views.h"
 #include "engine/prepared/prepared_pages.h"
@@ -21,6 +22,9 @@ namespace {
 // Recording an edge checks only this many recent ones, so adding stays constant-time; older
 // exact duplicates are removed by the sort-and-merge pass of Prepare.
 constexpr size_t kRecentPositions = 100;
+// At most this many cell edges are added inside one gap between objects when cells are split to
+// a maximum size.
+constexpr int kMaxSubdivisions = 10000;
 constexpr int kAllSides = ftLeft | ftRight | ftTop | ftBottom;
 
 bool IsPageBackground(const TfrxView& v) {
@@ -141,7 +145,7 @@ void TfrxIEMatrix::AddShadowed(const Placement& p) {
   body.Width -= w;
   body.Height -= w;
   body.Frame.DropShadow = false;
-  AddPlaced({body, p.left, p.top, p.band});
+  AddPlaced({body, p.left, p.top, p.band, &p.view});
   auto strip = [&](double left, double top, double width, double height) {
     TfrxMemoView shadow;
     shadow.Name = "Shadow";
@@ -242,9 +246,12 @@ void TfrxIEMatrix::FillText(const TfrxCustomMemoView& memo, TfrxIEMObject& obj) 
 // empty and keeps the object's style (its fill and borders).
 void TfrxIEMatrix::FillPicture(const Placement& p, TfrxIEMObject& obj) {
   obj.IsText = true;
-  if (IsPageBackground(p.view) ? !BackgroundImage : !Images) return;
+  // Images covers picture objects; the page background needs BackgroundImage as well. Other
+  // objects drawn as pictures (barcodes, shapes, rotated text) are pictures whatever the switches.
+  const bool is_picture = dynamic_cast<const TfrxPictureView*>(&p.view) != nullptr;
+  if (IsPageBackground(p.view) ? !(BackgroundImage && Images) : is_picture && !Images) return;
   obj.IsText = false;
-  obj.Link = &p.view;
+  obj.Link = p.source ? p.source : &p.view;
   obj.PictureCacheRef = picture_cache_.get();
   IEMPicture picture = RenderIEMPicture(p.view, p.left, p.top, EMFPictures, Fonts());
   obj.Left -= picture.shift_x;
@@ -295,6 +302,7 @@ TfrxIEMStyle TfrxIEMatrix::BuildStyle(const TfrxView& view) {
 }
 
 void TfrxIEMatrix::AddDialogObject(const TfrxComponent& control) {
+  if (!dynamic_cast<const TfrxDialogControl*>(&control)) return;  // only controls become cells
   auto obj = std::make_unique<TfrxIEMObject>();
   obj->StyleIndex = 0;
   obj->Left = control.AbsLeft();
@@ -430,8 +438,10 @@ void TfrxIEMatrix::PrepareEdges(std::vector<TfrxIEMPos>& list, double max_cell) 
   const std::vector<TfrxIEMPos> before = list;
   for (size_t i = 0; i + 1 < before.size(); ++i) {
     const double gap = before[i + 1].Value - before[i].Value;
-    if (gap <= max_cell) continue;
-    const int extra = static_cast<int>(std::trunc(gap / max_cell));
+    if (!(gap > max_cell)) continue;
+    // Absurd gaps (huge coordinates in a template) would ask for millions of cells.
+    const double wanted = std::trunc(gap / max_cell);
+    const int extra = static_cast<int>(std::min(wanted, double{kMaxSubdivisions}));
     for (int k = 1; k <= extra; ++k) RecordPos(list, before[i].Value + k * max_cell);
   }
   if (list.size() != before.size()) std::sort(list.begin(), list.end(), by_value);

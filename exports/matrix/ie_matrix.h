@@ -137,6 +137,7 @@ class TfrxIEMatrix {
     const TfrxView& view;
     double left, top;
     const TfrxComponent* band;
+    const TfrxView* source = nullptr;  // the report's object when `view` is a passing copy of it
   };
   void AddPlaced(const Placement& p);
   bool AddSpecial(const Placement& p);

@@ -32,7 +32,9 @@ struct TfrxIEMObject {
   double Left = 0, Top = 0, Width = 0, Height = 0;
   TfrxIEMObject* Parent = nullptr;  // the object this fragment was split from
   int Counter = 0;                  // free for the filters (marks written objects)
-  const TfrxComponent* Link = nullptr;  // source object of dialog controls and pictures
+  // The source object of dialog controls and pictures. It lives as long as the page it is on:
+  // valid while that page is exported, not after.
+  const TfrxComponent* Link = nullptr;
   bool RTL = false;
   std::string Anchor;
   bool Cached = false;

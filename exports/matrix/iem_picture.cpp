@@ -32,7 +32,13 @@ IEMPicture RenderIEMPicture(const TfrxView& view, double left, double top, bool 
   auto& copy = static_cast<TfrxView&>(*copy_owner);
   copy.Left = left;
   copy.Top = top;
-  if (!dynamic_cast<const TfrxLineView*>(&view) && copy.Frame.Typ != 0 && copy.Frame.Width > 0) copy.Frame.Width = 0;
+  // The frame becomes the cell's borders: it is not drawn into the picture, and the picture's
+  // bounds do not reach out for it. Drawing reads the width of each side's line.
+  if (!dynamic_cast<const TfrxLineView*>(&view) && copy.Frame.Typ != 0 && copy.Frame.Width > 0) {
+    copy.Frame.Width = 0;
+    for (TfrxFrameLine* line : {&copy.Frame.LeftLine, &copy.Frame.TopLine, &copy.Frame.RightLine, &copy.Frame.BottomLine})
+      line->Width = 0;
+  }
 
   IEMPicture picture;
   picture.metafile = as_metafile;

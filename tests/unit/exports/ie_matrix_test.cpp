@@ -523,6 +523,34 @@ INSTANTIATE_TEST_SUITE_P(
                       m.AddObject(bg);
                     },
                     [](TfrxIEMatrix& m) { m.Background = true; }, true, false, false, false, {}},
+        ContentCase{"background_needs_Images_as_well",
+                    [](TfrxIEMatrix& m) {
+                      TfrxPictureView bg = Picture({0, 0, 40, 30});
+                      bg.Name = "_pagebackground";
+                      m.AddObject(bg);
+                    },
+                    [](TfrxIEMatrix& m) { m.Background = m.BackgroundImage = true, m.Images = false; }, true, false,
+                    false, false, {}},
+        // The frame becomes cell borders: the picture neither shows it nor grows for it.
+        ContentCase{"picture_framed_is_drawn_without_its_frame",
+                    [](TfrxIEMatrix& m) {
+                      TfrxPictureView p = Picture({10, 10, 40, 30});
+                      p.Frame.Typ = ftLeft | ftRight | ftTop | ftBottom;
+                      p.Frame.Width = 2;
+                      for (TfrxFrameLine* l : {&p.Frame.LeftLine, &p.Frame.TopLine, &p.Frame.RightLine, &p.Frame.BottomLine})
+                        l->Width = 2;
+                      m.AddObject(p);
+                    },
+                    NoOptions, false, false, true, false, {}},
+        // Pictures switched off concern picture objects; a shape is still drawn.
+        ContentCase{"shape_drawn_with_pictures_off",
+                    [](TfrxIEMatrix& m) {
+                      TfrxShapeView e;
+                      e.Left = 10, e.Top = 10, e.Width = 40, e.Height = 30;
+                      e.Shape = TfrxShapeKind::skEllipse;
+                      m.AddObject(e);
+                    },
+                    [](TfrxIEMatrix& m) { m.Images = false; }, false, false, true, false, {}},
         ContentCase{"rich_as_plain_text", [](TfrxIEMatrix& m) { m.AddObject(Rich({0, 0, 100, 40})); },
                     [](TfrxIEMatrix& m) { m.RichText = true; }, true, false, false, false,
                     {"Rich bold", "second"}},
