@@ -450,6 +450,28 @@ TEST_F(BandEngineTest, SqliteValuesKeepTheTypeTheyAreStoredWith) {
   EXPECT_EQ(pages[0], expected);
 }
 
+TEST_F(BandEngineTest, HighlightConditionsSeeTheMemosValue) {
+  // "Value" is the memo's own last evaluated value: its field, or its text's last expression.
+  Prepare(R"(
+    <TfrxQuery Name="Q" SQL="SELECT id, amount FROM orders ORDER BY id"/>
+    <TfrxReportPage Name="Page1">
+      <TfrxMasterData Name="MD" Top="0" Height="20" DataSet="Q">
+        <TfrxMemoView Name="Diff" Width="100" Height="20" Text="[Q.id]: [&lt;Q.amount&gt; - 10]"
+                      Highlight.Condition="value &lt; 0" Highlight.Color="clYellow"/>
+        <TfrxMemoView Name="Field" Left="100" Width="100" Height="20" DataSet="Q" DataField="amount"
+                      Highlight.Condition="Value &gt;= 20" Highlight.Color="clYellow"/>
+      </TfrxMasterData>
+    </TfrxReportPage>)");
+  std::vector<std::string> highlighted;
+  auto page = report_.PreparedPages().GetPage(0);
+  ForEachDescendant(*page, [&](const TfrxComponent& c) {
+    auto* memo = dynamic_cast<const TfrxMemoView*>(&c);
+    if (memo && memo->Highlight.Active) highlighted.push_back(memo->Name + " " + memo->Text);
+  });
+  const std::vector<std::string> expected = {"Field 20", "Diff 3: -4.75", "Field 100", "Diff 5: -9"};
+  EXPECT_EQ(highlighted, expected);
+}
+
 TEST_F(BandEngineTest, DialogAnswersReachTheQueryAndCancelStops) {
   const std::string body = R"(
     <TfrxDialogPage Name="DialogPage1">

@@ -88,6 +88,19 @@ TEST(ExpressionTest, EvaluatesTheLanguageInPascalStyle) {
       {"Customer", "Smith's", Value::Kind::Text},
       {"Limit * 2", "200", Value::Kind::Integer},
       {"9223372036854775807 + 1 > 0", "True", Value::Kind::Boolean},  // overflow turns into a float
+      // Dates compare with ISO date text as dates.
+      {"<Orders.Shipped> >= '2099-01-01'", "False", Value::Kind::Boolean},
+      {"<Orders.Shipped> > '2024-03-08'", "True", Value::Kind::Boolean},
+      {"'2024-03-09' = <Orders.Shipped>", "True", Value::Kind::Boolean},
+      {"'2024-03-10 08:00' > <Orders.Shipped>", "True", Value::Kind::Boolean},
+      // Null compares as 0 with numbers and as '' with text, as it adds.
+      {"Orders.Missing < 0", "False", Value::Kind::Boolean},
+      {"Orders.Missing = 0", "True", Value::Kind::Boolean},
+      {"Orders.Missing > -1", "True", Value::Kind::Boolean},
+      {"Orders.Missing = ''", "True", Value::Kind::Boolean},
+      {"Orders.Missing < 'a'", "True", Value::Kind::Boolean},
+      {"not (Orders.Missing = Orders.Missing)", "False", Value::Kind::Boolean},
+      {"not 5", "-6", Value::Kind::Integer},  // integers stay bitwise
   };
   FixtureContext context;
   context.variables.SetVariable("Customer", "'Smith''s'");
