@@ -101,6 +101,46 @@ TEST(ExpressionTest, EvaluatesTheLanguageInPascalStyle) {
       {"Orders.Missing < 'a'", "True", Value::Kind::Boolean},
       {"not (Orders.Missing = Orders.Missing)", "False", Value::Kind::Boolean},
       {"not 5", "-6", Value::Kind::Integer},  // integers stay bitwise
+      // Rounding on the written digits, also where a nudge would show in large numbers.
+      {"FormatFloat('#,##0.00', 10000000000000)", "10,000,000,000,000.00", Value::Kind::Text},
+      {"FormatFloat('0', 1e16)", "10000000000000000", Value::Kind::Text},
+      {"FormatFloat('0.00', 1.005)", "1.01", Value::Kind::Text},
+      {"FormatFloat('0.00', -2.675)", "-2.68", Value::Kind::Text},
+      {"FormatFloat('0.0', 0.05)", "0.1", Value::Kind::Text},
+      {"FormatFloat('0.00', 9.995)", "10.00", Value::Kind::Text},
+      {"Format('%.2n', 10000000000000)", "10,000,000,000,000.00", Value::Kind::Text},
+      {"Format('%.2f', 1.005)", "1.01", Value::Kind::Text},
+      {"Format('%.2f', -0.001)", "0.00", Value::Kind::Text},
+      // Literal text between placeholders stays where it is written.
+      {"FormatFloat('000-0000', 1234567)", "123-4567", Value::Kind::Text},
+      {"FormatFloat('(###) ###-####', 5551234567)", "(555) 123-4567", Value::Kind::Text},
+      {"FormatFloat('00-00', 123456)", "1234-56", Value::Kind::Text},
+      {"FormatFloat('0.0 %', 12.5)", "12.5 %", Value::Kind::Text},
+      // The mantissa carries into the exponent.
+      {"FormatFloat('0.00E+00', 99999)", "1.00E+05", Value::Kind::Text},
+      {"FormatFloat('0.0E+0', 9.96)", "1.0E+1", Value::Kind::Text},
+      {"FormatFloat('0.00E+00', 0)", "0.00E+00", Value::Kind::Text},
+      // The section follows the value as rounded to it.
+      {"FormatFloat('0.00;(0.00);zero', -0.001)", "zero", Value::Kind::Text},
+      {"FormatFloat('0.00;(0.00);zero', 0.004)", "zero", Value::Kind::Text},
+      {"FormatFloat('0.00;(0.00);zero', -0.005)", "(0.01)", Value::Kind::Text},
+      {"FormatFloat('0.00;(0.00)', -0.001)", "0.00", Value::Kind::Text},
+      // "m" after an hour is minutes, elsewhere the month.
+      {"FormatDateTime('hh:mm', Now)", "14:30", Value::Kind::Text},
+      {"FormatDateTime('hh:nn mm', Now)", "14:30 05", Value::Kind::Text},
+      {"FormatDateTime('hh:nn:ss d/m', Now)", "14:30:05 17-5", Value::Kind::Text},
+      {"FormatDateTime('h\"h\" m', Now)", "14h 30", Value::Kind::Text},
+      // Am/pm markers switch to a 12-hour clock and keep their case.
+      {"FormatDateTime('h:nn AM/PM', Now)", "2:30 PM", Value::Kind::Text},
+      {"FormatDateTime('hh:nn am/pm', Now)", "02:30 pm", Value::Kind::Text},
+      {"FormatDateTime('h A/P', Now)", "2 P", Value::Kind::Text},
+      {"FormatDateTime('hh ampm', Now)", "02 PM", Value::Kind::Text},
+      {"FormatDateTime('h am/pm', Date)", "12 am", Value::Kind::Text},
+      {"FormatDateTime('y|yy|yyy|yyyy', Now)", "24|24|2024|2024", Value::Kind::Text},
+      // Widths and precisions of text count characters.
+      {"Format('%.2s', '繁體中文')", "繁體", Value::Kind::Text},
+      {"Format('%6s|', 'Größe')", " Größe|", Value::Kind::Text},
+      {"Format('%-3s|', '台北')", "台北 |", Value::Kind::Text},
   };
   FixtureContext context;
   context.variables.SetVariable("Customer", "'Smith''s'");
@@ -220,6 +260,9 @@ TEST(FormattingTest, DisplayFormatsPickTheirStyleByKind) {
       {TfrxFormatKind::fkNumeric, "#,##0.00", Value::Text("1234.5"), "1,234.50"},
       {TfrxFormatKind::fkNumeric, "#,##0.00", Value::Text("n/a"), "n/a"},
       {TfrxFormatKind::fkNumeric, "%d", Value::Integer(-5), "-5"},
+      {TfrxFormatKind::fkNumeric, "0.0%", Value::Float(12.5), "12.5%"},  // a literal percent sign
+      {TfrxFormatKind::fkNumeric, "#,##0.00 %", Value::Float(1234.5), "1,234.50 %"},
+      {TfrxFormatKind::fkNumeric, "%5.1f%%", Value::Float(12.34), " 12.3%"},
       {TfrxFormatKind::fkDateTime, "dd.mm.yyyy", Value::Date(FromCivil({2023, 12, 1})), "01.12.2023"},
       {TfrxFormatKind::fkDateTime, "", Value::Text("2023-12-01 10:00:00"), "2023-12-01"},
       {TfrxFormatKind::fkBoolean, "No,Yes", Value::Boolean(true), "Yes"},
