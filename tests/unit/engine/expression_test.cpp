@@ -88,6 +88,12 @@ TEST(ExpressionTest, EvaluatesTheLanguageInPascalStyle) {
       {"Customer", "Smith's", Value::Kind::Text},
       {"Limit * 2", "200", Value::Kind::Integer},
       {"9223372036854775807 + 1 > 0", "True", Value::Kind::Boolean},  // overflow turns into a float
+      // Floats show 15 significant digits, not the binary noise behind them.
+      {"0.1 + 0.2", "0.3", Value::Kind::Float},
+      {"FloatToStr(0.1 + 0.2)", "0.3", Value::Kind::Text},
+      {"FloatToStr(1e20)", "1E20", Value::Kind::Text},
+      {"FloatToStr(-1.5e-7)", "-1.5E-7", Value::Kind::Text},
+      {"FloatToStr(123456789012345)", "123456789012345", Value::Kind::Text},
       // Dates compare with ISO date text as dates.
       {"<Orders.Shipped> >= '2099-01-01'", "False", Value::Kind::Boolean},
       {"<Orders.Shipped> > '2024-03-08'", "True", Value::Kind::Boolean},
@@ -141,6 +147,13 @@ TEST(ExpressionTest, EvaluatesTheLanguageInPascalStyle) {
       {"Format('%.2s', '繁體中文')", "繁體", Value::Kind::Text},
       {"Format('%6s|', 'Größe')", " Größe|", Value::Kind::Text},
       {"Format('%-3s|', '台北')", "台北 |", Value::Kind::Text},
+      // An index before the first character counts from the first character.
+      {"Copy('Hello', 0, 3)", "Hel", Value::Kind::Text},
+      {"Copy('Hello', -5, 2)", "He", Value::Kind::Text},
+      {"Copy('Hello', -9223372036854775807 - 1, 2)", "He", Value::Kind::Text},
+      {"IntToStr(1e18)", "1000000000000000000", Value::Kind::Text},
+      {"StrToFloat(' 1.5e3 ')", "1500", Value::Kind::Float},
+      {"StrToInt('-12')", "-12", Value::Kind::Integer},
   };
   FixtureContext context;
   context.variables.SetVariable("Customer", "'Smith''s'");
@@ -185,6 +198,10 @@ TEST(ExpressionTest, UpperAndLowerCaseCoverEuropeanScripts) {
       {"Ελληνικά ς Ώρα", "ΕΛΛΗΝΙΚΆ Σ ΏΡΑ", "ελληνικά ς ώρα"},
       {"Привет Ёж Ѣ", "ПРИВЕТ ЁЖ Ѣ", "привет ёж ѣ"},
       {"台北 abc 123", "台北 ABC 123", "台北 abc 123"},
+      {"Tiếng Việt: Ơn ưa đẹp", "TIẾNG VIỆT: ƠN ƯA ĐẸP", "tiếng việt: ơn ưa đẹp"},  // Latin Extended Additional and -B
+      {"Ștefan Țară ǎǜ Ǆǅǆ ǉ", "ȘTEFAN ȚARĂ ǍǛ ǄǄǄ Ǉ", "ștefan țară ǎǜ ǆǆǆ ǉ"},
+      {"Ϊ ϋ ẞ", "Ϊ Ϋ ẞ", "ϊ ϋ ß"},
+      {"Ａｂｃ", "ＡＢＣ", "ａｂｃ"},  // full-width Latin
       {"a\xff\xc3" "b", "A\xff\xc3" "B", "a\xff\xc3" "b"},  // bytes that are not UTF-8 stay as they are
   };
   FixtureContext context;
@@ -218,6 +235,17 @@ TEST(ExpressionTest, ErrorsNameTheExpressionAndPosition) {
       {"", 0, "empty"},
       {"@", 0, "unexpected character"},
       {"StrToInt('12x')", 0, "is not a number"},
+      {"IntToStr(1e19)", 0, "out of range"},
+      {"IntToStr(-1e300 * 10)", 0, "out of range"},
+      {"1e400", 0, "out of range"},
+      {"2 * 1E999", 4, "out of range"},
+      // Only a sign, digits, one point and an exponent make a number.
+      {"StrToFloat('Infinity')", 0, "is not a number"},
+      {"StrToFloat('nan')", 0, "is not a number"},
+      {"StrToInt('+-5')", 0, "is not a number"},
+      {"StrToFloat('1.2.3')", 0, "is not a number"},
+      {"StrToFloat('1e')", 0, "is not a number"},
+      {"'inf' * 2", 6, "a number is needed"},
   };
   FixtureContext context;
   for (const ErrorCase& c : cases) {
