@@ -49,20 +49,31 @@ std::string GroupThousands(const std::string& digits, const std::string& separat
   return out;
 }
 
-// The shortest decimal digits that read back as v (v >= 0, finite): v = d.ddd × 10^exponent.
-void ShortestDigits(double v, std::string& digits, int& exponent) {
+// The decimal digits a value is rounded from (v >= 0, finite): v = d.ddd × 10^exponent. These
+// are the shortest digits that read back as v, cut to the 15 significant digits floats are shown
+// with when the cut falls in the fraction: binary arithmetic leaves 103.07499999999999 for
+// 103.075 (SQLite computes in floats where PostgreSQL computes exactly), and both must round
+// alike. Whole numbers of 15 digits and more keep all their digits.
+void ShownDigits(double v, std::string& digits, int& exponent) {
+  auto split = [&](std::string_view text) {
+    const size_t e = text.find('e');
+    digits.clear();
+    for (char c : text.substr(0, e)) if (c != '.') digits += c;
+    exponent = e == std::string_view::npos ? 0 : std::atoi(std::string(text.substr(e + 1)).c_str());
+    if (digits.empty()) digits = "0";
+  };
   char buf[64];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  const std::string_view text(buf, ec == std::errc() ? end - buf : 0);
-  const size_t e = text.find('e');
-  digits.clear();
-  for (char c : text.substr(0, e)) if (c != '.') digits += c;
-  exponent = e == std::string_view::npos ? 0 : std::atoi(std::string(text.substr(e + 1)).c_str());
-  if (digits.empty()) digits = "0";
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  split(std::string_view(buf, r.ec == std::errc() ? r.ptr - buf : 0));
+  constexpr int kShownDigits = 15;
+  if (static_cast<int>(digits.size()) <= kShownDigits || exponent + 1 >= kShownDigits) return;
+  r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, kShownDigits - 1);
+  split(std::string_view(buf, r.ec == std::errc() ? r.ptr - buf : 0));
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 }
 
 // Rounds the digits to `decimals` places past a point that stands after `int_count` digits, half
-// away from zero: on the decimal digits the value is written with, so 2.675 (binary 2.67499...)
+// away from zero: on the decimal digits the value is shown with, so 2.675 (binary 2.67499...)
 // gives 2.68 and 1e16 stays 10000000000000000. False for a round up that made one more digit
 // in front of the point (9.99 → 10.0).
 bool RoundDigits(const std::string& digits, int int_count, int decimals, std::string& int_part, std::string& frac) {
@@ -101,7 +112,7 @@ bool RoundDigits(const std::string& digits, int int_count, int decimals, std::st
 void RoundedFixed(double v, int decimals, std::string& int_part, std::string& frac) {
   std::string digits;
   int exponent = 0;
-  ShortestDigits(std::fabs(v), digits, exponent);
+  ShownDigits(std::fabs(v), digits, exponent);
   RoundDigits(digits, exponent + 1, decimals, int_part, frac);
 }
 
@@ -219,7 +230,7 @@ void ScientificParts(const NumberPattern& p, double value, std::string& int_part
   const int int_digits = std::max(p.int_zeros, 1);
   std::string digits;
   int exp10 = 0;
-  ShortestDigits(std::fabs(value), digits, exp10);
+  ShownDigits(std::fabs(value), digits, exp10);
   exponent = value == 0 ? 0 : exp10 - (int_digits - 1);
   if (!RoundDigits(digits, int_digits, p.decimals, int_part, frac)) {
     // 9.999 rounded to 10.00: the mantissa carries into the exponent (1.00E+01).

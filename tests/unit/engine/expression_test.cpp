@@ -114,6 +114,9 @@ TEST(ExpressionTest, EvaluatesTheLanguageInPascalStyle) {
       {"FormatFloat('0.00', -2.675)", "-2.68", Value::Kind::Text},
       {"FormatFloat('0.0', 0.05)", "0.1", Value::Kind::Text},
       {"FormatFloat('0.00', 9.995)", "10.00", Value::Kind::Text},
+      {"FormatFloat('0.00', 103.07499999999999)", "103.08", Value::Kind::Text},  // 103.075 after float arithmetic
+      {"FormatFloat('#,##0.00', 50822.044999999998)", "50,822.05", Value::Kind::Text},
+      {"FormatFloat('0', 9007199254740993)", "9007199254740992", Value::Kind::Text},  // whole numbers keep their digits
       {"Format('%.2n', 10000000000000)", "10,000,000,000,000.00", Value::Kind::Text},
       {"Format('%.2f', 1.005)", "1.01", Value::Kind::Text},
       {"Format('%.2f', -0.001)", "0.00", Value::Kind::Text},
