@@ -96,7 +96,7 @@ std::string Value::AsText() const {
     case Kind::Null: return {};
     case Kind::Boolean: return std::get<bool>(storage_) ? "True" : "False";
     case Kind::Integer: return std::to_string(std::get<int64_t>(storage_));
-    case Kind::Float: return FormatDouble(std::get<double>(storage_));
+    case Kind::Float: return FormatDisplayDouble(std::get<double>(storage_));
     case Kind::Decimal: {
       const int64_t u = std::get<Decimal>(storage_).units;
       const uint64_t a = u < 0 ? 0 - static_cast<uint64_t>(u) : static_cast<uint64_t>(u);
@@ -141,8 +141,53 @@ std::string FormatDouble(double v) {
   return ec == std::errc() ? std::string(buf, end) : std::string("NAN");
 }
 
+std::string FormatDisplayDouble(double v) {
+  if (std::isnan(v)) return "NAN";
+  if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+  if (v == 0) return "0";
+  // 15 significant digits hide the binary noise of sums (0.1 + 0.2 shows 0.3).
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15G", v);
+  std::string s = buf;
+  const size_t e = s.find('E');
+  if (e == std::string::npos) return s;
+  // "1E+20" → "1E20", "1E-07" → "1E-7".
+  std::string exponent = s.substr(e + 1);
+  const bool negative = !exponent.empty() && exponent[0] == '-';
+  if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) exponent.erase(0, 1);
+  const size_t first = exponent.find_first_not_of('0');
+  exponent = first == std::string::npos ? "0" : exponent.substr(first);
+  return s.substr(0, e + 1) + (negative ? "-" : "") + exponent;
+}
+
+namespace {
+
+// An optional sign, digits with at most one '.', and an optional exponent: nothing else
+// ("inf", "nan", "+-5", "0x10") is a number.
+bool IsPlainNumber(std::string_view t) {
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    size_t exp_digits = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++exp_digits;
+    if (exp_digits == 0) return false;
+  }
+  return i == t.size();
+}
+
+}  // namespace
+
 bool ParseNumber(std::string_view text, Value& out) {
-  if (text.empty()) return false;
+  if (!IsPlainNumber(text)) return false;
   const char* begin = text.data();
   const char* end = begin + text.size();
   if (*begin == '+') ++begin;

@@ -51,7 +51,7 @@ class Value {
   double AsFloat() const;
   Decimal AsDecimal() const;
   DateTime AsDateTime() const;
-  std::string AsText() const;  // numbers with "." and no thousands separator; dates as ISO text
+  std::string AsText() const;  // numbers with "." and no thousands separator (floats to 15 digits); dates as ISO text
   const std::string& Bytes() const;  // text or blob bytes; empty for other kinds
 
   friend bool operator==(const Value& a, const Value& b) { return a.storage_ == b.storage_; }
@@ -66,6 +66,9 @@ const char* KindName(Value::Kind kind);
 
 // Shortest text that reads back as the same double ("0.1", "1E20" style avoided: plain digits).
 std::string FormatDouble(double v);
+
+// A float as reports show it: 15 significant digits, exponent form beyond them ("1E20", "1E-7").
+std::string FormatDisplayDouble(double v);
 
 // Parses a whole text as an integer or a float ("." as decimal point); false when it is not one.
 bool ParseNumber(std::string_view text, Value& out);

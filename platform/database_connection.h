@@ -22,8 +22,8 @@ struct DbBlob {
   friend bool operator==(const DbBlob&, const DbBlob&) = default;
 };
 
-// null, integer, float, text (UTF-8), date/time, blob
-using DbValue = std::variant<std::monostate, int64_t, double, std::string, DbDateTime, DbBlob>;
+// null, integer, float, text (UTF-8), date/time, blob, truth value
+using DbValue = std::variant<std::monostate, int64_t, double, std::string, DbDateTime, DbBlob, bool>;
 
 struct QueryParameter {
   std::string name;  // without the leading ":"

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <deque>
+#include <optional>
 
 #include <soci/odbc/soci-odbc.h>
 #include <soci/postgresql/soci-postgresql.h>
@@ -29,11 +30,18 @@ bool UsesParameter(const std::string& sql, const std::string& name) {
 // check of such casts needs to link: the two functions that cast go without that check.
 #define RS_NO_VPTR_CHECK __attribute__((no_sanitize("vptr")))
 
-// How a column's text must be read: binary columns come as text from some backends.
-enum class ColumnText { kAsIs, kPostgresBytea, kOdbcHex };
+// How a column must be read beyond what SOCI describes: binary columns come as text from some
+// backends, truth values as integers, and SQLite columns take their type from each value.
+enum class ColumnText { kAsIs, kPostgresBytea, kOdbcHex, kBoolean, kSqliteValue };
+
+bool DeclaresBoolean(std::string declared) {
+  for (char& c : declared) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return declared == "BOOLEAN" || declared == "BOOL";
+}
 
 // Which columns of a PostgreSQL result are bytea: SOCI reads them as text ("\x89504e...").
 RS_NO_VPTR_CHECK std::vector<ColumnText> PostgresColumnTexts(soci::statement& st, std::size_t columns) {
+  constexpr Oid kBooleanOid = 16;
   constexpr Oid kByteaOid = 17;
   std::vector<ColumnText> texts(columns, ColumnText::kAsIs);
   auto* backend = static_cast<soci::postgresql_statement_backend*>(st.get_backend());
@@ -41,7 +49,49 @@ RS_NO_VPTR_CHECK std::vector<ColumnText> PostgresColumnTexts(soci::statement& st
   if (!result) return texts;
   for (std::size_t i = 0; i < columns && static_cast<int>(i) < PQnfields(result); ++i)
     if (PQftype(result, static_cast<int>(i)) == kByteaOid) texts[i] = ColumnText::kPostgresBytea;
+    else if (PQftype(result, static_cast<int>(i)) == kBooleanOid) texts[i] = ColumnText::kBoolean;
   return texts;
+}
+
+// SQLite types values, not columns: SOCI reads a computed column (COUNT(*), qty * 2) as text and
+// an INTEGER column as 32 bits. Those columns, and integer ones, are read from the statement's
+// current row by each value's own storage class; BOOLEAN columns become truth values.
+RS_NO_VPTR_CHECK std::vector<ColumnText> SqliteColumnTexts(soci::statement& st, const soci::row& row) {
+  std::vector<ColumnText> texts(row.size(), ColumnText::kAsIs);
+  auto* backend = static_cast<soci::sqlite3_statement_backend*>(st.get_backend());
+  if (!backend->stmt_) return texts;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const char* declared = sqlite_api::sqlite3_column_decltype(backend->stmt_, static_cast<int>(i));
+    const soci::data_type type = row.get_properties(i).get_data_type();
+    if (declared && DeclaresBoolean(declared)) texts[i] = ColumnText::kBoolean;
+    else if (!declared || type == soci::dt_integer || type == soci::dt_long_long ||
+             type == soci::dt_unsigned_long_long)
+      texts[i] = ColumnText::kSqliteValue;
+  }
+  return texts;
+}
+
+// The value of an SQLite column as stored in the current row; nullopt when the statement has no
+// current row to read (SOCI's copy is then all there is).
+RS_NO_VPTR_CHECK std::optional<DbValue> SqliteStoredValue(soci::statement& st, std::size_t i) {
+  auto* backend = static_cast<soci::sqlite3_statement_backend*>(st.get_backend());
+  sqlite_api::sqlite3_stmt* stmt = backend->stmt_;
+  if (!stmt || !backend->databaseReady_ || static_cast<int>(i) >= sqlite_api::sqlite3_data_count(stmt))
+    return std::nullopt;
+  const int column = static_cast<int>(i);
+  switch (sqlite_api::sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER: return static_cast<int64_t>(sqlite_api::sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT: return sqlite_api::sqlite3_column_double(stmt, column);
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite_api::sqlite3_column_text(stmt, column));
+      return std::string(text ? text : "", static_cast<std::size_t>(sqlite_api::sqlite3_column_bytes(stmt, column)));
+    }
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const char*>(sqlite_api::sqlite3_column_blob(stmt, column));
+      return DbBlob{std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite_api::sqlite3_column_bytes(stmt, column)))};
+    }
+    default: return DbValue{};
+  }
 }
 
 // Which columns of an ODBC result are binary: SOCI asks the driver for characters, hex digits.
@@ -62,10 +112,38 @@ RS_NO_VPTR_CHECK std::vector<ColumnText> OdbcColumnTexts(soci::statement& st, st
   return texts;
 }
 
-DbValue ReadColumn(const soci::row& row, std::size_t i, ColumnText how) {
+// A truth value from what a backend gives for a boolean column: 0/1, "t"/"f" or "true"/"false".
+DbValue Truth(DbValue v) {
+  if (auto* i = std::get_if<int64_t>(&v)) return *i != 0;
+  if (auto* d = std::get_if<double>(&v)) return *d != 0;
+  if (auto* s = std::get_if<std::string>(&v)) {
+    std::string text = *s;
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (text == "t" || text == "true" || text == "1") return true;
+    if (text == "f" || text == "false" || text == "0") return false;
+  }
+  return v;  // anything else stays as it came
+}
+
+DbValue ReadColumn(soci::statement& st, const soci::row& row, std::size_t i, ColumnText how, bool sqlite) {
+  if (sqlite && (how == ColumnText::kSqliteValue || how == ColumnText::kBoolean)) {
+    if (std::optional<DbValue> stored = SqliteStoredValue(st, i))
+      return how == ColumnText::kBoolean ? Truth(std::move(*stored)) : *stored;
+  }
   if (row.get_indicator(i) == soci::i_null) return {};
+  if (how == ColumnText::kBoolean) {
+    switch (row.get_properties(i).get_data_type()) {
+      case soci::dt_integer: return row.get<int>(i) != 0;
+      case soci::dt_long_long: return row.get<long long>(i) != 0;
+      case soci::dt_unsigned_long_long: return row.get<unsigned long long>(i) != 0;
+      case soci::dt_double: return row.get<double>(i) != 0;
+      case soci::dt_string: return Truth(row.get<std::string>(i));
+      default: break;
+    }
+  }
   const soci::data_type type = row.get_properties(i).get_data_type();
-  if (how != ColumnText::kAsIs && (type == soci::dt_string || type == soci::dt_blob)) {
+  if ((how == ColumnText::kPostgresBytea || how == ColumnText::kOdbcHex) &&
+      (type == soci::dt_string || type == soci::dt_blob)) {
     const std::string text = row.get<std::string>(i);
     auto bytes = how == ColumnText::kPostgresBytea ? DecodeByteaText(text) : DecodeHexBinaryText(text);
     // A driver that reports too small a column size has the value cut short in SOCI's buffer.
@@ -78,7 +156,7 @@ DbValue ReadColumn(const soci::row& row, std::size_t i, ColumnText how) {
     case soci::dt_string:
     case soci::dt_xml: return row.get<std::string>(i);
     case soci::dt_double: return row.get<double>(i);
-    case soci::dt_integer: return static_cast<int64_t>(row.get<int>(i));
+    case soci::dt_integer: return static_cast<int64_t>(row.get<int>(i));  // 32 bits by SOCI's description
     case soci::dt_long_long: return static_cast<int64_t>(row.get<long long>(i));
     case soci::dt_unsigned_long_long: return static_cast<int64_t>(row.get<unsigned long long>(i));
     case soci::dt_date: {
@@ -135,6 +213,9 @@ class SociConnection final : public Connection {
       } else if (auto* i = std::get_if<int64_t>(&p.value)) {
         integers.push_back(*i);
         st.exchange(soci::use(integers.back(), p.name));
+      } else if (auto* truth = std::get_if<bool>(&p.value)) {
+        integers.push_back(*truth ? 1 : 0);
+        st.exchange(soci::use(integers.back(), p.name));
       } else if (auto* d = std::get_if<double>(&p.value)) {
         floats.push_back(*d);
         st.exchange(soci::use(floats.back(), p.name));
@@ -167,13 +248,14 @@ class SociConnection final : public Connection {
     }
     const std::vector<ColumnText> column_texts = backend_ == "postgresql" ? PostgresColumnTexts(st, row.size())
                                           : backend_ == "odbc"     ? OdbcColumnTexts(st, row.size())
+                                          : backend_ == "sqlite3"  ? SqliteColumnTexts(st, row)
                                                                    : std::vector<ColumnText>(row.size(), ColumnText::kAsIs);
     do {
       if (result.columns.empty())
         for (std::size_t i = 0; i < row.size(); ++i) result.columns.push_back(row.get_properties(i).get_name());
       std::vector<DbValue> values;
       values.reserve(row.size());
-      for (std::size_t i = 0; i < row.size(); ++i) values.push_back(ReadColumn(row, i, column_texts[i]));
+      for (std::size_t i = 0; i < row.size(); ++i) values.push_back(ReadColumn(st, row, i, column_texts[i], backend_ == "sqlite3"));
       result.rows.push_back(std::move(values));
     } while (st.fetch());
     return result;

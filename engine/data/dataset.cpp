@@ -12,6 +12,7 @@ namespace {
 
 Value FromDb(const db::DbValue& v) {
   if (auto* i = std::get_if<int64_t>(&v)) return Value::Integer(*i);
+  if (auto* truth = std::get_if<bool>(&v)) return Value::Boolean(*truth);
   if (auto* d = std::get_if<double>(&v)) return Value::Float(*d);
   if (auto* s = std::get_if<std::string>(&v)) return Value::Text(*s);
   if (auto* t = std::get_if<db::DbDateTime>(&v))

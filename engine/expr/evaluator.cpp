@@ -133,16 +133,32 @@ class Evaluator {
   }
 
   static int Compare(const Value& a, const Value& b) {
-    if (a.IsNull() || b.IsNull()) return a.IsNull() == b.IsNull() ? 0 : (a.IsNull() ? -1 : 1);
+    if (a.IsNull() && b.IsNull()) return 0;
+    if (a.IsNull() || b.IsNull()) {
+      // Null compares as what it is in arithmetic: 0 against numbers (and dates), '' against
+      // text, so that "<amount> < 0" agrees with "<amount> + 0 < 0" for a missing amount.
+      const Value& other = a.IsNull() ? b : a;
+      const Value stand_in = other.IsText() || other.kind() == Value::Kind::Blob ? Value::Text("") : Value::Integer(0);
+      return a.IsNull() ? Compare(stand_in, b) : Compare(a, stand_in);
+    }
     if (a.IsText() && b.IsText()) return a.Bytes().compare(b.Bytes()) < 0 ? -1 : (a.Bytes() == b.Bytes() ? 0 : 1);
     if (a.IsText() || b.IsText()) {
+      const Value& t = a.IsText() ? a : b;
+      const Value& other = a.IsText() ? b : a;
+      // A date against ISO date text ('2024-01-31') compares as dates.
+      if (other.kind() == Value::Kind::DateTime) {
+        if (const auto date = ParseIsoDateTime(t.Bytes())) {
+          const double x = a.IsText() ? date->days : a.AsFloat(), y = a.IsText() ? b.AsFloat() : date->days;
+          return x < y ? -1 : (x == y ? 0 : 1);
+        }
+      }
       // A text compared with a number compares as a number when it is one, else as text.
       Value n;
-      const Value& t = a.IsText() ? a : b;
-      if (!ParseNumber(t.Bytes(), n) && !(ParseIsoDateTime(t.Bytes()) && (a.kind() == Value::Kind::DateTime || b.kind() == Value::Kind::DateTime))) {
+      if (!ParseNumber(t.Bytes(), n)) {
         const std::string x = a.AsText(), y = b.AsText();
         return x < y ? -1 : (x == y ? 0 : 1);
       }
+      return a.IsText() ? Compare(n, b) : Compare(a, n);
     }
     if (a.kind() == Value::Kind::Integer && b.kind() == Value::Kind::Integer)
       return a.AsInteger() < b.AsInteger() ? -1 : (a.AsInteger() == b.AsInteger() ? 0 : 1);

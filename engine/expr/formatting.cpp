@@ -1,11 +1,16 @@
 #include "engine/expr/formatting.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
+#include "engine/layout/utf8.h"
 #include "engine/report_error.h"
 
 namespace rs::engine {
@@ -44,95 +49,253 @@ std::string GroupThousands(const std::string& digits, const std::string& separat
   return out;
 }
 
-std::string PlainFixed(double v, int decimals) {
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
+// The decimal digits a value is rounded from (v >= 0, finite): v = d.ddd × 10^exponent. These
+// are the shortest digits that read back as v, cut to the 15 significant digits floats are shown
+// with when the cut falls in the fraction: binary arithmetic leaves 103.07499999999999 for
+// 103.075 (SQLite computes in floats where PostgreSQL computes exactly), and both must round
+// alike. Whole numbers of 15 digits and more keep all their digits.
+void ShownDigits(double v, std::string& digits, int& exponent) {
+  auto split = [&](std::string_view text) {
+    const size_t e = text.find('e');
+    digits.clear();
+    for (char c : text.substr(0, e)) if (c != '.') digits += c;
+    exponent = e == std::string_view::npos ? 0 : std::atoi(std::string(text.substr(e + 1)).c_str());
+    if (digits.empty()) digits = "0";
+  };
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  split(std::string_view(buf, r.ec == std::errc() ? r.ptr - buf : 0));
+  constexpr int kShownDigits = 15;
+  if (static_cast<int>(digits.size()) <= kShownDigits || exponent + 1 >= kShownDigits) return;
+  r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, kShownDigits - 1);
+  split(std::string_view(buf, r.ec == std::errc() ? r.ptr - buf : 0));
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 }
 
-// Rounds half away from zero at the given number of decimals (what report users expect of money).
-double RoundHalfAway(double v, int decimals) {
-  const double scale = std::pow(10.0, decimals);
-  const double scaled = v * scale;
-  if (!std::isfinite(scaled) || std::fabs(scaled) > 1e17) return v;
-  // Nudge by a few ulps so that 2.675 (stored as 2.67499999...) rounds as written.
-  return std::round(scaled * (1 + 4 * std::numeric_limits<double>::epsilon())) / scale;
+// Rounds the digits to `decimals` places past a point that stands after `int_count` digits, half
+// away from zero: on the decimal digits the value is shown with, so 2.675 (binary 2.67499...)
+// gives 2.68 and 1e16 stays 10000000000000000. False for a round up that made one more digit
+// in front of the point (9.99 → 10.0).
+bool RoundDigits(const std::string& digits, int int_count, int decimals, std::string& int_part, std::string& frac) {
+  // Leading zeros make the point reachable when the value is below 1.
+  std::string d = digits;
+  if (int_count < 1) {
+    d.insert(0, static_cast<size_t>(1 - int_count), '0');
+    int_count = 1;
+  }
+  const size_t keep = static_cast<size_t>(int_count) + static_cast<size_t>(decimals);
+  bool grew = false;
+  if (d.size() > keep) {
+    const bool up = d[keep] >= '5';
+    d.resize(keep);
+    if (up) {
+      size_t i = keep;
+      while (i > 0 && d[i - 1] == '9') d[--i] = '0';
+      if (i == 0) {
+        d.insert(0, 1, '1');
+        ++int_count;
+        grew = true;
+      } else {
+        ++d[i - 1];
+      }
+    }
+  }
+  if (d.size() < static_cast<size_t>(int_count) + decimals) d.append(int_count + decimals - d.size(), '0');
+  int_part = d.substr(0, int_count);
+  frac = d.substr(int_count, decimals);
+  const size_t first = int_part.find_first_not_of('0');
+  int_part = first == std::string::npos ? "0" : int_part.substr(first);
+  return !grew;
 }
 
-std::string FormatSection(const std::string& section, double value, bool with_minus, const FormatSettings& fs) {
-  // Literal text before the first and after the last digit placeholder; the rest shapes the number.
+// Fixed text of |v| rounded half away from zero: integer digits and `decimals` fraction digits.
+void RoundedFixed(double v, int decimals, std::string& int_part, std::string& frac) {
+  std::string digits;
+  int exponent = 0;
+  ShownDigits(std::fabs(v), digits, exponent);
+  RoundDigits(digits, exponent + 1, decimals, int_part, frac);
+}
+
+// A number section ("#,##0.00", "000-0000", "0.00E+00"): its placeholders and the literal text
+// that stands before, between and after them.
+struct NumberPattern {
+  bool has_digits = false;
   std::string prefix, suffix;
-  int int_zeros = 0, dec_zeros = 0, dec_hashes = 0;
-  bool thousands = false, decimal = false, seen_digit = false, scientific = false, exp_sign = false;
+  std::vector<std::string> int_slots, frac_slots;  // "0", "#" or literal text, in order
+  int int_zeros = 0, dec_zeros = 0, decimals = 0;
+  bool thousands = false, decimal = false, scientific = false, exp_sign = false, inner_literals = false;
   int exp_digits = 0;
+};
+
+NumberPattern ParsePattern(const std::string& section) {
+  NumberPattern p;
+  std::string pending;  // literal text not yet known to stand between placeholders
   char quote = 0;
+  auto placeholder = [&](std::vector<std::string>& slots, char c) {
+    if (p.has_digits && !pending.empty()) {
+      slots.push_back(pending);
+      p.inner_literals = true;
+    } else if (!p.has_digits) {
+      p.prefix += pending;
+    }
+    pending.clear();
+    slots.emplace_back(1, c);
+    p.has_digits = true;
+  };
   for (size_t i = 0; i < section.size(); ++i) {
     const char c = section[i];
-    std::string& literal = seen_digit ? suffix : prefix;
     if (quote) {
       if (c == quote) quote = 0;
-      else literal += c;
+      else pending += c;
       continue;
     }
     if (c == '"' || c == '\'') {
       quote = c;
-    } else if ((c == '0' || c == '#') && !scientific) {
-      seen_digit = true;
-      suffix.clear();
-      if (decimal) (c == '0' ? dec_zeros : dec_hashes)++;
-      else if (c == '0') int_zeros++;
-    } else if (c == '.' && !decimal && !scientific) {
-      decimal = true;
-      if (!seen_digit) seen_digit = true;
-      suffix.clear();
-    } else if (c == ',' && !decimal) {
-      thousands = true;
-    } else if ((c == 'E' || c == 'e') && seen_digit && i + 1 < section.size() &&
+    } else if ((c == '0' || c == '#') && !p.scientific) {
+      if (p.decimal) {
+        (c == '0' ? p.dec_zeros : p.decimals)++;
+        placeholder(p.frac_slots, c);
+      } else {
+        if (c == '0') p.int_zeros++;
+        placeholder(p.int_slots, c);
+      }
+    } else if (c == '.' && !p.decimal && !p.scientific) {
+      p.decimal = true;
+      if (!p.has_digits) p.prefix += pending;
+      else if (!pending.empty()) p.suffix += pending;  // text before the point goes after the number
+      pending.clear();
+      p.has_digits = true;
+    } else if (c == ',' && !p.decimal) {
+      p.thousands = true;
+    } else if ((c == 'E' || c == 'e') && p.has_digits && !p.scientific && i + 1 < section.size() &&
                (section[i + 1] == '+' || section[i + 1] == '-')) {
-      scientific = true;
-      exp_sign = section[i + 1] == '+';
+      p.scientific = true;
+      p.exp_sign = section[i + 1] == '+';
       ++i;
       while (i + 1 < section.size() && section[i + 1] == '0') {
-        ++exp_digits;
+        ++p.exp_digits;
         ++i;
       }
-      suffix.clear();
+      p.suffix += pending;
+      pending.clear();
     } else {
-      literal += c;
+      pending += c;
     }
   }
-  if (!seen_digit) return prefix + suffix;  // a section without digits is plain text
+  if (!p.has_digits) p.prefix += pending;
+  else p.suffix += pending;
+  p.decimals += p.dec_zeros;
+  return p;
+}
 
-  const int decimals = dec_zeros + dec_hashes;
-  double v = std::fabs(value);
-  int exponent = 0;
-  if (scientific && v != 0) {
-    exponent = static_cast<int>(std::floor(std::log10(v))) - (std::max(int_zeros, 1) - 1);
-    v /= std::pow(10.0, exponent);
+// The digits of the integer part laid into the placeholders from the right, with the literal
+// text between them; digits beyond the placeholders go in front of the leftmost one.
+std::string PlaceIntegerDigits(const NumberPattern& p, const std::string& digits) {
+  std::string out;
+  size_t remaining = digits.size();
+  for (size_t k = p.int_slots.size(); k-- > 0;) {
+    const std::string& slot = p.int_slots[k];
+    const bool is_placeholder = slot == "0" || slot == "#";
+    if (!is_placeholder) {
+      out.insert(0, slot);
+      continue;
+    }
+    const bool leftmost = std::none_of(p.int_slots.begin(), p.int_slots.begin() + k,
+                                       [](const std::string& s) { return s == "0" || s == "#"; });
+    if (leftmost) {
+      out.insert(0, digits.substr(0, remaining));
+      remaining = 0;
+    } else if (remaining > 0) {
+      out.insert(0, 1, digits[--remaining]);
+    }
   }
-  v = RoundHalfAway(v, decimals);
-  std::string text = PlainFixed(v, decimals);
-  std::string int_part = text.substr(0, text.find('.'));
-  std::string frac_part = decimals > 0 ? text.substr(text.find('.') + 1) : "";
-  while (static_cast<int>(frac_part.size()) > dec_zeros && !frac_part.empty() && frac_part.back() == '0')
+  return out;
+}
+
+std::string PlaceFractionDigits(const NumberPattern& p, const std::string& digits) {
+  std::string out;
+  size_t next = 0;
+  for (const std::string& slot : p.frac_slots) {
+    if (slot == "0" || slot == "#") {
+      if (next < digits.size()) out += digits[next++];
+    } else if (next < digits.size()) {
+      out += slot;
+    }
+  }
+  return out;
+}
+
+// Mantissa digits and exponent of |value| written with `int_digits` digits before the point.
+void ScientificParts(const NumberPattern& p, double value, std::string& int_part, std::string& frac, int& exponent) {
+  const int int_digits = std::max(p.int_zeros, 1);
+  std::string digits;
+  int exp10 = 0;
+  ShownDigits(std::fabs(value), digits, exp10);
+  exponent = value == 0 ? 0 : exp10 - (int_digits - 1);
+  if (!RoundDigits(digits, int_digits, p.decimals, int_part, frac)) {
+    // 9.999 rounded to 10.00: the mantissa carries into the exponent (1.00E+01).
+    ++exponent;
+    RoundDigits("1", int_digits, p.decimals, int_part, frac);
+  }
+}
+
+bool RoundsToZero(const NumberPattern& p, double value) {
+  if (!p.has_digits) return value == 0;
+  if (p.scientific) return value == 0;
+  std::string int_part, frac;
+  RoundedFixed(value, p.decimals, int_part, frac);
+  return int_part == "0" && frac.find_first_not_of('0') == std::string::npos;
+}
+
+std::string FormatSection(const std::string& section, double value, bool with_minus, const FormatSettings& fs) {
+  const NumberPattern p = ParsePattern(section);
+  if (!p.has_digits) return p.prefix + p.suffix;  // a section without digits is plain text
+
+  std::string int_part, frac_part;
+  int exponent = 0;
+  if (p.scientific) ScientificParts(p, value, int_part, frac_part, exponent);
+  else RoundedFixed(value, p.decimals, int_part, frac_part);
+  const bool is_zero = int_part == "0" && frac_part.find_first_not_of('0') == std::string::npos;
+  while (static_cast<int>(frac_part.size()) > p.dec_zeros && !frac_part.empty() && frac_part.back() == '0')
     frac_part.pop_back();
-  if (int_part == "0" && int_zeros == 0) int_part.clear();
-  if (static_cast<int>(int_part.size()) < int_zeros) int_part.insert(0, int_zeros - int_part.size(), '0');
-  if (thousands) int_part = GroupThousands(int_part, fs.thousand_separator);
+  if (int_part == "0" && p.int_zeros == 0) int_part.clear();
+  if (static_cast<int>(int_part.size()) < p.int_zeros) int_part.insert(0, p.int_zeros - int_part.size(), '0');
+  if (p.inner_literals) {
+    int_part = PlaceIntegerDigits(p, int_part);
+    frac_part = PlaceFractionDigits(p, frac_part);
+  } else if (p.thousands) {
+    int_part = GroupThousands(int_part, fs.thousand_separator);
+  }
   std::string number = int_part;
   if (!frac_part.empty()) number += fs.decimal_separator + frac_part;
   if (number.empty()) number.push_back('0');
-  if (scientific) {
+  if (p.scientific) {
     std::string e = std::to_string(std::abs(exponent));
-    if (static_cast<int>(e.size()) < exp_digits) e.insert(0, exp_digits - e.size(), '0');
+    if (static_cast<int>(e.size()) < p.exp_digits) e.insert(0, p.exp_digits - e.size(), '0');
     number.push_back('E');
-    if (exponent < 0 || exp_sign) number.push_back(exponent < 0 ? '-' : '+');
+    if (exponent < 0 || p.exp_sign) number.push_back(exponent < 0 ? '-' : '+');
     number += e;
   }
-  const bool is_zero = std::strtod(PlainFixed(v, decimals).c_str(), nullptr) == 0;
-  return (with_minus && value < 0 && !is_zero ? "-" : "") + prefix + number + suffix;
+  return (with_minus && value < 0 && !is_zero ? "-" : "") + p.prefix + number + p.suffix;
 }
 
+// Whether a display format is printf-like: a "%" followed by flags, width, precision and one of
+// the conversion letters. Other "%" signs ("0.0%") are literal text of a number pattern.
+bool IsPrintfFormat(std::string_view format) {
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    size_t j = i + 1;
+    if (j < format.size() && format[j] == '%') return true;
+    if (j < format.size() && format[j] == '-') ++j;
+    while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) ++j;
+    if (j < format.size() && format[j] == '.') {
+      ++j;
+      while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) ++j;
+    }
+    if (j < format.size() && std::strchr("duxfnmgesDUXFNMGES", format[j]) != nullptr) return true;
+  }
+  return false;
+}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -204,8 +367,14 @@ std::string FormatFloat(std::string_view format, double value, const FormatSetti
     return s;
   }
   const std::vector<std::string> sections = SplitSections(format);
-  if (value == 0 && sections.size() >= 3 && !sections[2].empty()) return FormatSection(sections[2], 0, false, fs);
-  if (value < 0 && sections.size() >= 2 && !sections[1].empty()) return FormatSection(sections[1], -value, false, fs);
+  // The section is chosen on the value as it would be shown: -0.001 with "0.00" is zero.
+  auto has = [&](size_t i) { return sections.size() > i && !sections[i].empty(); };
+  if (value < 0 && has(1)) {
+    if (!RoundsToZero(ParsePattern(sections[1]), value)) return FormatSection(sections[1], -value, false, fs);
+    if (has(2)) return FormatSection(sections[2], 0, false, fs);
+    return FormatSection(sections[0], 0, false, fs);
+  }
+  if (has(2) && RoundsToZero(ParsePattern(sections[0]), value)) return FormatSection(sections[2], 0, false, fs);
   return FormatSection(sections[0], value, true, fs);
 }
 
@@ -215,6 +384,7 @@ std::string FormatDateTime(std::string_view format, DateTime value, const Format
   value = ClampToCalendar(value);
   const int weekday = static_cast<int>((static_cast<int64_t>(std::floor(value.days)) % 7 + 7 + 6) % 7);  // 1899-12-30 was a Saturday
   std::string out;
+  // "m"/"mm" are minutes right after an hour (separators between allowed), months elsewhere.
   bool after_hour = false;
   auto two = [](int v) {
     char b[8];
@@ -231,6 +401,30 @@ std::string FormatDateTime(std::string_view format, DateTime value, const Format
     }
     return true;
   };
+  // An am/pm marker anywhere in the format puts the hours on a 12-hour clock.
+  bool twelve_hour = false;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '"' || format[i] == '\'') {
+      const size_t end = format.find(format[i], i + 1);
+      if (end == std::string_view::npos) break;
+      i = end;
+    } else if (starts(i, "am/pm") || starts(i, "a/p") || starts(i, "ampm")) {
+      twelve_hour = true;
+      break;
+    }
+  }
+  const int hour = twelve_hour ? (c.hour % 12 == 0 ? 12 : c.hour % 12) : c.hour;
+  // The marker keeps the case its letters are written in: "AM/PM" gives "PM", "am/pm" "pm".
+  auto marker = [&](size_t i, size_t am_at, size_t pm_at, size_t letters) {
+    const size_t at = c.hour < 12 ? am_at : pm_at;
+    const char* word = c.hour < 12 ? "am" : "pm";
+    std::string m;
+    for (size_t k = 0; k < letters; ++k) {
+      const bool upper = std::isupper(static_cast<unsigned char>(format[i + at + k])) != 0;
+      m += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(word[k]))) : word[k];
+    }
+    return m;
+  };
   size_t i = 0;
   while (i < format.size()) {
     const char ch = format[i];
@@ -240,12 +434,20 @@ std::string FormatDateTime(std::string_view format, DateTime value, const Format
       i = end == std::string_view::npos ? format.size() : end + 1;
       continue;
     }
-    if (starts(i, "yyyy")) { char b[8]; std::snprintf(b, sizeof b, "%04d", c.year); out += b; i += 4; }
-    else if (starts(i, "yy")) { out += two(c.year % 100); i += 2; }
+    const bool minutes = after_hour;
+    bool hour_token = false, other_token = true;
+    if (starts(i, "y")) {
+      // "y" and "yy" give two digits of the year, "yyy" and "yyyy" four.
+      size_t run = 0;
+      while (run < 4 && starts(i + run, "y")) ++run;
+      if (run >= 3) { char b[8]; std::snprintf(b, sizeof b, "%04d", c.year); out += b; }
+      else out += two(c.year % 100);
+      i += run;
+    }
     else if (starts(i, "mmmm")) { out += kLongMonths[c.month - 1]; i += 4; }
     else if (starts(i, "mmm")) { out += kShortMonths[c.month - 1]; i += 3; }
-    else if (starts(i, "mm")) { out += after_hour ? two(c.minute) : two(c.month); after_hour = false; i += 2; }
-    else if (starts(i, "m")) { out += std::to_string(after_hour ? c.minute : c.month); after_hour = false; i += 1; }
+    else if (starts(i, "mm")) { out += minutes ? two(c.minute) : two(c.month); i += 2; }
+    else if (starts(i, "m")) { out += std::to_string(minutes ? c.minute : c.month); i += 1; }
     else if (starts(i, "dddddd") || starts(i, "ddddd")) {
       out += FormatDateTime(fs.short_date_format, value, fs);
       i += starts(i, "dddddd") ? 6 : 5;
@@ -254,16 +456,16 @@ std::string FormatDateTime(std::string_view format, DateTime value, const Format
     else if (starts(i, "ddd")) { out += kShortDays[weekday]; i += 3; }
     else if (starts(i, "dd")) { out += two(c.day); i += 2; }
     else if (starts(i, "d")) { out += std::to_string(c.day); i += 1; }
-    else if (starts(i, "hh")) { out += two(c.hour); after_hour = true; i += 2; }
-    else if (starts(i, "h")) { out += std::to_string(c.hour); after_hour = true; i += 1; }
+    else if (starts(i, "hh")) { out += two(hour); hour_token = true; i += 2; }
+    else if (starts(i, "h")) { out += std::to_string(hour); hour_token = true; i += 1; }
     else if (starts(i, "nn")) { out += two(c.minute); i += 2; }
     else if (starts(i, "n")) { out += std::to_string(c.minute); i += 1; }
     else if (starts(i, "ss")) { out += two(c.second); i += 2; }
     else if (starts(i, "s")) { out += std::to_string(c.second); i += 1; }
     else if (starts(i, "zzz")) { char b[8]; std::snprintf(b, sizeof b, "%03d", c.millisecond); out += b; i += 3; }
     else if (starts(i, "z")) { out += std::to_string(c.millisecond); i += 1; }
-    else if (starts(i, "am/pm")) { out += c.hour < 12 ? "am" : "pm"; i += 5; }
-    else if (starts(i, "a/p")) { out += c.hour < 12 ? "a" : "p"; i += 3; }
+    else if (starts(i, "am/pm")) { out += marker(i, 0, 3, 2); i += 5; }
+    else if (starts(i, "a/p")) { out += marker(i, 0, 2, 1); i += 3; }
     else if (starts(i, "ampm")) { out += c.hour < 12 ? "AM" : "PM"; i += 4; }
     else if (starts(i, "tt")) { out += FormatDateTime(fs.long_time_format, value, fs); i += 2; }
     else if (starts(i, "t")) { out += FormatDateTime("hh:nn", value, fs); i += 1; }
@@ -272,9 +474,15 @@ std::string FormatDateTime(std::string_view format, DateTime value, const Format
       if (c.hour || c.minute || c.second) out += " " + FormatDateTime(fs.long_time_format, value, fs);
       i += 1;
     }
-    else if (ch == '/') { out += fs.date_separator; i += 1; }
-    else if (ch == ':') { out += fs.time_separator; i += 1; }
-    else { out += ch; i += 1; }
+    else {
+      other_token = false;
+      if (ch == '/') out += fs.date_separator;
+      else if (ch == ':') out += fs.time_separator;
+      else out += ch;
+      i += 1;
+    }
+    if (hour_token) after_hour = true;
+    else if (other_token) after_hour = false;
   }
   return out;
 }
@@ -326,13 +534,14 @@ std::string FormatPrintf(std::string_view format, const Value& value, const Form
       case 'n':
       case 'm': {
         const int decimals = precision < 0 ? 2 : precision;
-        const double v = RoundHalfAway(value.AsFloat(), decimals);
-        std::string text = PlainFixed(std::fabs(v), decimals);
-        std::string int_part = text.substr(0, text.find('.'));
-        const std::string frac = decimals > 0 ? text.substr(text.find('.') + 1) : "";
+        const double v = value.AsFloat();
+        std::string int_part, frac;
+        if (std::isfinite(v)) RoundedFixed(v, decimals, int_part, frac);
+        else int_part = FormatDouble(std::fabs(v));
+        const bool zero = int_part == "0" && frac.find_first_not_of('0') == std::string::npos;
         if (type != 'f') int_part = GroupThousands(int_part, fs.thousand_separator);
         piece.clear();
-        if (v < 0) piece.push_back('-');
+        if (v < 0 && !zero) piece.push_back('-');
         if (type == 'm') piece += fs.currency_string;
         piece += int_part;
         if (!frac.empty()) piece.append(fs.decimal_separator).append(frac);
@@ -346,11 +555,16 @@ std::string FormatPrintf(std::string_view format, const Value& value, const Form
         if (dot != std::string::npos) piece.replace(dot, 1, fs.decimal_separator);
         break;
       }
-      case 's': piece = value.AsText(); if (precision >= 0 && piece.size() > static_cast<size_t>(precision)) piece.resize(precision); break;
+      case 's':
+        // Precision and width count characters, never cutting one in two.
+        piece = value.AsText();
+        if (precision >= 0) piece.resize(CodePointOffset(piece, static_cast<size_t>(precision)));
+        break;
       default: throw ReportError("bad format \"" + std::string(format) + "\"");
     }
-    if (static_cast<int>(piece.size()) < width)
-      piece = left ? piece + std::string(width - piece.size(), ' ') : std::string(width - piece.size(), ' ') + piece;
+    const size_t length = CodePointCount(piece);
+    if (length < static_cast<size_t>(width))
+      piece = left ? piece + std::string(width - length, ' ') : std::string(width - length, ' ') + piece;
     out += piece;
     i = j + 1;
   }
@@ -368,7 +582,7 @@ std::string ApplyDisplayFormat(const TfrxDisplayFormat& format, const Value& val
       Value number = value;
       if (value.IsText() && !ParseNumber(value.Bytes(), number)) return value.AsText();
       if (!number.IsNumeric() && number.kind() != Value::Kind::Boolean) return value.AsText();
-      if (format.FormatStr.find('%') != std::string::npos) return FormatPrintf(format.FormatStr, number, fs);
+      if (IsPrintfFormat(format.FormatStr)) return FormatPrintf(format.FormatStr, number, fs);
       return FormatFloat(format.FormatStr, number.AsFloat(), fs);
     }
     case TfrxFormatKind::fkDateTime: {

@@ -56,11 +56,18 @@ const std::unordered_map<std::string, Builtin>& Table() {
        }},
       {"INTTOSTR", [](const Args& a, const ExpressionContext&) {
          NeedArgs("IntToStr", a, 1, 1);
+         if (a[0].kind() != Value::Kind::Integer && a[0].kind() != Value::Kind::Boolean) {
+           const double r = std::round(a[0].AsFloat());
+           if (!std::isfinite(r) || std::fabs(r) > 9.2e18) throw ReportError("IntToStr: value out of range");
+         }
          return Value::Text(std::to_string(a[0].AsInteger()));
        }},
       {"FLOATTOSTR", [](const Args& a, const ExpressionContext&) {
          NeedArgs("FloatToStr", a, 1, 1);
-         return Value::Text(FormatFloat("", a[0].AsFloat()));
+         std::string text = FormatDisplayDouble(a[0].AsFloat());
+         if (const size_t dot = text.find('.'); dot != std::string::npos)
+           text.replace(dot, 1, CurrentFormatSettings().decimal_separator);
+         return Value::Text(text);
        }},
       {"DATETOSTR", [](const Args& a, const ExpressionContext&) {
          NeedArgs("DateToStr", a, 1, 1);
@@ -96,10 +103,7 @@ const std::unordered_map<std::string, Builtin>& Table() {
          NeedArgs("Copy", a, 3, 3);
          const std::string s = a[0].AsText();
          int64_t index = a[1].AsInteger(), count = a[2].AsInteger();
-         if (index < 1) {
-           count += index - 1;
-           index = 1;
-         }
+         if (index < 1) index = 1;  // the count still runs from the first character
          if (count <= 0) return Value::Text("");
          const size_t begin = CodePointOffset(s, static_cast<size_t>(index - 1));
          const size_t end = begin + CodePointOffset(std::string_view(s).substr(begin), static_cast<size_t>(count));

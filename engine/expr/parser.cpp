@@ -1,6 +1,7 @@
 #include "engine/expr/parser.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/expr/expression_error.h"
 #include "engine/expr/lexer.h"
@@ -172,12 +173,14 @@ class Parser {
         Advance();
         Value v;
         if (!ParseNumber(t.text, v)) v = Value::Float(std::strtod(t.text.c_str(), nullptr));  // beyond int64
+        if (!std::isfinite(v.AsFloat())) Fail(t.position, "the number " + t.text.substr(0, 40) + " is out of range");
         return Literal(v, t.position);
       }
       case TokenKind::Float: {
         Advance();
         Value v;
-        ParseNumber(t.text, v);
+        if (!ParseNumber(t.text, v) || !std::isfinite(v.AsFloat()))
+          Fail(t.position, "the number " + t.text.substr(0, 40) + " is out of range");
         return Literal(Value::Float(v.AsFloat()), t.position);
       }
       case TokenKind::String: Advance(); return Literal(Value::Text(t.text), t.position);

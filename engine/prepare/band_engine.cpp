@@ -110,6 +110,7 @@ class BandEngine final : public ExpressionContext {
       if (upper == "PAGE#" || upper == "PAGE") return Value::Integer(page_count_);
       if (upper == "TOTALPAGES#" || upper == "TOTALPAGES") return Value::Integer(total_pages_);
       if (upper == "LINE#" || upper == "LINE") return Value::Integer(line_);
+      if (memo_value_ && upper == "VALUE") return *memo_value_;
       if (const TfrxVariable* v = report_.Variables.Find(parts[0])) return VariableValue(*v);
       return std::nullopt;
     }
@@ -904,8 +905,15 @@ class BandEngine final : public ExpressionContext {
 
   void EvaluateView(TfrxView& source, TfrxView& out) {
     if (auto* memo = dynamic_cast<TfrxCustomMemoView*>(&out)) {
+      last_memo_value_ = Value();
       memo->Text = MemoText(static_cast<TfrxCustomMemoView&>(source));
       if (!memo->Highlight.Condition.empty()) {
+        // "Value" in the condition is what the memo last evaluated (its field, or its last expression).
+        memo_value_ = last_memo_value_;
+        struct Reset {
+          std::optional<Value>& value;
+          ~Reset() { value.reset(); }
+        } reset{memo_value_};
         memo->Highlight.Active = EvaluateText(memo->Highlight.Condition, *this, pascal_).AsBoolean();
         if (memo->Highlight.Active) {
           if (memo->Highlight.ApplyFont) memo->Font = memo->Highlight.Font;
@@ -930,6 +938,7 @@ class BandEngine final : public ExpressionContext {
   // The text a memo prints: its field, or its text with the expressions evaluated.
   std::string MemoText(TfrxCustomMemoView& memo) {
     auto format = [&](const Value& v) {
+      last_memo_value_ = v;
       if (memo.HideZeros && v.IsNumeric() && v.AsFloat() == 0) return std::string();
       return ApplyDisplayFormat(memo.DisplayFormat, v);
     };
@@ -950,6 +959,8 @@ class BandEngine final : public ExpressionContext {
 
   TfrxReport& report_;
   const bool pascal_;
+  Value last_memo_value_;                // the memo's value last evaluated, for its highlight
+  std::optional<Value> memo_value_;      // set while a highlight condition is evaluated
   std::map<std::string, std::unique_ptr<QueryState>> queries_;
   std::map<std::string, std::unique_ptr<db::Connection>> connections_;
   std::unordered_map<const TfrxCustomMemoView*, CompiledText> compiled_;

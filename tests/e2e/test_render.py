@@ -272,6 +272,42 @@ def test_pictures_from_blob_columns_keep_every_byte(backend, tmp_path):
     assert base64.b64decode(photo.get("Picture.Data")) == picture
 
 
+TYPED_VALUES_TEMPLATE = """<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport ReportOptions.Name="typed">
+  <TfrxQuery Name="Q" SQL="%s"/>
+  <TfrxReportPage Name="Page1">
+    <TfrxMasterData Name="MD" Top="0" Height="20" DataSet="Q">
+      <TfrxMemoView Name="Values" Width="400" Height="20"
+                    Text="[not &lt;Q.ok&gt;] [&lt;Q.big&gt; + 1] [&lt;Q.n&gt; + 1]"/>
+    </TfrxMasterData>
+  </TfrxReportPage>
+</TfrxReport>
+"""
+
+
+@pytest.mark.parametrize("backend", ["sqlite3", "postgresql"])
+def test_truth_values_and_large_integers_keep_their_type(backend, tmp_path):
+    # A boolean column is a truth value ("not" negates it), integers have 64 bits and a computed
+    # count is a number, whichever database gives them.
+    if backend == "sqlite3":
+        data = tmp_path / "typed.sqlite"
+        with sqlite3.connect(data) as db:
+            db.execute("CREATE TABLE t (ok BOOLEAN, big INTEGER)")
+            db.execute("INSERT INTO t VALUES (1, 3000000000)")
+        sql, database = "SELECT ok, big, (SELECT COUNT(*) FROM t) AS n FROM t", "sqlite3:%s" % data
+    else:
+        reason = postgres_reason()
+        if reason:
+            pytest.skip(reason)
+        sql = "SELECT true AS ok, CAST(3000000000 AS BIGINT) AS big, COUNT(*) AS n"
+        database = "postgresql:" + PG_CONNECTION
+    template = tmp_path / "typed.fr3"
+    template.write_text(TYPED_VALUES_TEMPLATE % sql, encoding="utf-8")
+    render(template, tmp_path / "typed.fp3", "--database", database)
+    _, _, pages = fp3_info(tmp_path / "typed.fp3")
+    assert pages == [["MD.Values\tFalse 3000000001 2"]]
+
+
 @pytest.mark.parametrize("fmt,ext,magic", [
     ("png", "png", b"\x89PNG"), ("jpg", "jpg", b"\xff\xd8\xff"), ("bmp", "bmp", b"BM"),
     ("gif", "gif", b"GIF89a"), ("tiff", "tif", b"II*\x00"),

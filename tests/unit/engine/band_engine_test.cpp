@@ -426,6 +426,52 @@ TEST_F(BandEngineTest, PicturesComeFromBlobColumnsByteForByte) {
   EXPECT_TRUE(photos[1]->Picture.empty());  // a null blob is no picture
 }
 
+TEST_F(BandEngineTest, SqliteValuesKeepTheTypeTheyAreStoredWith) {
+  // Integers beyond 32 bits, computed columns without a declared type and BOOLEAN columns: each
+  // value must arrive as what SQLite stored, so that arithmetic, "not" and totals work on it.
+  auto db = db::OpenConnection({"sqlite3", path_.string()});
+  db->Execute("CREATE TABLE stock (id INTEGER PRIMARY KEY, big INTEGER, qty INTEGER, price REAL, ok BOOLEAN)", {});
+  db->Execute("INSERT INTO stock VALUES (1, 3000000000, 4, 2.5, 1), (2, 5, 10, NULL, 0)", {});
+  auto pages = Prepare(R"(
+    <TfrxQuery Name="Q" SQL="SELECT big, qty * 2 AS twice, CAST(big AS BIGINT) AS cast_big, price * 2 AS dbl, ok,
+                                    (SELECT COUNT(*) FROM stock) AS n, (SELECT SUM(qty) FROM stock) AS total
+                             FROM stock ORDER BY id"/>
+    <TfrxReportPage Name="Page1">
+      <TfrxMasterData Name="MD" Top="0" Height="20" DataSet="Q">
+        <TfrxMemoView Name="L" Width="500" Height="20"
+                      Text="[&lt;Q.big&gt; + 1] [&lt;Q.twice&gt; + 1] [&lt;Q.cast_big&gt; + 1] [&lt;Q.dbl&gt; + 1] [not &lt;Q.ok&gt;] [&lt;Q.n&gt; + 1] [&lt;Q.total&gt; + 1]"/>
+      </TfrxMasterData>
+      <TfrxReportSummary Name="RS" Top="30" Height="20">
+        <TfrxMemoView Name="T" Width="200" Height="20" Text="[MAX(&lt;Q.twice&gt;, MD)] [MIN(&lt;Q.big&gt;, MD)]"/>
+      </TfrxReportSummary>
+    </TfrxReportPage>)");
+  ASSERT_EQ(pages.size(), 1u);
+  const std::vector<std::string> expected = {"3000000001 9 3000000001 6 False 3 15", "6 21 6 1 True 3 15", "20 5"};
+  EXPECT_EQ(pages[0], expected);
+}
+
+TEST_F(BandEngineTest, HighlightConditionsSeeTheMemosValue) {
+  // "Value" is the memo's own last evaluated value: its field, or its text's last expression.
+  Prepare(R"(
+    <TfrxQuery Name="Q" SQL="SELECT id, amount FROM orders ORDER BY id"/>
+    <TfrxReportPage Name="Page1">
+      <TfrxMasterData Name="MD" Top="0" Height="20" DataSet="Q">
+        <TfrxMemoView Name="Diff" Width="100" Height="20" Text="[Q.id]: [&lt;Q.amount&gt; - 10]"
+                      Highlight.Condition="value &lt; 0" Highlight.Color="clYellow"/>
+        <TfrxMemoView Name="Field" Left="100" Width="100" Height="20" DataSet="Q" DataField="amount"
+                      Highlight.Condition="Value &gt;= 20" Highlight.Color="clYellow"/>
+      </TfrxMasterData>
+    </TfrxReportPage>)");
+  std::vector<std::string> highlighted;
+  auto page = report_.PreparedPages().GetPage(0);
+  ForEachDescendant(*page, [&](const TfrxComponent& c) {
+    auto* memo = dynamic_cast<const TfrxMemoView*>(&c);
+    if (memo && memo->Highlight.Active) highlighted.push_back(memo->Name + " " + memo->Text);
+  });
+  const std::vector<std::string> expected = {"Field 20", "Diff 3: -4.75", "Field 100", "Diff 5: -9"};
+  EXPECT_EQ(highlighted, expected);
+}
+
 TEST_F(BandEngineTest, DialogAnswersReachTheQueryAndCancelStops) {
   const std::string body = R"(
     <TfrxDialogPage Name="DialogPage1">

@@ -88,6 +88,75 @@ TEST(ExpressionTest, EvaluatesTheLanguageInPascalStyle) {
       {"Customer", "Smith's", Value::Kind::Text},
       {"Limit * 2", "200", Value::Kind::Integer},
       {"9223372036854775807 + 1 > 0", "True", Value::Kind::Boolean},  // overflow turns into a float
+      // Floats show 15 significant digits, not the binary noise behind them.
+      {"0.1 + 0.2", "0.3", Value::Kind::Float},
+      {"FloatToStr(0.1 + 0.2)", "0.3", Value::Kind::Text},
+      {"FloatToStr(1e20)", "1E20", Value::Kind::Text},
+      {"FloatToStr(-1.5e-7)", "-1.5E-7", Value::Kind::Text},
+      {"FloatToStr(123456789012345)", "123456789012345", Value::Kind::Text},
+      // Dates compare with ISO date text as dates.
+      {"<Orders.Shipped> >= '2099-01-01'", "False", Value::Kind::Boolean},
+      {"<Orders.Shipped> > '2024-03-08'", "True", Value::Kind::Boolean},
+      {"'2024-03-09' = <Orders.Shipped>", "True", Value::Kind::Boolean},
+      {"'2024-03-10 08:00' > <Orders.Shipped>", "True", Value::Kind::Boolean},
+      // Null compares as 0 with numbers and as '' with text, as it adds.
+      {"Orders.Missing < 0", "False", Value::Kind::Boolean},
+      {"Orders.Missing = 0", "True", Value::Kind::Boolean},
+      {"Orders.Missing > -1", "True", Value::Kind::Boolean},
+      {"Orders.Missing = ''", "True", Value::Kind::Boolean},
+      {"Orders.Missing < 'a'", "True", Value::Kind::Boolean},
+      {"not (Orders.Missing = Orders.Missing)", "False", Value::Kind::Boolean},
+      {"not 5", "-6", Value::Kind::Integer},  // integers stay bitwise
+      // Rounding on the written digits, also where a nudge would show in large numbers.
+      {"FormatFloat('#,##0.00', 10000000000000)", "10,000,000,000,000.00", Value::Kind::Text},
+      {"FormatFloat('0', 1e16)", "10000000000000000", Value::Kind::Text},
+      {"FormatFloat('0.00', 1.005)", "1.01", Value::Kind::Text},
+      {"FormatFloat('0.00', -2.675)", "-2.68", Value::Kind::Text},
+      {"FormatFloat('0.0', 0.05)", "0.1", Value::Kind::Text},
+      {"FormatFloat('0.00', 9.995)", "10.00", Value::Kind::Text},
+      {"FormatFloat('0.00', 103.07499999999999)", "103.08", Value::Kind::Text},  // 103.075 after float arithmetic
+      {"FormatFloat('#,##0.00', 50822.044999999998)", "50,822.05", Value::Kind::Text},
+      {"FormatFloat('0', 9007199254740993)", "9007199254740992", Value::Kind::Text},  // whole numbers keep their digits
+      {"Format('%.2n', 10000000000000)", "10,000,000,000,000.00", Value::Kind::Text},
+      {"Format('%.2f', 1.005)", "1.01", Value::Kind::Text},
+      {"Format('%.2f', -0.001)", "0.00", Value::Kind::Text},
+      // Literal text between placeholders stays where it is written.
+      {"FormatFloat('000-0000', 1234567)", "123-4567", Value::Kind::Text},
+      {"FormatFloat('(###) ###-####', 5551234567)", "(555) 123-4567", Value::Kind::Text},
+      {"FormatFloat('00-00', 123456)", "1234-56", Value::Kind::Text},
+      {"FormatFloat('0.0 %', 12.5)", "12.5 %", Value::Kind::Text},
+      // The mantissa carries into the exponent.
+      {"FormatFloat('0.00E+00', 99999)", "1.00E+05", Value::Kind::Text},
+      {"FormatFloat('0.0E+0', 9.96)", "1.0E+1", Value::Kind::Text},
+      {"FormatFloat('0.00E+00', 0)", "0.00E+00", Value::Kind::Text},
+      // The section follows the value as rounded to it.
+      {"FormatFloat('0.00;(0.00);zero', -0.001)", "zero", Value::Kind::Text},
+      {"FormatFloat('0.00;(0.00);zero', 0.004)", "zero", Value::Kind::Text},
+      {"FormatFloat('0.00;(0.00);zero', -0.005)", "(0.01)", Value::Kind::Text},
+      {"FormatFloat('0.00;(0.00)', -0.001)", "0.00", Value::Kind::Text},
+      // "m" after an hour is minutes, elsewhere the month.
+      {"FormatDateTime('hh:mm', Now)", "14:30", Value::Kind::Text},
+      {"FormatDateTime('hh:nn mm', Now)", "14:30 05", Value::Kind::Text},
+      {"FormatDateTime('hh:nn:ss d/m', Now)", "14:30:05 17-5", Value::Kind::Text},
+      {"FormatDateTime('h\"h\" m', Now)", "14h 30", Value::Kind::Text},
+      // Am/pm markers switch to a 12-hour clock and keep their case.
+      {"FormatDateTime('h:nn AM/PM', Now)", "2:30 PM", Value::Kind::Text},
+      {"FormatDateTime('hh:nn am/pm', Now)", "02:30 pm", Value::Kind::Text},
+      {"FormatDateTime('h A/P', Now)", "2 P", Value::Kind::Text},
+      {"FormatDateTime('hh ampm', Now)", "02 PM", Value::Kind::Text},
+      {"FormatDateTime('h am/pm', Date)", "12 am", Value::Kind::Text},
+      {"FormatDateTime('y|yy|yyy|yyyy', Now)", "24|24|2024|2024", Value::Kind::Text},
+      // Widths and precisions of text count characters.
+      {"Format('%.2s', '繁體中文')", "繁體", Value::Kind::Text},
+      {"Format('%6s|', 'Größe')", " Größe|", Value::Kind::Text},
+      {"Format('%-3s|', '台北')", "台北 |", Value::Kind::Text},
+      // An index before the first character counts from the first character.
+      {"Copy('Hello', 0, 3)", "Hel", Value::Kind::Text},
+      {"Copy('Hello', -5, 2)", "He", Value::Kind::Text},
+      {"Copy('Hello', -9223372036854775807 - 1, 2)", "He", Value::Kind::Text},
+      {"IntToStr(1e18)", "1000000000000000000", Value::Kind::Text},
+      {"StrToFloat(' 1.5e3 ')", "1500", Value::Kind::Float},
+      {"StrToInt('-12')", "-12", Value::Kind::Integer},
   };
   FixtureContext context;
   context.variables.SetVariable("Customer", "'Smith''s'");
@@ -132,6 +201,10 @@ TEST(ExpressionTest, UpperAndLowerCaseCoverEuropeanScripts) {
       {"Ελληνικά ς Ώρα", "ΕΛΛΗΝΙΚΆ Σ ΏΡΑ", "ελληνικά ς ώρα"},
       {"Привет Ёж Ѣ", "ПРИВЕТ ЁЖ Ѣ", "привет ёж ѣ"},
       {"台北 abc 123", "台北 ABC 123", "台北 abc 123"},
+      {"Tiếng Việt: Ơn ưa đẹp", "TIẾNG VIỆT: ƠN ƯA ĐẸP", "tiếng việt: ơn ưa đẹp"},  // Latin Extended Additional and -B
+      {"Ștefan Țară ǎǜ Ǆǅǆ ǉ", "ȘTEFAN ȚARĂ ǍǛ ǄǄǄ Ǉ", "ștefan țară ǎǜ ǆǆǆ ǉ"},
+      {"Ϊ ϋ ẞ", "Ϊ Ϋ ẞ", "ϊ ϋ ß"},
+      {"Ａｂｃ", "ＡＢＣ", "ａｂｃ"},  // full-width Latin
       {"a\xff\xc3" "b", "A\xff\xc3" "B", "a\xff\xc3" "b"},  // bytes that are not UTF-8 stay as they are
   };
   FixtureContext context;
@@ -165,6 +238,17 @@ TEST(ExpressionTest, ErrorsNameTheExpressionAndPosition) {
       {"", 0, "empty"},
       {"@", 0, "unexpected character"},
       {"StrToInt('12x')", 0, "is not a number"},
+      {"IntToStr(1e19)", 0, "out of range"},
+      {"IntToStr(-1e300 * 10)", 0, "out of range"},
+      {"1e400", 0, "out of range"},
+      {"2 * 1E999", 4, "out of range"},
+      // Only a sign, digits, one point and an exponent make a number.
+      {"StrToFloat('Infinity')", 0, "is not a number"},
+      {"StrToFloat('nan')", 0, "is not a number"},
+      {"StrToInt('+-5')", 0, "is not a number"},
+      {"StrToFloat('1.2.3')", 0, "is not a number"},
+      {"StrToFloat('1e')", 0, "is not a number"},
+      {"'inf' * 2", 6, "a number is needed"},
   };
   FixtureContext context;
   for (const ErrorCase& c : cases) {
@@ -207,6 +291,9 @@ TEST(FormattingTest, DisplayFormatsPickTheirStyleByKind) {
       {TfrxFormatKind::fkNumeric, "#,##0.00", Value::Text("1234.5"), "1,234.50"},
       {TfrxFormatKind::fkNumeric, "#,##0.00", Value::Text("n/a"), "n/a"},
       {TfrxFormatKind::fkNumeric, "%d", Value::Integer(-5), "-5"},
+      {TfrxFormatKind::fkNumeric, "0.0%", Value::Float(12.5), "12.5%"},  // a literal percent sign
+      {TfrxFormatKind::fkNumeric, "#,##0.00 %", Value::Float(1234.5), "1,234.50 %"},
+      {TfrxFormatKind::fkNumeric, "%5.1f%%", Value::Float(12.34), " 12.3%"},
       {TfrxFormatKind::fkDateTime, "dd.mm.yyyy", Value::Date(FromCivil({2023, 12, 1})), "01.12.2023"},
       {TfrxFormatKind::fkDateTime, "", Value::Text("2023-12-01 10:00:00"), "2023-12-01"},
       {TfrxFormatKind::fkBoolean, "No,Yes", Value::Boolean(true), "Yes"},
