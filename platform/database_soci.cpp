@@ -108,6 +108,7 @@ RS_NO_VPTR_CHECK std::vector<ColumnText> OdbcColumnTexts(soci::statement& st, st
                                       &name_length, &type, &size, &digits, &nullable)))
       continue;
     if (type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY) texts[i] = ColumnText::kOdbcHex;
+    else if (type == SQL_BIT) texts[i] = ColumnText::kBoolean;  // SQL Server's bit: a truth value
   }
   return texts;
 }

@@ -285,11 +285,22 @@ TYPED_VALUES_TEMPLATE = """<?xml version="1.0" encoding="utf-8"?>
 """
 
 
-@pytest.mark.parametrize("backend", ["sqlite3", "postgresql"])
+@pytest.mark.parametrize("backend", ["sqlite3", "postgresql", "odbc"])
 def test_truth_values_and_large_integers_keep_their_type(backend, tmp_path):
     # A boolean column is a truth value ("not" negates it), integers have 64 bits and a computed
     # count is a number, whichever database gives them.
-    if backend == "sqlite3":
+    if backend == "odbc":
+        # Through ODBC (SQL Server's bit and bigint; here the SQLite driver stands in) the types
+        # are the ones the driver declares.
+        reason = odbc_reason()
+        if reason:
+            pytest.skip(reason)
+        data = tmp_path / "typed.sqlite"
+        with sqlite3.connect(data) as db:
+            db.execute("CREATE TABLE t (ok BOOLEAN, big BIGINT, n INTEGER)")
+            db.execute("INSERT INTO t VALUES (1, 3000000000, 1)")
+        sql, database = "SELECT ok, big, n FROM t", "odbc:Driver=SQLite3;Database=%s" % data
+    elif backend == "sqlite3":
         data = tmp_path / "typed.sqlite"
         with sqlite3.connect(data) as db:
             db.execute("CREATE TABLE t (ok BOOLEAN, big INTEGER)")
