@@ -152,7 +152,8 @@ bool TfrxServerSession::SendReply(const HttpReply& reply) {
     return true;
   } catch (const SocketError& e) {
     if (!IsClientGoneCode(WinsockCodeOfErrno(e.errno_value())))
-      LogError(std::string("error socket stream output result") + e.what());
+      LogError(std::string(reply.status == 200 ? "error socket stream output result" : "error socket stream output answer. ") +
+               e.what());
     return false;
   }
 }
