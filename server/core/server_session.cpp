@@ -151,9 +151,10 @@ bool TfrxServerSession::SendReply(const HttpReply& reply) {
     }
     return true;
   } catch (const SocketError& e) {
-    if (!IsClientGoneCode(WinsockCodeOfErrno(e.errno_value())))
-      LogError(std::string(reply.status == 200 ? "error socket stream output result" : "error socket stream output answer. ") +
-               e.what());
+    if (!IsClientGoneCode(WinsockCodeOfErrno(e.errno_value()))) {
+      const char* what = reply.status == 200 ? "error socket stream output result" : "error socket stream output answer. ";
+      LogError(what + std::string(e.what()));
+    }
     return false;
   }
 }
