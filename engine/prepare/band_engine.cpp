@@ -145,11 +145,17 @@ class BandEngine final : public ExpressionContext {
     });
   }
 
+  // Whether any expression may ask for TotalPages#, which needs a first pass to count the pages:
+  // memo texts and report variables (a memo may show a variable that uses it) are searched; a
+  // false positive only costs the extra pass.
   bool UsesTotalPages() const {
     bool used = false;
+    for (const auto& variable : report_.Variables.Items())
+      used = used || ContainsIgnoreCase(variable.Value, "TotalPages");
     ForEachDescendant(report_, [&](const TfrxComponent& c) {
       if (auto* memo = dynamic_cast<const TfrxCustomMemoView*>(&c))
-        used = used || ContainsIgnoreCase(memo->Text, "TotalPages");
+        used = used || ContainsIgnoreCase(memo->Text, "TotalPages") ||
+               ContainsIgnoreCase(memo->Highlight.Condition, "TotalPages");
     });
     return used;
   }
@@ -333,6 +339,7 @@ class BandEngine final : public ExpressionContext {
     bottom_ = BottomOfContent();
     const bool first = first_page_of_template_;
     first_page_of_template_ = false;
+    on_first_page_ = first;
     if (first && layout_.title && template_page_->TitleBeforeHeader) ShowBand(*layout_.title);
     if (layout_.page_header && (!first || layout_.page_header->PrintOnFirstPage)) ShowBand(*layout_.page_header);
     column_ = 0;
@@ -340,6 +347,7 @@ class BandEngine final : public ExpressionContext {
     if (layout_.column_header) ShowBand(*layout_.column_header);
     content_top_ = columns_top_ = y_;
     for (const auto& band : reprint_on_new_page_) ShowBand(*band);
+    empty_top_ = y_;
   }
 
   // Multi-column pages: the data and everything around it run down one column after the other;
@@ -363,9 +371,10 @@ class BandEngine final : public ExpressionContext {
     if (layout_.column_footer) ShowBandAt(*layout_.column_footer, y_);
     if (layout_.page_footer) {
       const TfrxPageFooter& f = *layout_.page_footer;
-      const bool only_page = page_count_ == 1 && last;
-      if ((!last || f.PrintOnLastPage) && (page_count_ > 1 || f.PrintOnFirstPage || !only_page))
+      if ((!last || f.PrintOnLastPage) && (!on_first_page_ || f.PrintOnFirstPage))
         ShowBandAt(f, template_page_->PrintableBottom() - f.Height);
+      else
+        ResetAggregatesOf(f);  // a footer left out still ends its page's totals
     }
     if (layout_.overlay) ShowBandAt(*layout_.overlay, template_page_->PrintableTop() + layout_.overlay->Top);
     if (final_pass_) {
@@ -433,11 +442,16 @@ class BandEngine final : public ExpressionContext {
       if (OpenDetailsOf(node, details_open)) {
         // Groups open at the first printed record and again after they closed.
         for (size_t g = 0; g < levels; ++g)
-          if (!group_open[g]) OpenGroup(*node.groups[g]), group_open[g] = 1;
+          if (!group_open[g]) OpenGroup(*node.groups[g], printed == 0), group_open[g] = 1;
+        // The first record stays where its headers are; later ones may start a new page.
+        if (band.StartNewPage && printed > 0 && y_ > empty_top_ + kEpsilon) NewPage();
         ++printed;
         if (band.KeepTogether) BeginKeep();
-        Accumulate(band);
+        // Totals of page and column footers count the record once its band has its place: a
+        // band that moves to the next page belongs to that page's total, not to the one before.
+        Accumulate(band, false);
         ShowBand(band);
+        Accumulate(band, true);
         for (auto& detail : node.details) RunData(*detail, details_open);
         if (band.KeepTogether) EndKeep();
       }
@@ -460,21 +474,24 @@ class BandEngine final : public ExpressionContext {
         group_open[g] = 0;
       }
     }
-    if (node.header) Unrepeat(node.header);
+    // A footer that moves to a new page still has its header repeated above it: the header
+    // stops repeating once the footer is placed.
     if (node.footer) ShowBand(*node.footer);
+    if (node.header) Unrepeat(node.header);
     line_ = saved_line;
   }
 
-  void OpenGroup(TfrxGroupHeader& gh) {
-    if (gh.StartNewPage && y_ > content_top_) NewPage();
+  // The first group of a data run opens where the run is; a later one may start a new page.
+  void OpenGroup(TfrxGroupHeader& gh, bool first) {
+    if (gh.StartNewPage && !first && y_ > empty_top_ + kEpsilon) NewPage();
     if (gh.KeepTogether) BeginKeep();
     ShowBand(gh);
     if (gh.ReprintOnNewPage) reprint_on_new_page_.push_back(&gh);
   }
 
   void CloseGroup(DataNode& node, size_t g) {
-    Unrepeat(node.groups[g]);
     if (node.group_footers[g]) ShowBand(*node.group_footers[g]);
+    Unrepeat(node.groups[g]);
     if (node.groups[g]->KeepTogether) EndKeep();
   }
 
@@ -558,9 +575,16 @@ class BandEngine final : public ExpressionContext {
     for (auto& arg : node.args) FindAggregates(*arg, f);
   }
 
-  void Accumulate(const TfrxDataBand& band) {
+  static bool ShownOnPage(const Aggregate& a) {
+    const BandKind kind = a.owner->Kind();
+    return kind == BandKind::PageFooter || kind == BandKind::ColumnFooter;
+  }
+
+  // Adds the current record to the totals over `band`: those shown in page and column footers
+  // (page_totals) or all the others.
+  void Accumulate(const TfrxDataBand& band, bool page_totals) {
     for (Aggregate& a : aggregates_) {
-      if (a.data_band != &band) continue;
+      if (a.data_band != &band || ShownOnPage(a) != page_totals) continue;
       if (a.count_only) {
         ++a.count;
         continue;
@@ -636,7 +660,10 @@ class BandEngine final : public ExpressionContext {
     if (!band.Visible) return;
     const BandKind kind = band.Kind();
     const bool page_band = IsPageBand(kind);
-    if (!page_band && band.StartNewPage && y_ > content_top_) NewPage();
+    // Group headers and data bands decide on their new page where they open (OpenGroup, RunData).
+    const bool decided_elsewhere = kind == BandKind::GroupHeader || kind == BandKind::MasterData ||
+                                   kind == BandKind::DetailData;
+    if (!page_band && !decided_elsewhere && band.StartNewPage && y_ > empty_top_ + kEpsilon) NewPage();
     const TfrxBand* child = ChildOf(band);
     const bool keep_child = child && band.KeepChild && !page_band;
     if (keep_child) BeginKeep();
@@ -666,7 +693,8 @@ class BandEngine final : public ExpressionContext {
   // Whether a band at `from_y` that does not fit can go to another column or page: not when it
   // already stands at the top of an empty one.
   bool CanAdvance(BandKind kind, double from_y) const {
-    return (ColumnPlaced(kind) && column_ + 1 < columns_ && from_y > columns_top_ + kEpsilon) || from_y > content_top_;
+    return (ColumnPlaced(kind) && column_ + 1 < columns_ && from_y > columns_top_ + kEpsilon) ||
+           from_y > empty_top_ + kEpsilon;
   }
 
   // Goes on in the next column, or on the next page after the last column.
@@ -974,6 +1002,7 @@ class BandEngine final : public ExpressionContext {
   std::vector<const TfrxBand*> reprint_on_new_page_;
   bool final_pass_ = true;
   bool first_page_of_template_ = true;
+  bool on_first_page_ = false;  // the page being filled is the first of its report page
   int page_count_ = 0;
   int total_pages_ = 0;
   int line_ = 0;
@@ -983,6 +1012,9 @@ class BandEngine final : public ExpressionContext {
   int keep_depth_ = 0;
   KeepBlock keep_;
   double y_ = 0, bottom_ = 0, content_top_ = 0, last_height_ = 0;
+  // Where the page's content starts below the headers repeated on it: a page filled up to here
+  // is still empty (a new page would look the same).
+  double empty_top_ = 0;
   int columns_ = 1, column_ = 0;
   double column_width_ = 0;
   double column_header_top_ = 0;  // where each column's header goes

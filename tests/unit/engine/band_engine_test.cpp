@@ -145,6 +145,29 @@ TEST_F(BandEngineTest, BreaksPagesAndCountsThemInTwoPasses) {
   EXPECT_NEAR(footer_top + 20, (100 - 10) * 96 / 25.4, 1e-6);
 }
 
+// Page footer totals count the rows of their own page: the row that no longer fits belongs to
+// the next page's total. PrintOnFirstPage hides the footer of the first of several pages, and a
+// variable that uses TotalPages# gets the second pass too.
+TEST_F(BandEngineTest, PageFootersCountTheirOwnRowsAndKnowTheirPages) {
+  auto pages = Prepare(R"x(
+    <Variables><Variable Name="PageOf" Value="IntToStr(Page#) + '/' + IntToStr(TotalPages#)"/></Variables>
+    <TfrxReportPage Name="Page1" PaperHeight="100">
+      <TfrxMasterData Name="MD" Top="30" Height="30" RowCount="20">
+        <TfrxMemoView Name="R" Width="200" Height="30" Text="Row [Line#]"/>
+      </TfrxMasterData>
+      <TfrxPageFooter Name="PF" Top="100" Height="20" PrintOnFirstPage="False">
+        <TfrxMemoView Name="PFM" Width="200" Height="20" Text="[PageOf] n=[COUNT(MD)]"/>
+      </TfrxPageFooter>
+    </TfrxReportPage>)x");
+  // 302.4 units less the 20-unit footer: 9 rows of 30 units a page.
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0].size(), 9u);  // nine rows and no footer
+  EXPECT_EQ(pages[0].back(), "Row 9");
+  EXPECT_EQ(pages[1].back(), "2/3 n=9");
+  EXPECT_EQ(pages[1][0], "Row 10");
+  EXPECT_EQ(pages[2].back(), "3/3 n=2");
+}
+
 TEST_F(BandEngineTest, ColumnsFillOneAfterTheOtherBeforeANewPage) {
   // 60 mm paper: room for five rows below the headers in each of two columns.
   auto pages = Prepare(R"(
@@ -219,6 +242,20 @@ TEST_F(BandEngineTest, LayoutOptionsDecideWhereBandsBreak) {
   } cases[] = {
       {"a group breaks where the page is full", grouped(4, ""),
        {rows({"H0", "1", "2", "3", "4", "F", "H1", "5", "6", "7"}), rows({"8", "9", "10", "11", "12", "F"})}},
+      {"a repeated group header stays above its footer on the next page", grouped(9, "ReprintOnNewPage=\"True\""),
+       {rows({"H0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}), rows({"H0", "F", "H1", "10", "11", "12", "F"})}},
+      {"a new page for a group under a repeated header makes no empty page",
+       [&] {
+         std::string q = numbers;
+         q.replace(q.find("{SMALL}"), 7, "4");
+         return q + R"(<TfrxReportPage Name="P" PaperHeight="100">)" +
+                band("TfrxGroupHeader", "GA", 0, "Condition=\"'all'\" ReprintOnNewPage=\"True\"", "A") +
+                band("TfrxGroupHeader", "GH", 30, "Condition=\"Q.g\" StartNewPage=\"True\"", "H[Q.g]") +
+                band("TfrxMasterData", "MD", 60, "DataSet=\"Q\"", "[Q.i]") + band("TfrxGroupFooter", "GF", 90, "", "F") +
+                "</TfrxReportPage>";
+       }(),
+       {rows({"A", "H0", "1", "2", "3", "4", "F"}), rows({"A", "H1", "5", "6", "7", "8", "9", "10", "11", "12"}),
+        rows({"A", "F"})}},
       {"a kept group that does not fit moves whole", grouped(7, "KeepTogether=\"True\""),
        {rows({"H0", "1", "2", "3", "4", "5", "6", "7", "F"}), rows({"H1", "8", "9", "10", "11", "12", "F"})}},
       {"a kept group taller than a page breaks where it started", grouped(2, "KeepTogether=\"True\""),
