@@ -15,6 +15,8 @@ struct DecodedText {
 };
 
 DecodedText DecodeUtf8(std::string_view text);
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool IsValidUtf8(std::string_view text);
 void AppendUtf8(std::string& out, char32_t c);
 // UTF-16 code units of the text (surrogate pairs above U+FFFF), as Windows records store text.
 std::u16string Utf8ToUtf16(std::string_view text);

@@ -1,5 +1,7 @@
 #include "server/core/authentication.h"
 
+#include "platform/code_page.h"
+#include "platform/fonts/utf8.h"
 #include "server/admin/users.h"
 #include "server/core/base64.h"
 #include "server/core/config.h"
@@ -7,6 +9,16 @@
 
 namespace rs {
 namespace {
+
+// Browsers send Basic credentials in UTF-8; clients on Windows send them in their ANSI code page.
+std::string AsUtf8(std::string text) {
+  if (IsValidUtf8(text)) return text;
+  try {
+    return CodePageToUtf8(text, AnsiCodePage());
+  } catch (const CodePageError&) {
+    return text;
+  }
+}
 
 // The scheme word before the first blank, and the credentials after it.
 void SplitScheme(std::string_view value, std::string& scheme, std::string_view& rest) {
@@ -25,8 +37,8 @@ void CheckBasic(std::string_view credentials, bool target_empty, AuthOutcome& ou
   const size_t colon = decoded.find(':');
   if (colon == std::string::npos) return;
   out.has_credentials = true;
-  out.login = decoded.substr(0, colon);
-  out.password = decoded.substr(colon + 1);
+  out.login = AsUtf8(decoded.substr(0, colon));
+  out.password = AsUtf8(decoded.substr(colon + 1));
   const TfrxConfig& config = GlobalConfig();
   if (config.GetBool("server.security.userauth")) {
     TfrxUsers& users = GlobalUsers();

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/code_page.h"
+#include "platform/fonts/utf8.h"
 
 namespace rs {
 namespace {
@@ -85,6 +86,27 @@ TEST(CodePageTest, AnsiAndOemFollowTheHostsChoice) {
   EXPECT_FALSE(IsCodePageAvailable(-1252));
   EXPECT_THROW(Utf8ToCodePage("a", 12345), CodePageError);
   EXPECT_THROW(CodePageToUtf8("a", 12345), CodePageError);
+}
+
+}  // namespace
+}  // namespace rs
+
+namespace rs {
+namespace {
+
+TEST(Utf8Validity, WellFormedOnly) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"", true},         {"plain", true},          {"jos\xC3\xA9", true},  {"\xE5\x8F\xB0\xE5\x8C\x97", true},
+      {"\xF0\x9F\x98\x80", true},                   {"jos\xE9", false},     {"\xC3", false},
+      {"\xC0\xAF", false},  // overlong "/"
+      {"\xED\xA0\x80", false},  // a surrogate
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xE5\x8F", false},  {"\x80", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
 }
 
 }  // namespace

@@ -59,6 +59,16 @@ TEST_F(AuthenticationTest, ConfiguredPair) {
   EXPECT_EQ(CheckAuthentication(Basic("admin:pw:x"), false).password, "pw:x");
 }
 
+// Browsers send UTF-8; a Windows client sends its ANSI code page (Windows-1252 here): both log in.
+TEST_F(AuthenticationTest, CredentialsInUtf8OrTheAnsiCodePage) {
+  Use(Config("jos\xC3\xA9", "cr\xC3\xA8me", false, false));
+  EXPECT_FALSE(CheckAuthentication(Basic("jos\xC3\xA9:cr\xC3\xA8me"), false).auth_needed);
+  const AuthOutcome ansi = CheckAuthentication(Basic("jos\xE9:cr\xE8me"), false);
+  EXPECT_FALSE(ansi.auth_needed);
+  EXPECT_EQ(ansi.login, "jos\xC3\xA9");
+  EXPECT_TRUE(CheckAuthentication(Basic("jos\xE9:creme"), false).auth_needed);
+}
+
 TEST_F(AuthenticationTest, LoginWithoutPasswordRequiresNothing) {
   Use(Config("admin", "", false, false));
   EXPECT_FALSE(CheckAuthentication("", false).auth_needed);
