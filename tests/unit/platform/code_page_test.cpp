@@ -100,7 +100,8 @@ TEST(Utf8Validity, WellFormedOnly) {
     bool valid;
   } cases[] = {
       {"", true},         {"plain", true},          {"jos\xC3\xA9", true},  {"\xE5\x8F\xB0\xE5\x8C\x97", true},
-      {"\xF0\x9F\x98\x80", true},                   {"jos\xE9", false},     {"\xC3", false},
+      {"\xF0\x9F\x98\x80", true}, {"\xEF\xBF\xBD", true},  // U+FFFD written in the text
+      {"jos\xE9", false},  {"\xC3", false},
       {"\xC0\xAF", false},  // overlong "/"
       {"\xED\xA0\x80", false},  // a surrogate
       {"\xF4\x90\x80\x80", false},  // past U+10FFFF
