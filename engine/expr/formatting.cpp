@@ -239,23 +239,26 @@ void ScientificParts(const NumberPattern& p, double value, std::string& int_part
   }
 }
 
-bool RoundsToZero(const NumberPattern& p, double value) {
-  if (!p.has_digits) return value == 0;
-  if (p.scientific) return value == 0;
-  std::string int_part, frac;
-  RoundedFixed(value, p.decimals, int_part, frac);
+// Whether rounded digits show zero ("0" and a fraction of zeros, or none).
+bool ShowsZero(const std::string& int_part, const std::string& frac) {
   return int_part == "0" && frac.find_first_not_of('0') == std::string::npos;
 }
 
-std::string FormatSection(const std::string& section, double value, bool with_minus, const FormatSettings& fs) {
-  const NumberPattern p = ParsePattern(section);
+bool RoundsToZero(const NumberPattern& p, double value) {
+  if (!p.has_digits || p.scientific) return value == 0;
+  std::string int_part, frac;
+  RoundedFixed(value, p.decimals, int_part, frac);
+  return ShowsZero(int_part, frac);
+}
+
+std::string FormatSection(const NumberPattern& p, double value, bool with_minus, const FormatSettings& fs) {
   if (!p.has_digits) return p.prefix + p.suffix;  // a section without digits is plain text
 
   std::string int_part, frac_part;
   int exponent = 0;
   if (p.scientific) ScientificParts(p, value, int_part, frac_part, exponent);
   else RoundedFixed(value, p.decimals, int_part, frac_part);
-  const bool is_zero = int_part == "0" && frac_part.find_first_not_of('0') == std::string::npos;
+  const bool is_zero = ShowsZero(int_part, frac_part);
   while (static_cast<int>(frac_part.size()) > p.dec_zeros && !frac_part.empty() && frac_part.back() == '0')
     frac_part.pop_back();
   if (int_part == "0" && p.int_zeros == 0) int_part.clear();
@@ -370,12 +373,13 @@ std::string FormatFloat(std::string_view format, double value, const FormatSetti
   // The section is chosen on the value as it would be shown: -0.001 with "0.00" is zero.
   auto has = [&](size_t i) { return sections.size() > i && !sections[i].empty(); };
   if (value < 0 && has(1)) {
-    if (!RoundsToZero(ParsePattern(sections[1]), value)) return FormatSection(sections[1], -value, false, fs);
-    if (has(2)) return FormatSection(sections[2], 0, false, fs);
-    return FormatSection(sections[0], 0, false, fs);
+    const NumberPattern negative = ParsePattern(sections[1]);
+    if (!RoundsToZero(negative, value)) return FormatSection(negative, -value, false, fs);
+    return FormatSection(ParsePattern(sections[has(2) ? 2 : 0]), 0, false, fs);
   }
-  if (has(2) && RoundsToZero(ParsePattern(sections[0]), value)) return FormatSection(sections[2], 0, false, fs);
-  return FormatSection(sections[0], value, true, fs);
+  const NumberPattern positive = ParsePattern(sections[0]);
+  if (has(2) && RoundsToZero(positive, value)) return FormatSection(ParsePattern(sections[2]), 0, false, fs);
+  return FormatSection(positive, value, true, fs);
 }
 
 std::string FormatDateTime(std::string_view format, DateTime value, const FormatSettings& fs) {
@@ -538,7 +542,7 @@ std::string FormatPrintf(std::string_view format, const Value& value, const Form
         std::string int_part, frac;
         if (std::isfinite(v)) RoundedFixed(v, decimals, int_part, frac);
         else int_part = FormatDouble(std::fabs(v));
-        const bool zero = int_part == "0" && frac.find_first_not_of('0') == std::string::npos;
+        const bool zero = ShowsZero(int_part, frac);
         if (type != 'f') int_part = GroupThousands(int_part, fs.thousand_separator);
         piece.clear();
         if (v < 0 && !zero) piece.push_back('-');
