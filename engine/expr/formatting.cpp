@@ -361,14 +361,14 @@ bool MakeDate(const CivilDateTime& c, DateTime& out) {
 }
 }  // namespace
 
+std::string WithDecimalSeparator(std::string number, const FormatSettings& fs) {
+  if (const size_t dot = number.find('.'); dot != std::string::npos) number.replace(dot, 1, fs.decimal_separator);
+  return number;
+}
+
 std::string FormatFloat(std::string_view format, double value, const FormatSettings& fs) {
   if (!std::isfinite(value)) return FormatDouble(value);
-  if (format.empty()) {
-    std::string s = FormatDouble(value);
-    const size_t dot = s.find('.');
-    if (dot != std::string::npos) s.replace(dot, 1, fs.decimal_separator);
-    return s;
-  }
+  if (format.empty()) return WithDecimalSeparator(FormatDouble(value), fs);
   const std::vector<std::string> sections = SplitSections(format);
   // The section is chosen on the value as it would be shown: -0.001 with "0.00" is zero.
   auto has = [&](size_t i) { return sections.size() > i && !sections[i].empty(); };
@@ -554,9 +554,7 @@ std::string FormatPrintf(std::string_view format, const Value& value, const Form
       case 'g':
       case 'e': {
         std::snprintf(buf, sizeof buf, type == 'g' ? "%.*g" : "%.*e", precision < 0 ? 15 : precision, value.AsFloat());
-        piece = buf;
-        const size_t dot = piece.find('.');
-        if (dot != std::string::npos) piece.replace(dot, 1, fs.decimal_separator);
+        piece = WithDecimalSeparator(buf, fs);
         break;
       }
       case 's':

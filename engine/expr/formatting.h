@@ -12,6 +12,9 @@
 
 namespace rs::engine {
 
+// A number written with "." (as C++ writes it) with the settings' decimal separator instead.
+std::string WithDecimalSeparator(std::string number, const FormatSettings& fs = CurrentFormatSettings());
+
 // Picture formats: "0" digit, "#" optional digit, "," thousands, "." decimal point, "E+00",
 // quoted literal text, up to three ";" sections (positive;negative;zero). Rounds half away from zero.
 std::string FormatFloat(std::string_view format, double value, const FormatSettings& fs = CurrentFormatSettings());

@@ -64,10 +64,7 @@ const std::unordered_map<std::string, Builtin>& Table() {
        }},
       {"FLOATTOSTR", [](const Args& a, const ExpressionContext&) {
          NeedArgs("FloatToStr", a, 1, 1);
-         std::string text = FormatDisplayDouble(a[0].AsFloat());
-         if (const size_t dot = text.find('.'); dot != std::string::npos)
-           text.replace(dot, 1, CurrentFormatSettings().decimal_separator);
-         return Value::Text(text);
+         return Value::Text(WithDecimalSeparator(FormatDisplayDouble(a[0].AsFloat())));
        }},
       {"DATETOSTR", [](const Args& a, const ExpressionContext&) {
          NeedArgs("DateToStr", a, 1, 1);
