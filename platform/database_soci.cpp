@@ -247,16 +247,17 @@ class SociConnection final : public Connection {
       for (std::size_t i = 0; i < row.size(); ++i) result.columns.push_back(row.get_properties(i).get_name());
       return result;
     }
+    const bool sqlite = backend_ == "sqlite3";
     const std::vector<ColumnText> column_texts = backend_ == "postgresql" ? PostgresColumnTexts(st, row.size())
                                           : backend_ == "odbc"     ? OdbcColumnTexts(st, row.size())
-                                          : backend_ == "sqlite3"  ? SqliteColumnTexts(st, row)
+                                          : sqlite                 ? SqliteColumnTexts(st, row)
                                                                    : std::vector<ColumnText>(row.size(), ColumnText::kAsIs);
     do {
       if (result.columns.empty())
         for (std::size_t i = 0; i < row.size(); ++i) result.columns.push_back(row.get_properties(i).get_name());
       std::vector<DbValue> values;
       values.reserve(row.size());
-      for (std::size_t i = 0; i < row.size(); ++i) values.push_back(ReadColumn(st, row, i, column_texts[i], backend_ == "sqlite3"));
+      for (std::size_t i = 0; i < row.size(); ++i) values.push_back(ReadColumn(st, row, i, column_texts[i], sqlite));
       result.rows.push_back(std::move(values));
     } while (st.fetch());
     return result;

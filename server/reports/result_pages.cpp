@@ -1,5 +1,6 @@
 #include "server/reports/result_pages.h"
 
+#include "engine/export/export_filter.h"
 #include "platform/html_escape.h"
 #include "server/web/server_template.h"
 
@@ -67,9 +68,10 @@ std::string ResultDocuments::Body(bool multipage, bool navigator) const {
 }
 
 ResultDocuments TableResultDocuments(const std::string& index_file, bool pics_in_same_folder) {
-  const size_t dot = index_file.rfind('.');
-  const std::string stem = dot == std::string::npos ? index_file : index_file.substr(0, dot);
-  return {pics_in_same_folder ? stem + "." : stem + ".files/", index_file};
+  // The names the table filter derives its files from (its storage prefix).
+  const std::string prefix =
+      pics_in_same_folder ? engine::ChangeFileExt(index_file, ".") : engine::ChangeFileExt(index_file, ".files") + "/";
+  return {prefix, index_file};
 }
 
 ResultDocuments LayeredResultDocuments(const std::string& index_file) { return {"index.", index_file}; }
