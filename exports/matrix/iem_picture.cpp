@@ -36,8 +36,8 @@ IEMPicture RenderIEMPicture(const TfrxView& view, double left, double top, bool 
   // bounds do not reach out for it. Drawing reads the width of each side's line.
   if (!dynamic_cast<const TfrxLineView*>(&view) && copy.Frame.Typ != 0 && copy.Frame.Width > 0) {
     copy.Frame.Width = 0;
-    for (TfrxFrameLine* line : {&copy.Frame.LeftLine, &copy.Frame.TopLine, &copy.Frame.RightLine, &copy.Frame.BottomLine})
-      line->Width = 0;
+    TfrxFrame& f = copy.Frame;
+    for (TfrxFrameLine* line : {&f.LeftLine, &f.TopLine, &f.RightLine, &f.BottomLine}) line->Width = 0;
   }
 
   IEMPicture picture;

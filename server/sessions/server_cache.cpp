@@ -28,8 +28,7 @@ TfrxServerCache::Settings SettingsFromConfig() {
   TfrxConfig& config = GlobalConfig();
   TfrxServerCache::Settings s;
   s.memory = config.GetValue("server.cache.target") == "memory";
-  s.path = ResolvePath(config.GetValue("server.cache.path"), config.ConfigFolder());
-  if (!s.path.empty() && s.path.back() != '/') s.path += '/';
+  s.path = FolderPath(ResolvePath(config.GetValue("server.cache.path"), config.ConfigFolder()));
   s.active = config.GetBool("server.cache.active");
   const std::string latency = config.GetValue("server.cache.defaultlatency");
   if (latency.empty()) throw ConversionError("server.cache.defaultlatency", latency);
