@@ -23,6 +23,11 @@ PACKAGES=(
   libsoci-dev libboost-dev libsqlite3-dev sqlite3 libpq-dev postgresql
   # ODBC: driver manager, FreeTDS for SQL Server, the SQLite driver the tests use
   unixodbc-dev tdsodbc libsqliteodbc odbcinst
+  # readers the export tests open the written files with, as users would
+  qpdf poppler-utils mupdf-tools python3-pikepdf python3-fonttools python3-xlrd python3-odf
+  python3-olefile unrtf libxml2-utils libreoffice-calc-nogui libreoffice-writer-nogui
+  # a locale with a decimal comma, to show that files never take the locale's number format
+  locales
 )
 
 missing=()
@@ -45,11 +50,24 @@ install_browser_driver() {
   fi
 }
 
+# de_DE.UTF-8 writes numbers with a decimal comma: tests run writers under it.
+generate_test_locale() {
+  if locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then return; fi
+  echo "bootstrap: generating the de_DE.UTF-8 locale"
+  if grep -q '^# *de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    ${SUDO:-} sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+  else
+    echo 'de_DE.UTF-8 UTF-8' | ${SUDO:-} tee -a /etc/locale.gen > /dev/null
+  fi
+  ${SUDO:-} locale-gen > /dev/null
+}
+
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   install_browser_driver
+  generate_test_locale
   exit 0
 fi
 
@@ -58,3 +76,4 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 install_browser_driver
+generate_test_locale

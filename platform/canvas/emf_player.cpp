@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "platform/canvas/emf_records.h"
-#include "platform/canvas/little_endian.h"
+#include "platform/bytes/byte_order.h"
 #include "platform/fonts/font_service.h"
 #include "platform/fonts/utf8.h"
 #include "platform/image/dib.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/canvas/emf_records.h"
-#include "platform/canvas/little_endian.h"
+#include "platform/bytes/byte_order.h"
 
 namespace rs {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/canvas/little_endian.h"
+#include "platform/bytes/byte_order.h"
 #include "platform/image/dib.h"
 #include "platform/image/encoders.h"
 

@@ -1,6 +1,6 @@
 // Windows bitmap file: BITMAPFILEHEADER ("BM", file size u32, two reserved u16, offset of the
 // bits u32), then the BITMAPINFOHEADER with its colour table, then the rows of the DIB.
-#include "platform/canvas/little_endian.h"
+#include "platform/bytes/byte_order.h"
 #include "platform/image/encoders.h"
 
 namespace rs {

@@ -1,6 +1,6 @@
 #include "platform/image/dib.h"
 
-#include "platform/canvas/little_endian.h"
+#include "platform/bytes/byte_order.h"
 
 namespace rs {
 namespace {

@@ -2,7 +2,7 @@
 // is checked before it is used.
 #include <bit>
 
-#include "platform/canvas/little_endian.h"
+#include "platform/bytes/byte_order.h"
 #include "platform/image/dib.h"
 
 namespace rs {

@@ -9,7 +9,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/canvas/little_endian.h"
+#include "platform/bytes/byte_order.h"
 #include "platform/image/encoders.h"
 
 namespace rs {

@@ -15,7 +15,7 @@
 
 #include <cstdlib>
 
-#include "platform/canvas/little_endian.h"
+#include "platform/bytes/byte_order.h"
 #include "platform/image/encoders.h"
 
 namespace rs {

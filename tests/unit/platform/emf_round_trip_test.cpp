@@ -3,7 +3,7 @@
 #include "platform/canvas/emf_canvas.h"
 #include "platform/canvas/emf_player.h"
 #include "platform/canvas/emf_records.h"
-#include "platform/canvas/little_endian.h"
+#include "platform/bytes/byte_order.h"
 #include "platform/canvas/raster_canvas.h"
 #include "platform/fonts/font_service.h"
 #include "test_scene.h"

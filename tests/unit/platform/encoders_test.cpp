@@ -7,7 +7,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include "platform/canvas/little_endian.h"
+#include "platform/bytes/byte_order.h"
 #include "platform/file_system.h"
 #include "platform/image/tiff_writer.h"
 #include "test_scene.h"
