@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/guid.h"
 #include "platform/local_time.h"
+#include "platform/text/ascii_case.h"
 #include "server/admin/reports_list.h"
 #include "server/admin/server_log.h"
 #include "server/core/config.h"
@@ -21,8 +22,6 @@ namespace {
 // print) live this many times the latency, but not longer than a week.
 constexpr int64_t kIdLifetimeFactor = 20;
 constexpr int64_t kMaxIdLifetimeSeconds = 7 * 86400;
-
-bool EqualNoCase(const std::string& a, const std::string& b) { return LowerAscii(a) == LowerAscii(b); }
 
 TfrxServerCache::Settings SettingsFromConfig() {
   TfrxConfig& config = GlobalConfig();
@@ -43,7 +42,7 @@ bool EqualCacheVariables(const CacheVariables* a, const CacheVariables* b) {
   if (!a || !b) return !a && !b;
   if (a->size() != b->size()) return false;
   for (const auto& variable : *a) {
-    auto other = std::find_if(b->begin(), b->end(), [&](const auto& v) { return EqualNoCase(v.first, variable.first); });
+    auto other = std::find_if(b->begin(), b->end(), [&](const auto& v) { return EqualsIgnoreCase(v.first, variable.first); });
     if (other == b->end() || other->second != variable.second) return false;
   }
   return true;
@@ -143,9 +142,9 @@ TfrxServerCache::Items::iterator TfrxServerCache::IndexOf(const std::string& rep
                                                           const CacheVariables* variables, const std::string& id) {
   return std::find_if(items_.begin(), items_.end(), [&](const Item& item) {
     if (item.session_id.empty())
-      return EqualNoCase(item.report_name, report_name) && EqualCacheVariables(item.variables.get(), variables);
+      return EqualsIgnoreCase(item.report_name, report_name) && EqualCacheVariables(item.variables.get(), variables);
     // An item kept under an identifier serves only the report that stored it.
-    return EqualNoCase(item.session_id, id) && EqualNoCase(item.report_name, report_name);
+    return EqualsIgnoreCase(item.session_id, id) && EqualsIgnoreCase(item.report_name, report_name);
   });
 }
 
@@ -191,7 +190,7 @@ bool TfrxServerCache::GetCachedReportById(const Loader& load, const std::string&
 std::string TfrxServerCache::ReportNameOfId(const std::string& id) const {
   std::lock_guard guard(lock_);
   for (const Item& item : items_)
-    if (EqualNoCase(item.session_id, id) || item.internal_id == id) return item.report_name;
+    if (EqualsIgnoreCase(item.session_id, id) || item.internal_id == id) return item.report_name;
   return {};
 }
 
