@@ -15,11 +15,17 @@ and once more after SETTLE_SECONDS of idleness, and the number of session folder
 then. Session folders expire after server.http.sessiontimeout = 10 here (8.6 s), so they should
 be back near zero after the settle time.
 
+A last phase floods the server with DIALOG_FLOOD requests for the dialog sample that nobody
+answers (as an attacker would): it reports how many got the form and how many were refused (503,
+server.reports.maxdialogs), the threads and VmRSS at the end of the flood, and both once the
+abandoned runs have ended with their sessions.
+
 Usage: /usr/bin/python3 bench/soak.py      (after `make build`)
 Environment: SOAK_SECONDS load per phase (default 120), CLIENTS (8), SETTLE_SECONDS (60),
-             SOAK_MARKDOWN=1 to print the summary as Markdown tables as well.
+             DIALOG_FLOOD (3000), SOAK_MARKDOWN=1 to print the summary as Markdown tables as well.
 Bounded: every request times out after 120 s; the whole run takes about
-2 × (SOAK_SECONDS + SETTLE_SECONDS) plus start-up, about 6 minutes with the defaults.
+2 × (SOAK_SECONDS + SETTLE_SECONDS) + SETTLE_SECONDS plus the flood and start-up, about 8 minutes with
+the defaults.
 """
 import base64
 import collections
@@ -44,6 +50,7 @@ BINARY = ROOT / "build" / "bin" / "reportserver"
 SOAK_SECONDS = float(os.environ.get("SOAK_SECONDS", "120"))
 CLIENTS = int(os.environ.get("CLIENTS", "8"))
 SETTLE_SECONDS = float(os.environ.get("SETTLE_SECONDS", "60"))
+DIALOG_FLOOD = int(os.environ.get("DIALOG_FLOOD", "3000"))
 FORMATS = ["html", "html5", "jpg", "bmp", "gif", "tiff", "fp3"]
 PASSWORD = "Authorization: Basic " + base64.b64encode(b"soak:demo").decode()  # customer_revenue.fr3
 TIMEOUT = 120
@@ -199,7 +206,7 @@ class Server:
         return sum(1 for p in (self.site / "htdocs").iterdir() if p.name.startswith("sid_f"))
 
 
-def phase(cache_on):
+def private_site(cache_on):
     work = Path(tempfile.mkdtemp(prefix="soak-"))
     site = work / "site"
     shutil.copytree(ROOT / "site", site, ignore=shutil.ignore_patterns("logs", "cache", "sid_f*"))
@@ -208,6 +215,42 @@ def phase(cache_on):
     set_config(config, "server.http.port", str(port))
     set_config(config, "server.http.sessiontimeout", "10")
     set_config(config, "server.cache.active", "yes" if cache_on else "no")
+    return work, site, port
+
+
+def dialog_flood():
+    work, site, port = private_site(True)
+    server = Server(site, port)
+    server.start()
+    try:
+        time.sleep(2)
+        before = (server.status("Threads"), server.status("VmRSS"))
+        statuses = collections.Counter()
+        lock = threading.Lock()
+
+        def ask(_):
+            try:
+                status = get(port, "/result?report=orders_by_date.fr3").status
+            except OSError:
+                status = "connection error"
+            with lock:
+                statuses[status] += 1
+
+        with concurrent.futures.ThreadPoolExecutor(CLIENTS) as pool:
+            list(pool.map(ask, range(DIALOG_FLOOD)))
+        flooded = (server.status("Threads"), server.status("VmRSS"))
+        time.sleep(SETTLE_SECONDS)
+        server.check()
+        settled = (server.status("Threads"), server.status("VmRSS"))
+        return {"statuses": dict(statuses), "before": before, "flooded": flooded, "settled": settled,
+                "crashes": server.crashes}
+    finally:
+        server.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def phase(cache_on):
+    work, site, port = private_site(cache_on)
     reports = sorted(p.name for p in (site / "reports").glob("*.fr3"))
     server = Server(site, port)
     server.start()
@@ -217,6 +260,7 @@ def phase(cache_on):
         counts = collections.Counter()
         errors = collections.Counter()
         examples = {}
+        lock = threading.Lock()
         peak = [idle_rss]
         stop_at = time.time() + SOAK_SECONDS
         pairs = [(r, f) for r in reports for f in FORMATS]
@@ -231,10 +275,12 @@ def phase(cache_on):
                     try:
                         run_one(port, report, fmt, rng.randrange(4))
                     except Exception as e:  # noqa: BLE001 - every failure is counted
-                        errors[fmt] += 1
-                        examples.setdefault(fmt, "%s: %s" % (report, e))
+                        with lock:
+                            errors[fmt] += 1
+                            examples.setdefault(fmt, "%s: %s" % (report, e))
                         server.check()
-                    counts[fmt] += 1
+                    with lock:
+                        counts[fmt] += 1
 
         def sample():
             while time.time() < stop_at:
@@ -269,6 +315,15 @@ def phase(cache_on):
 
 def mb(kb):
     return "%.0f MB" % (kb / 1024.0)
+
+
+def print_flood(flood):
+    print("dialog flood: %d requests for orders_by_date.fr3, nobody answers: %s; crashes %d" %
+          (DIALOG_FLOOD, ", ".join("%s: %d" % (k, v) for k, v in sorted(flood["statuses"].items(), key=str)),
+           flood["crashes"]))
+    for name in ("before", "flooded", "settled"):
+        threads, rss = flood[name]
+        print("  %-8s threads %4d, VmRSS %s" % (name, threads, mb(rss)))
 
 
 def print_results(results):
@@ -314,8 +369,15 @@ def main():
     for cache_on in (True, False):
         print("phase: cache %s" % ("on" if cache_on else "off"), flush=True)
         results.append(phase(cache_on))
+    flood = None
+    if DIALOG_FLOOD > 0:
+        print("phase: dialog flood", flush=True)
+        flood = dialog_flood()
     print_results(results)
-    return 1 if any(r["errors"] or r["crashes"] for r in results) else 0
+    if flood:
+        print_flood(flood)
+    failed = any(r["errors"] or r["crashes"] for r in results) or (flood and flood["crashes"])
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

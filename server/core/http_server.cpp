@@ -52,16 +52,6 @@ int64_t SettingOrZero(const char* key) {
   }
 }
 
-// A per-connection setting with a default for an absent or malformed value.
-int64_t SettingOr(const char* key, int64_t fallback) {
-  if (GlobalConfig().GetValue(key).empty()) return fallback;
-  try {
-    return GlobalConfig().GetNumber(key);
-  } catch (const ConversionError&) {
-    return fallback;
-  }
-}
-
 // A number that must be there and lie within [low, high]: anything else is a conversion error
 // naming the setting, never a value wrapped into range.
 int64_t StrictNumber(const char* key, int64_t low, int64_t high) {
@@ -225,7 +215,7 @@ bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held) {
       continue;
     }
     if (held.size() >= kMaxHeldConnections) continue;  // closed at once
-    const int64_t per_client = SettingOr("server.http.maxclientconnections", kDefaultClientConnections);
+    const int64_t per_client = GlobalConfig().GetNumberOr("server.http.maxclientconnections", kDefaultClientConnections);
     TfrxClientConnections::Admission admission = context_->clients->Take(address, per_client);
     if (!admission.admitted) {
       // Closed at once, so one address cannot hold every descriptor; said once per episode.

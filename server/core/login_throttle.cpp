@@ -7,15 +7,7 @@
 namespace rs {
 namespace {
 
-int64_t Setting(const char* key, int64_t fallback) {
-  const TfrxConfig& config = GlobalConfig();
-  if (config.GetValue(key).empty()) return fallback;
-  try {
-    return std::max<int64_t>(0, config.GetNumber(key));
-  } catch (const ConversionError&) {
-    return fallback;
-  }
-}
+int64_t Setting(const char* key, int64_t fallback) { return std::max<int64_t>(0, GlobalConfig().GetNumberOr(key, fallback)); }
 
 }  // namespace
 

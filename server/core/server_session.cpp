@@ -38,18 +38,9 @@ std::string_view RelativeTarget(std::string_view target) {
 
 void Log(int level, const std::string& text) { LogLine(level, NowText() + "\t" + text); }
 
-// server.reports.maxvariables: absent or malformed gives the default; 0 means no limit (beyond
-// the parser's own cap on parameters).
+// Report variables a request may carry (server.reports.maxvariables); 0 leaves only the parser's
+// own cap on parameters.
 constexpr int64_t kDefaultMaxReportVariables = 2000;
-int64_t MaxReportVariables() {
-  const TfrxConfig& config = GlobalConfig();
-  if (config.GetValue("server.reports.maxvariables").empty()) return kDefaultMaxReportVariables;
-  try {
-    return config.GetNumber("server.reports.maxvariables");
-  } catch (const ConversionError&) {
-    return kDefaultMaxReportVariables;
-  }
-}
 
 }  // namespace
 
@@ -419,7 +410,7 @@ void TfrxServerSession::ParseReportRequest(TfrxRequestParams& params, const std:
   }
   // Every variable takes part in the cache key and is set on the report: a sound request carries
   // a few dozen, and thousands only cost the server time and memory.
-  if (const int64_t max = MaxReportVariables(); max > 0 && static_cast<int64_t>(params.Remaining().size()) > max) {
+  if (const int64_t max = config.GetNumberOr("server.reports.maxvariables", kDefaultMaxReportVariables); max > 0 && static_cast<int64_t>(params.Remaining().size()) > max) {
     error_code_ = 413;
     error_message_ = "Too many report variables: " + std::to_string(params.Remaining().size()) + " (at most " +
                      std::to_string(max) + ", server.reports.maxvariables).";

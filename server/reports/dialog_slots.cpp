@@ -7,15 +7,7 @@ namespace {
 
 std::atomic<int64_t> g_in_use{0};
 
-int64_t MaxDialogs() {
-  const TfrxConfig& config = GlobalConfig();
-  if (config.GetValue("server.reports.maxdialogs").empty()) return TfrxDialogSlot::kDefaultMax;
-  try {
-    return config.GetNumber("server.reports.maxdialogs");
-  } catch (const ConversionError&) {
-    return TfrxDialogSlot::kDefaultMax;
-  }
-}
+int64_t MaxDialogs() { return GlobalConfig().GetNumberOr("server.reports.maxdialogs", TfrxDialogSlot::kDefaultMax); }
 
 }  // namespace
 
