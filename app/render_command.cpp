@@ -13,6 +13,7 @@
 #include "exports/html/html_export_runner.h"
 #include "exports/html5/html5_div_export.h"
 #include "exports/image/image_export_runner.h"
+#include "exports/xls/xls_export_runner.h"
 #include "platform/file_system.h"
 
 namespace rs::app {
@@ -30,7 +31,8 @@ const char kRenderUsage[] =
     "                          jpg, bmp, gif, tiff or png (OUT report.png gives\n"
     "                          report.1.png, report.2.png, ...; 96 dpi), html: OUT\n"
     "                          report.html with its pictures in report.files/, or html5\n"
-    "                          (one HTML document of all pages, pictures embedded)\n"
+    "                          (one HTML document of all pages, pictures embedded), or\n"
+    "                          xls (an Excel 97-2003 workbook, one sheet per page)\n"
     "  --multipage             with html: one file per page in report.files/, and\n"
     "                          OUT a frame set with a page navigator\n"
     "  --var NAME=VALUE        sets the report variable NAME to the text VALUE; repeatable\n"
@@ -113,9 +115,9 @@ std::string ParseArguments(const std::vector<std::string>& args, RenderOptions& 
   options.request.template_path = positional[0];
   if (options.request.output_path.empty()) return "no output file given (-o OUT)";
   engine::ImageFormat image_format;
-  if (options.format != "fp3" && options.format != "html" && options.format != "html5" &&
+  if (options.format != "fp3" && options.format != "html" && options.format != "html5" && options.format != "xls" &&
       !engine::ParseImageFormat(options.format, &image_format))
-    return "unknown format \"" + options.format + "\" (known: fp3, html, html5, jpg, bmp, gif, tiff, png)";
+    return "unknown format \"" + options.format + "\" (known: fp3, html, html5, xls, jpg, bmp, gif, tiff, png)";
   return {};
 }
 
@@ -231,6 +233,17 @@ int RenderHtml5(const engine::RenderRequest& request) {
       true);
 }
 
+// An Excel 97-2003 workbook, one sheet per page.
+int RenderXls(const engine::RenderRequest& request) {
+  return RenderAndExport(
+      request,
+      [&](const engine::TfrxPreparedPages& pages, const std::string& output) {
+        const xls::XlsExportResult r = xls::ExportXls(pages, xls::XlsSettings{}, output);
+        return ExportOutcome{r.ok, r.files, r.error};
+      },
+      true);
+}
+
 }  // namespace
 
 int RunRenderCommand(const std::vector<std::string>& args) {
@@ -256,6 +269,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
 
   if (options.format == "html") return RenderHtml(request, options.multipage);
   if (options.format == "html5") return RenderHtml5(request);
+  if (options.format == "xls") return RenderXls(request);
   if (options.format != "fp3") return RenderPictures(request, options.format);
   const engine::RenderResult result = engine::RenderToFp3(request);
   if (!result.ok) {

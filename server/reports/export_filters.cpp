@@ -3,6 +3,7 @@
 #include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
 #include "exports/image/image_export_runner.h"
+#include "exports/xls/xls_export_runner.h"
 #include "platform/file_system.h"
 #include "server/reports/html_filters.h"
 
@@ -36,6 +37,15 @@ TfrxExportFilter ImageFilter(engine::ImageFormat format) {
   };
 }
 
+// The Excel 97-2003 workbook: the filter's defaults, one sheet per page.
+void ExportXlsWorkbook(TfrxExportJob& job) {
+  xls::XlsSettings xls;
+  xls.page_range = job.settings.page_range;
+  xls.use_file_cache = job.settings.use_file_cache;
+  const xls::XlsExportResult result = xls::ExportXls(job.report.PreparedPages(), xls, job.file_name);
+  if (!result.ok) throw std::runtime_error(result.error);
+}
+
 }  // namespace
 
 const TfrxExportFilter* TfrxExportFilters::Find(TfrxServerFormat format) const {
@@ -59,6 +69,7 @@ void RegisterBuiltInExportFilters(TfrxExportFilters& filters) {
   filters.Register(sfHTM, ExportHtmlTable);
   filters.Register(sfHTMD, ExportHtmlLayered);
   filters.Register(sfFRP, ExportPreparedReport);
+  filters.Register(sfXLS, ExportXlsWorkbook);
   filters.Register(sfJPG, ImageFilter(engine::ImageFormat::kJpeg));
   filters.Register(sfBMP, ImageFilter(engine::ImageFormat::kBmp));
   filters.Register(sfGIF, ImageFilter(engine::ImageFormat::kGif));
