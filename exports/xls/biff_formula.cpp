@@ -300,10 +300,21 @@ class Parser {
     }
   }
 
+  // The operand written from `start` is an operand of ":" or of the intersection, which take
+  // references: a cell or area token there gets the reference class.
+  void MakeReference(size_t start) {
+    if (start >= out_.size()) return;
+    const std::uint8_t base = static_cast<std::uint8_t>(out_[start]) & 0x1F;
+    if (base == kPtgRef || base == kPtgArea || base == kPtgRef3d || base == kPtgArea3d)
+      out_[start] = static_cast<char>(base | kClassRef);
+  }
+
   void Intersection(char cls) {
+    const size_t start = out_.size();
     Range(cls);
     // A blank between two operands is the intersection operator.
     while (Peek().kind == LexKind::kSpace && StartsOperand(Peek(1))) {
+      MakeReference(start);
       ++pos_;
       Range('r');
       out_ += static_cast<char>(kPtgIsect);
@@ -311,8 +322,10 @@ class Parser {
   }
 
   void Range(char cls) {
+    const size_t start = out_.size();
     Primary(cls);
     while (Peek().kind == LexKind::kOp && Peek().text == ":") {
+      MakeReference(start);
       ++pos_;
       NeedOperand();
       Primary('r');
