@@ -108,7 +108,8 @@ TBiffFont MakeBiffFont(TBiffWorkbook& wb, const engine::TfrxFont& font, int char
   TBiffFont f;
   f.Name = Utf8ToUtf16(font.Name);
   f.Data.Height = static_cast<std::int32_t>(std::lround(font.Size * 20));
-  f.Data.Options = static_cast<std::uint16_t>((font.Style & engine::fsItalic ? kFontItalic : 0) |
+  f.Data.Options = static_cast<std::uint16_t>((font.Style & engine::fsBold ? kFontBold : 0) |
+                                              (font.Style & engine::fsItalic ? kFontItalic : 0) |
                                               (font.Style & engine::fsStrikeOut ? kFontStrikeOut : 0));
   f.Data.Esc = script == engine::HtmlScript::kSubscript ? kEscSubscript
                : script == engine::HtmlScript::kSuperscript ? kEscSuperscript

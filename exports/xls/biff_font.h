@@ -9,7 +9,8 @@
 namespace rs::xls {
 
 // Font options.
-enum FontOptions : std::uint16_t { kFontItalic = 0x0002, kFontStrikeOut = 0x0008 };
+// Bold (0x0001) repeats what the weight says, as readers that look only at the options expect.
+enum FontOptions : std::uint16_t { kFontBold = 0x0001, kFontItalic = 0x0002, kFontStrikeOut = 0x0008 };
 // Escapement.
 enum FontEscapement : std::uint16_t { kEscNone = 0, kEscSuperscript = 1, kEscSubscript = 2 };
 

@@ -169,6 +169,7 @@ TEST(BiffCellFormat, StyleBecomesOneSharedCellFormat) {
   EXPECT_EQ(font.Name, u"Courier New");
   EXPECT_EQ(font.Data.Height, 200);
   EXPECT_EQ(font.Data.Weight, 700);
+  EXPECT_EQ(font.Data.Options, kFontBold) << "bold in the options too, for readers that look there";
   EXPECT_EQ(font.Data.Underline, 1);
   EXPECT_EQ(font.Data.Family, 3) << "fixed pitch";
   // Rotated text swaps the alignments: 90 degrees reads upwards.
