@@ -133,7 +133,7 @@ std::optional<double> NumberFromText(std::string_view text, std::string_view dec
   std::string number;
   for (char c : text.substr(0, point))
     if (IsDigit(c)) number += c;
-  if (number.empty()) number = "0";
+  if (number.empty()) number.assign(1, '0');  // (assign: GCC 12 warns wrongly on = "0")
   if (point != std::string_view::npos) {
     number += '.';
     for (char c : text.substr(point + d.size()))
@@ -164,8 +164,8 @@ std::optional<double> DateFromText(std::string_view text, std::string_view forma
   }
   engine::FormatSettings fs;
   fs.short_date_format = dots(std::string(format));
-  fs.date_separator = ".";
-  fs.time_separator = ":";
+  fs.date_separator.assign(1, '.');
+  fs.time_separator.assign(1, ':');
   engine::DateTime date;
   if (!engine::ParseShortDate(date_part, date, fs)) return std::nullopt;
   return date.days + time;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <map>
+#include <thread>
 
 #include "biff_test_reader.h"
 #include "exports/xls/biff_rc4.h"
@@ -295,6 +297,49 @@ TEST(BiffWorkbook, PasswordEncryptsTheStream) {
   EXPECT_EQ(decrypted.substr(records[2].offset, 100), plain.substr(records[2].offset - filepass, 100));
   EXPECT_NE(secret.substr(records[2].offset + 200, 100), decrypted.substr(records[2].offset + 200, 100));
   EXPECT_EQ(decrypted.size(), plain.size() + filepass);
+}
+
+}  // namespace
+}  // namespace rs::xls
+
+namespace rs::xls {
+namespace {
+
+// Conversions of several pages add to one workbook at once: equal entries still share one index
+// and every thread gets the same answer for the same entry.
+TEST(BiffWorkbookThreads, ConcurrentAddsAgreeOnIndexes) {
+  TBiffWorkbook wb;
+  constexpr int kThreads = 4, kEntries = 150;
+  std::vector<std::vector<int>> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&wb, &seen, t] {
+      for (int k = 0; k < kEntries; ++k) {
+        const int i = (k * 7 + t * 13) % kEntries;  // each thread in its own order
+        TBiffFont font;
+        font.Data.Height = 300 + i;  // none equal to the default fonts (240)
+        TBiffXF xf;
+        xf.Data.Font = static_cast<std::uint16_t>(wb.AddFont(font));
+        xf.Data.Format = static_cast<std::uint16_t>(wb.AddFormat("0." + std::string(static_cast<size_t>(i % 9 + 1), '0')));
+        seen[t].push_back(i);
+        seen[t].push_back(static_cast<int>(wb.AddString("text " + std::to_string(i))));
+        seen[t].push_back(wb.AddXF(xf));
+        seen[t].push_back(wb.AddColor(0x010203u * static_cast<std::uint32_t>(i % 40 + 1)));
+        seen[t].push_back(wb.AddBitmap(6, "picture " + std::to_string(i % 10)));
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::map<int, std::vector<int>> by_entry;
+  for (const auto& list : seen)
+    for (size_t k = 0; k < list.size(); k += 5) {
+      const std::vector<int> indexes(list.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+                                     list.begin() + static_cast<std::ptrdiff_t>(k) + 5);
+      auto [it, added] = by_entry.try_emplace(list[k], indexes);
+      if (!added) EXPECT_EQ(it->second, indexes) << "entry " << list[k];
+    }
+  EXPECT_EQ(wb.StringsCount(), kEntries);
+  EXPECT_EQ(wb.FontsCount(), 4 + kEntries);
 }
 
 }  // namespace
