@@ -47,13 +47,13 @@ std::string MemoText(const TfrxIEMObject& obj) {
 
 // A metafile drawn over white at its own size, as PNG; empty for a picture of no size or one that
 // does not play.
-std::string MetafileToPng(const std::string& emf) {
+std::string MetafileToPng(const std::string& emf, FontService& fonts) {
   try {
     EmfPlayer player(emf);
     const RectF frame = player.FramePixels();
     const int w = static_cast<int>(std::lround(frame.Width())), h = static_cast<int>(std::lround(frame.Height()));
     if (w <= 0 || h <= 0) return {};
-    RasterCanvas canvas(FontService::Shared(), w, h, kWhite);
+    RasterCanvas canvas(fonts, w, h, kWhite);
     player.Play(canvas, RectF{0, 0, static_cast<double>(w), static_cast<double>(h)});
     return EncodePng(canvas.ToImage());
   } catch (const std::exception&) {
@@ -158,7 +158,9 @@ class SheetFiller {
       auto it = pngs.find(obj->ImageIndex);
       if (it == pngs.end() || obj->ImageIndex < 0) {
         const std::string* emf = obj->GetMetafile();
-        it = pngs.insert_or_assign(obj->ImageIndex, emf ? MetafileToPng(*emf) : std::string()).first;
+        it = pngs.insert_or_assign(obj->ImageIndex, emf ? MetafileToPng(*emf, o_.Fonts ? *o_.Fonts : FontService::Shared())
+                                                         : std::string())
+                 .first;
       }
       if (it->second.empty()) continue;
       const int col = o_.Dest.X + x - o_.Source.X, row = o_.Dest.Y + y - o_.Source.Y;

@@ -16,6 +16,10 @@
 #include "engine/expr/format_settings.h"
 #include "engine/model/report_page.h"
 
+namespace rs {
+class FontService;
+}
+
 namespace rs::engine {
 class TfrxIEMatrix;
 struct TfrxIEMObject;
@@ -59,6 +63,7 @@ struct TfrxBiffPageOptions {
   double RHScale = 1;
   bool Formulas = true;
   engine::FormatSettings Locale;  // separators and currency for numbers read back from texts
+  FontService* Fonts = nullptr;   // pictures are drawn with these (thread-safe); the process-wide ones when null
 };
 
 // The platform paper code for a paper size in millimetres (9, A4, for sizes it does not know).

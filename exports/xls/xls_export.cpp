@@ -138,6 +138,7 @@ TfrxBiffPageOptions TfrxBIFFExport::BaseOptions() const {
   o.RHScale = row_height_scale_;
   o.Formulas = ExportFormulas;
   o.Locale = locale_;
+  o.Fonts = fonts_;
   return o;
 }
 

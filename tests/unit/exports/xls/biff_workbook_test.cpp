@@ -336,10 +336,39 @@ TEST(BiffWorkbookThreads, ConcurrentAddsAgreeOnIndexes) {
       const std::vector<int> indexes(list.begin() + static_cast<std::ptrdiff_t>(k) + 1,
                                      list.begin() + static_cast<std::ptrdiff_t>(k) + 5);
       auto [it, added] = by_entry.try_emplace(list[k], indexes);
-      if (!added) EXPECT_EQ(it->second, indexes) << "entry " << list[k];
+      if (!added) {
+        EXPECT_EQ(it->second, indexes) << "entry " << list[k];
+      }
     }
   EXPECT_EQ(wb.StringsCount(), kEntries);
   EXPECT_EQ(wb.FontsCount(), 4 + kEntries);
+}
+
+}  // namespace
+}  // namespace rs::xls
+
+namespace rs::xls {
+namespace {
+
+// With the file cache the bytes beyond the first megabyte wait in a temporary file; the stream
+// reads back the same, patches included, as one kept in memory.
+TEST(BiffStream, FileCacheGivesTheSameBytes) {
+  TBiffStream memory, cached(nullptr, true);
+  for (TBiffStream* s : {&memory, &cached}) {
+    for (int i = 0; i < 3000; ++i) s->Put(kLabelSst, std::string(700, static_cast<char>('a' + i % 26)));
+    s->Put(kMsoDrawingGroup, std::string(20000, 'x'));  // goes on in CONTINUE records
+    s->Patch(10, 0xDEADBEEF);                            // in the file
+    s->Patch(s->Size() - 8, 0x01020304);                 // still in memory
+  }
+  EXPECT_GT(memory.Size(), 2u << 20);
+  const std::string a = test::Bytes(memory), b = test::Bytes(cached);
+  EXPECT_EQ(a.size(), b.size());
+  EXPECT_TRUE(a == b);
+  EXPECT_EQ(GetU32(b, 10), 0xDEADBEEFu);
+  const auto records = Records(b);
+  EXPECT_EQ(records[records.size() - 3].id, kMsoDrawingGroup);
+  EXPECT_EQ(records.back().id, kContinue);
+  EXPECT_THROW(memory.PutRecord(kLabelSst, std::string(kMaxRecordData + 1, 'x')), std::logic_error);
 }
 
 }  // namespace

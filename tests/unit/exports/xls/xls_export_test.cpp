@@ -238,7 +238,8 @@ TEST(XlsExport, CellsByTextKind) {
   auto& rich = Text(b, 0, 80, 100, 20, "plain <b>bold</b>");
   rich.AllowHTMLTags = true;
   Text(b, 0, 100, 100, 20, "two\r\nlines");
-  const Book book = ReadBook(Export(b.Finish()).file);
+  const TfrxPreparedPages pages = b.Finish();
+  const Book book = ReadBook(Export(pages).file);
   const test::Sheet& s = book.sheets.at(0);
   EXPECT_EQ(s.cells.at({0, 0}).id, kNumber);
   EXPECT_DOUBLE_EQ(s.cells.at({0, 0}).number, 1234.5);
@@ -248,8 +249,8 @@ TEST(XlsExport, CellsByTextKind) {
   EXPECT_EQ(s.Text(3, 0), "=NOSUCH(1)") << "a formula that does not compile stays text";
   EXPECT_EQ(s.Text(4, 0), "plain bold");
   EXPECT_EQ(s.Text(5, 0), "two\nlines");
-  const Book text_only = ReadBook(Export(Listing(1, 0), [](TfrxBIFFExport& f) { f.ExportFormulas = false; }).file);
-  EXPECT_EQ(text_only.sheets.size(), 1u);
+  const Book text_only = ReadBook(Export(pages, [](TfrxBIFFExport& f) { f.ExportFormulas = false; }).file);
+  EXPECT_EQ(text_only.sheets.at(0).Text(2, 0), "=SUM(A1:A2)") << "without formulas it stays text";
 }
 
 TEST(XlsExport, PicturesBecomeDrawingsAnchoredToTheirCells) {
@@ -260,13 +261,14 @@ TEST(XlsExport, PicturesBecomeDrawingsAnchoredToTheirCells) {
   auto& shape = b.View<engine::TfrxShapeView>(100, 0, 60, 60);
   shape.Shape = engine::TfrxShapeKind::skEllipse;
   shape.Color = 0x0000FF;
-  const Exported out = Export(b.Finish());
+  const TfrxPreparedPages pages = b.Finish();
+  const Exported out = Export(pages);
   const Book book = ReadBook(out.file);
   EXPECT_EQ(book.sheets.at(0).drawings, 1);
   const auto group = test::Find(book.globals, kMsoDrawingGroup);
   ASSERT_EQ(group.size(), 1u);
   EXPECT_NE(group[0].data.find("\x89PNG"), std::string::npos);
-  const Exported without = Export(b.Finish(), [](TfrxBIFFExport& f) { f.Pictures = false; });
+  const Exported without = Export(pages, [](TfrxBIFFExport& f) { f.Pictures = false; });
   EXPECT_EQ(ReadBook(without.file).sheets.at(0).drawings, 0);
 }
 
