@@ -1,6 +1,7 @@
 #include "engine/export/export_filter.h"
 
 #include "engine/export/page_range.h"
+#include "engine/model/band.h"
 #include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
 #include "engine/report_error.h"
@@ -30,6 +31,23 @@ void TfrxCustomExportFilter::HandleError(const std::string& message) {
   if (Report && !Report->EngineOptions.SilentMode) throw ReportError(message);
 }
 
+namespace {
+
+// The band a view is printed on; nullptr outside bands.
+const TfrxBand* BandOf(const TfrxComponent& view) {
+  for (const TfrxComponent* c = view.Parent(); c; c = c->Parent())
+    if (auto* band = dynamic_cast<const TfrxBand*>(c)) return band;
+  return nullptr;
+}
+
+bool Suppressed(const TfrxComponent& view, bool first, bool last) {
+  const TfrxBand* band = BandOf(view);
+  if (!band) return false;
+  return (band->Kind() == BandKind::PageHeader && !first) || (band->Kind() == BandKind::PageFooter && !last);
+}
+
+}  // namespace
+
 bool ExportPages(const TfrxPreparedPages& pages, TfrxCustomExportFilter& filter) {
   struct PagesScope {
     TfrxCustomExportFilter& f;
@@ -37,11 +55,17 @@ bool ExportPages(const TfrxPreparedPages& pages, TfrxCustomExportFilter& filter)
   } scope{filter};
   filter.SetPages(&pages);
   if (!filter.Start()) return false;
-  for (size_t index : ParsePageRange(filter.PageNumbers, pages.Count())) {
+  const std::vector<size_t> range = ParsePageRange(filter.PageNumbers, pages.Count());
+  for (size_t k = 0; k < range.size(); ++k) {
+    const size_t index = range[k];
     const std::unique_ptr<TfrxReportPage> page = pages.GetPage(index);
     filter.StartPage(*page, static_cast<int>(index));
+    const bool first = k == 0, last = k + 1 == range.size();
     ForEachDescendant(*page, [&](const TfrxComponent& c) {
-      if (auto* view = dynamic_cast<const TfrxView*>(&c); view && view->ExportVisible()) filter.ExportObject(*view);
+      auto* view = dynamic_cast<const TfrxView*>(&c);
+      if (!view || !view->ExportVisible()) return;
+      if (filter.SuppressPageHeadersFooters && Suppressed(*view, first, last)) return;
+      filter.ExportObject(*view);
     });
     filter.FinishPage(*page, static_cast<int>(index));
   }

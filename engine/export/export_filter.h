@@ -37,6 +37,10 @@ class TfrxCustomExportFilter {
   bool OverwritePrompt = false;
   bool OpenAfterExport = false;
   bool SlaveExport = false;
+  // Filters that run all pages together (one sheet, one flowing document) set this: the page
+  // header bands then come only with the first page exported and the page footer bands only
+  // with the last.
+  bool SuppressPageHeadersFooters = false;
   std::string DefaultPath;
   std::string DefaultExt;            // with the dot: ".jpg"
   std::string FilterDesc;

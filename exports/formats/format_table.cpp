@@ -7,6 +7,7 @@
 #include "exports/html/html_format.h"
 #include "exports/html5/html5_format.h"
 #include "exports/image/image_format.h"
+#include "exports/xls/xls_format.h"
 
 namespace rs::engine {
 namespace {
@@ -57,7 +58,7 @@ std::vector<OutputFormat> BuiltInRows() {
       {.name = "xls", .code = sfXLS, .request_names = {"xls"}, .section = "xls", .kind = K::kGrid,
        .summary = "an Excel binary workbook",
        .always_on = true, .extension = "xls", .fixed_mime = "application/vnd.ms-excel",
-       .writer = {}},
+       .writer = MakeWriter(ReadXlsSettings, ExportXls)},
       {.name = "ods", .code = sfODS, .request_names = {"ods"}, .section = "ods", .kind = K::kGrid,
        .summary = "an OpenDocument spreadsheet",
        .extension = "ods",

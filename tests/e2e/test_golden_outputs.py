@@ -49,6 +49,7 @@ SERVER_QUERIES = [
     "&format=bmp{pictures}",
     "&format=gif{pictures}",
     "&format=tiff{pictures}",
+    "&format=xls",
 ]
 RENDER_FORMATS = [
     ("fp3", "fp3", []),
@@ -60,6 +61,7 @@ RENDER_FORMATS = [
     ("gif", "gif", []),
     ("tiff", "tif", []),
     ("png", "png", []),
+    ("xls", "xls", []),
 ]
 
 
