@@ -13,6 +13,7 @@
 #include "exports/html/html_export_runner.h"
 #include "exports/html5/html5_div_export.h"
 #include "exports/image/image_export_runner.h"
+#include "exports/rtf/rtf_export_runner.h"
 #include "platform/file_system.h"
 
 namespace rs::app {
@@ -30,7 +31,8 @@ const char kRenderUsage[] =
     "                          jpg, bmp, gif, tiff or png (OUT report.png gives\n"
     "                          report.1.png, report.2.png, ...; 96 dpi), html: OUT\n"
     "                          report.html with its pictures in report.files/, or html5\n"
-    "                          (one HTML document of all pages, pictures embedded)\n"
+    "                          (one HTML document of all pages, pictures embedded),\n"
+    "                          or rtf (one RTF document of all pages)\n"
     "  --multipage             with html: one file per page in report.files/, and\n"
     "                          OUT a frame set with a page navigator\n"
     "  --var NAME=VALUE        sets the report variable NAME to the text VALUE; repeatable\n"
@@ -113,9 +115,9 @@ std::string ParseArguments(const std::vector<std::string>& args, RenderOptions& 
   options.request.template_path = positional[0];
   if (options.request.output_path.empty()) return "no output file given (-o OUT)";
   engine::ImageFormat image_format;
-  if (options.format != "fp3" && options.format != "html" && options.format != "html5" &&
+  if (options.format != "fp3" && options.format != "html" && options.format != "html5" && options.format != "rtf" &&
       !engine::ParseImageFormat(options.format, &image_format))
-    return "unknown format \"" + options.format + "\" (known: fp3, html, html5, jpg, bmp, gif, tiff, png)";
+    return "unknown format \"" + options.format + "\" (known: fp3, html, html5, rtf, jpg, bmp, gif, tiff, png)";
   return {};
 }
 
@@ -231,6 +233,19 @@ int RenderHtml5(const engine::RenderRequest& request) {
       true);
 }
 
+// The pages as one RTF document titled after the report.
+int RenderRtf(const engine::RenderRequest& request) {
+  return RenderAndExport(
+      request,
+      [&](const engine::TfrxPreparedPages& pages, const std::string& output) {
+        engine::TfrxReport report;
+        report.LoadFromFile(request.template_path);
+        const engine::RtfExportResult r = engine::ExportRtfFile(pages, &report, output);
+        return ExportOutcome{r.ok, r.files, r.error};
+      },
+      true);
+}
+
 }  // namespace
 
 int RunRenderCommand(const std::vector<std::string>& args) {
@@ -256,6 +271,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
 
   if (options.format == "html") return RenderHtml(request, options.multipage);
   if (options.format == "html5") return RenderHtml5(request);
+  if (options.format == "rtf") return RenderRtf(request);
   if (options.format != "fp3") return RenderPictures(request, options.format);
   const engine::RenderResult result = engine::RenderToFp3(request);
   if (!result.ok) {

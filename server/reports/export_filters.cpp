@@ -3,6 +3,7 @@
 #include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
 #include "exports/image/image_export_runner.h"
+#include "exports/rtf/rtf_export_runner.h"
 #include "platform/file_system.h"
 #include "server/reports/html_filters.h"
 
@@ -36,6 +37,19 @@ TfrxExportFilter ImageFilter(engine::ImageFormat format) {
   };
 }
 
+// RTF: one document of all pages, with the server's page break, picture and wysiwyg settings.
+void ExportRtf(TfrxExportJob& job) {
+  engine::RtfExportSettings rtf;
+  rtf.page_breaks = job.settings.export_page_breaks;
+  rtf.pictures = job.settings.export_pictures;
+  rtf.wysiwyg = job.settings.wysiwyg;
+  rtf.use_file_cache = job.settings.use_file_cache;
+  rtf.page_range = job.settings.page_range;
+  const engine::RtfExportResult result = engine::ExportRtfFile(
+      job.report.PreparedPages(), const_cast<engine::TfrxReport*>(&job.report), job.file_name, rtf);
+  if (!result.ok) throw std::runtime_error(result.error);
+}
+
 }  // namespace
 
 const TfrxExportFilter* TfrxExportFilters::Find(TfrxServerFormat format) const {
@@ -63,6 +77,7 @@ void RegisterBuiltInExportFilters(TfrxExportFilters& filters) {
   filters.Register(sfBMP, ImageFilter(engine::ImageFormat::kBmp));
   filters.Register(sfGIF, ImageFilter(engine::ImageFormat::kGif));
   filters.Register(sfTIFF, ImageFilter(engine::ImageFormat::kTiff));
+  filters.Register(sfRTF, ExportRtf);
 }
 
 }  // namespace rs
