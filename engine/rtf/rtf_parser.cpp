@@ -87,22 +87,25 @@ class Parser {
     if (p > digits_start) control->SetValue(Clamped(negative ? -value : value));
     if (p < text_.size() && At(p) == ' ') ++p;  // the delimiter belongs to the word
     const bool binary = control->HeaderView() == "bin" && control->HasArg() && control->GetValue() > 0;
-    const size_t length = binary ? static_cast<size_t>(control->GetValue()) : 0;
-    current_->Add(std::move(control));
+    auto& word = static_cast<TGmlRtfControl&>(*current_->Add(std::move(control)));
     pos_ = p;
-    if (binary) return Binary(length);
+    if (binary) return Binary(word);
     return std::nullopt;
   }
 
   // "\binN": the next N bytes are data, whatever they hold (braces and backslashes included).
-  std::optional<TGmlRtfParseError> Binary(size_t length) {
+  // Data cut short by the end of the text keeps what there is, and the word then says how much,
+  // so that what is written back reads the same.
+  std::optional<TGmlRtfParseError> Binary(TGmlRtfControl& word) {
+    const auto length = static_cast<size_t>(word.GetValue());
     const size_t available = std::min(length, text_.size() - pos_);
     auto data = std::make_unique<TGmlRtfBinary>(&doc_);
     data->SetBodySpan(pos_, available);
     current_->Add(std::move(data));
     pos_ += available;
-    if (available < length) return Stop("the binary data of \\bin" + std::to_string(length) + " runs past the end of the text");
-    return std::nullopt;
+    if (available == length) return std::nullopt;
+    word.SetValue(static_cast<int32_t>(available));
+    return Stop("the binary data of \\bin" + std::to_string(length) + " runs past the end of the text");
   }
 
   std::optional<TGmlRtfParseError> OpenGroup() {

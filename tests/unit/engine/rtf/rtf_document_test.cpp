@@ -91,7 +91,7 @@ TEST(RtfDocumentTest, MalformedInputStopsTheParseAndKeepsWhatWasRead) {
       {std::string("{a\0b}", 5), "G(T\"a\")", 2, "NUL"},
       {"{a\\", "G(T\"a\")", 2, "backslash at the end"},
       {"{\\rtf1{\\b bold", "G(Crtf=1 G(Cb T\"bold\"))", 14, "innermost opened at byte 6"},
-      {"{\\bin9 abc}", "G(Cbin=9 B\"abc}\")", 11, "runs past the end"},
+      {"{\\bin9 abc}", "G(Cbin=4 B\"abc}\")", 11, "runs past the end"},
   };
   for (const Case& c : cases) {
     const TGmlRtf doc(c.rtf);

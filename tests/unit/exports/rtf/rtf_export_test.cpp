@@ -407,7 +407,8 @@ TEST(RtfExportPictures, EmbeddedAsHexadecimalDataInEachForm) {
     // 64 bytes per line: no line of hexadecimal digits is longer than 128.
     std::istringstream lines(rtf);
     for (std::string line; std::getline(lines, line);) {
-      if (line.find_first_not_of("0123456789ABCDEF\r") == std::string::npos) EXPECT_LE(line.size(), 129u);
+      const bool hex = line.find_first_not_of("0123456789ABCDEF\r") == std::string::npos;
+      EXPECT_TRUE(!hex || line.size() <= 129u) << line.size();
     }
   }
 }
