@@ -134,11 +134,13 @@ def test_unrtf_reads_every_text(samples, sample):
     entry = samples[sample]
     texts = [collapse(t) for t in entry["prepared"][1] if collapse(t)]
     # Its text output shows characters beyond ASCII as "?"; its HTML output keeps them.
-    text = collapse(subprocess.run([UNRTF, "--text", str(entry["rtf"])], capture_output=True, check=True)
-                    .stdout.decode("latin-1"))
+    # --nopict: unrtf would otherwise write the pictures into the working folder.
+    text = collapse(subprocess.run([UNRTF, "--nopict", "--text", str(entry["rtf"])], capture_output=True,
+                                   check=True).stdout.decode("latin-1"))
     missing = [t for t in texts if t.isascii() and t not in text]
     assert not missing, missing[:10]
-    page = subprocess.run([UNRTF, "--html", str(entry["rtf"])], capture_output=True, check=True).stdout.decode()
+    page = subprocess.run([UNRTF, "--nopict", "--html", str(entry["rtf"])], capture_output=True,
+                          check=True).stdout.decode()
     shown = collapse(html.unescape(re.sub(r"<[^>]*>", " ", page)))
     missing = [t for t in texts if t not in shown]
     assert not missing, missing[:10]
