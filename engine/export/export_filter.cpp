@@ -3,6 +3,7 @@
 #include "engine/export/page_range.h"
 #include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
+#include "engine/report_error.h"
 
 namespace rs::engine {
 
@@ -25,8 +26,8 @@ std::ostream* TfrxCustomExportFilter::OpenStream(const std::string& name) {
 void TfrxCustomExportFilter::FreeStream(std::ostream* stream) { transport_->FreeStream(stream); }
 
 void TfrxCustomExportFilter::HandleError(const std::string& message) {
-  if (Report) Report->AddError(message);
-  else Errors.push_back(message);
+  Errors.push_back(message);
+  if (Report && !Report->EngineOptions.SilentMode) throw ReportError(message);
 }
 
 bool ExportPages(const TfrxPreparedPages& pages, TfrxCustomExportFilter& filter) {

@@ -154,7 +154,7 @@ std::string TfrxServerSession::PrepareBody() {
   if (!return_data_.empty()) return return_data_;
   if (is_report_ && (format_ == sfHTM || format_ == sfHTMD) && !dialog_ && name_.find("form") == std::string::npos)
     return ResultIndexPage(report_title_, session_id_,
-                           body_document_.empty() ? ResultDocuments().Body(multipage_, page_navigator_) : body_document_);
+                           body_document_.empty() ? engine::ResultDocuments().Body(multipage_, page_navigator_) : body_document_);
   const std::string path = context_->base_path + name_;
   auto bytes = ReadWholeFile(path);
   if (!bytes) throw std::runtime_error("cannot read " + name_);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "exports/formats/output_format.h"
 #include "platform/local_time.h"
 #include "platform/socket_errors.h"
 #include "server/admin/reports_list.h"
@@ -40,15 +41,8 @@ void Log(int level, const std::string& text) { LogLine(level, NowText() + "\t" +
 }  // namespace
 
 TfrxServerFormat FormatFromParam(const std::string& value) {
-  std::string v = LowerAscii(value);
-  static const std::pair<const char*, TfrxServerFormat> kFormats[] = {
-      {"pdf", sfPDF}, {"ods", sfODS}, {"odt", sfODT}, {"xml", sfXML}, {"xls", sfXLS},
-      {"rtf", sfRTF}, {"txt", sfTXT}, {"csv", sfCSV}, {"jpg", sfJPG}, {"bmp", sfBMP},
-      {"gif", sfGIF}, {"tiff", sfTIFF}, {"tif", sfTIFF}, {"frp", sfFRP}, {"fp3", sfFRP},
-      {"html", sfHTM}, {"htm", sfHTM}};
-  for (const auto& [name, format] : kFormats)
-    if (v == name) return format;
-  return sfHTMD;
+  const engine::OutputFormat* format = engine::OutputFormats::BuiltIn().ByRequestName(value);
+  return format ? *format->code : sfHTMD;
 }
 
 TfrxServerSession::TfrxServerSession(std::shared_ptr<TfrxHttpContext> context, SocketFd socket,
@@ -456,10 +450,13 @@ void TfrxServerSession::PrepareReportQuery() {
     is_report_ = false;
     return;
   }
-  name_ = answer.name;
-  report_title_ = answer.report_title;
-  body_document_ = answer.body_document;
-  if (!answer.mime.empty()) mime_type_ = answer.mime;
+  name_ = answer.result.document;
+  report_title_ = answer.result.title;
+  // The index page names its document below this session's folder.
+  const std::string own_folder = "/" + session_id_ + "/";
+  const std::string& shown = answer.result.shown_document;
+  body_document_ = shown.starts_with(own_folder) ? shown.substr(own_folder.size()) : std::string();
+  if (!answer.result.mime.empty()) mime_type_ = answer.result.mime;
   report_message_ = answer.report_message;
   if (answer.auth) auth_needed_ = true;
   result_page_ = name_;

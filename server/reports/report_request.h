@@ -21,11 +21,10 @@ struct TfrxReportRequest {
 
 struct TfrxReportAnswer {
   bool have_run = false;
-  std::string name;          // the result document, root-relative with "/" separators; empty: none
-  std::string mime;
+  // The run's result with its paths as names below the documents' root ("/" + session folder +
+  // "/" + file): the document to answer with (empty: none) and the one an index page shows.
+  engine::ExportResult result;
   std::string report_message;
-  std::string report_title;
-  std::string body_document;  // HTML: the document the index page shows, relative to the session folder
   bool auth = false;
   int status = 0;            // set when the request fails before a run: 404
   std::string error_text;    // logged by the worker with such a status

@@ -19,6 +19,7 @@
 #include "server/reports/report_export.h"
 #include "server/reports/report_locale.h"
 #include "server/reports/report_runs.h"
+#include "server/reports/result_pages.h"
 #include "server/reports/script_quoting.h"
 #include "server/sessions/server_cache.h"
 #include "server/web/web_form.h"
@@ -260,38 +261,36 @@ void TfrxReportSession::PrepareOrFetch() {
 }
 
 void TfrxReportSession::Export() {
-  TfrxExportOutcome outcome;
+  engine::ExportResult result;
   try {
+    const engine::BrowserPages browser = SessionBrowserPages(inputs_.session_id, inputs_.reports_path);
     TfrxExportRequest request;
     request.format = inputs_.format;
     request.folder = path_;
     request.report_name = ReportName();
     request.page_range = inputs_.page_range;
     request.prepared_bytes = prepared_bytes_.empty() ? nullptr : &prepared_bytes_;
-    request.html.session_id = inputs_.session_id;
-    request.html.reports_path = inputs_.reports_path;
-    request.html.multipage = inputs_.multipage;
-    request.html.navigator = inputs_.page_nav;
-    request.html.print = inputs_.print;
-    outcome = ExportReport(*report_, request);
+    request.view.multipage = inputs_.multipage;
+    request.view.navigator = inputs_.page_nav;
+    request.view.print = inputs_.print;
+    request.browser = &browser;
+    result = ExportReport(*report_, request);
   } catch (const std::exception& e) {
     RecordError(std::string("Export error: ") + e.what());
     return;
   }
-  if (!outcome.problem.empty()) report_->Errors.push_back(outcome.problem);
+  // Nothing could be exported (the format and HTML switched off): the client is told why.
+  for (const std::string& why : result.errors) report_->Errors.push_back(why);
   std::lock_guard guard(mutex_);
-  outputs_.result_page = outcome.result_page;
-  outputs_.mime = outcome.mime;
-  outputs_.report_title = outcome.report_title;
-  outputs_.body_document = outcome.body_document;
+  outputs_.result = std::move(result);
 }
 
 // Called by the engine, on the run's thread, for each dialog page it reaches.
 void TfrxReportSession::ShowDialog(engine::TfrxDialogPage& page) {
   cached_ = false;
-  std::string result_page;
+  std::string form_file;
   try {
-    result_page = WriteDialogPage(page);
+    form_file = WriteDialogPage(page);
   } catch (const std::exception& e) {
     // A form the client cannot answer properly would only lead to a wrong report: the run ends
     // here, and the client learns why.
@@ -301,13 +300,13 @@ void TfrxReportSession::ShowDialog(engine::TfrxDialogPage& page) {
     dialog_failed_ = true;
     {
       std::lock_guard guard(mutex_);
-      outputs_.result_page.clear();
+      outputs_.result.document.clear();
     }
     report_->Terminate();  // the engine ends the preparation after this page
     return;
   }
   std::unique_lock lock(mutex_);
-  outputs_.result_page = result_page;
+  outputs_.result.document = form_file;
   outputs_.dialog_active = true;
   outputs_.dialogs_shown += 1;
   answered_ = false;
@@ -328,7 +327,7 @@ void TfrxReportSession::ShowDialog(engine::TfrxDialogPage& page) {
   outputs_.dialog_active = false;
   // The page is answered: what its answer gets is the result or, when the run fails from here
   // on, its errors, never the form once more.
-  if (!stop_) outputs_.result_page.clear();
+  if (!stop_) outputs_.result.document.clear();
   if (stop_) report_->Terminate();  // the engine ends the preparation after this page
   lock.unlock();
   if (failure) std::rethrow_exception(failure);
@@ -341,13 +340,14 @@ std::string TfrxReportSession::WriteDialogPage(engine::TfrxDialogPage& page) {
   if (inputs_.native_client) {
     const std::string file = path_ + "/result.frm";
     if (!WriteWholeFile(file, SerializeDialogPage(page))) throw std::runtime_error("cannot write " + file);
-    return "\\result.frm";
+    return file;
   }
   TfrxWebForm form(page, inputs_.session_id);
   form.ReportName = ReportName();
   form.Prepare();
-  form.SaveFormToFile(path_ + "/form.html");
-  return "\\form.html";
+  const std::string file = path_ + "/form.html";
+  form.SaveFormToFile(file);
+  return file;
 }
 
 void TfrxReportSession::ApplyAnswers(engine::TfrxDialogPage& page) {

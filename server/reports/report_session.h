@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/export/export_result.h"
 #include "server/core/server_format.h"
 #include "server/sessions/session_manager.h"
 
@@ -62,11 +63,10 @@ struct TfrxReportOutputs {
   bool active = true;           // false once the run has finished
   bool dialog_active = false;   // waiting for the answers of a dialog page
   int dialogs_shown = 0;        // dialog pages shown so far
-  std::string result_page;      // relative to the session folder, beginning with "\"; may be empty
-  std::string mime;
+  // The export's result, or while a dialog waits the dialog page written for the client (as the
+  // document). Paths are full paths in the session folder; no document: nothing to answer with.
+  engine::ExportResult result;
   std::string report_message;   // the report's errors, one per line
-  std::string report_title;
-  std::string body_document;    // HTML: the document the index page shows, relative to the session folder
   bool auth = false;            // the report needs a password the client did not give
 };
 
