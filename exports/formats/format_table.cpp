@@ -8,6 +8,7 @@
 #include "exports/html5/html5_format.h"
 #include "exports/image/image_format.h"
 #include "exports/xls/xls_format.h"
+#include "exports/rtf/rtf_format.h"
 
 namespace rs::engine {
 namespace {
@@ -68,9 +69,9 @@ std::vector<OutputFormat> BuiltInRows() {
        .extension = "odt",
        .writer = {}},
       {.name = "rtf", .code = sfRTF, .request_names = {"rtf"}, .section = "rtf", .kind = K::kGrid,
-       .summary = "RTF",
+       .summary = "one RTF document of all pages, a section per page, pictures embedded",
        .extension = "rtf",
-       .writer = {}},
+       .writer = MakeWriter(ReadRtfSettings, ExportRtf)},
       {.name = "csv", .code = sfCSV, .request_names = {"csv"}, .section = "csv", .kind = K::kGrid,
        .summary = "comma-separated values",
        .extension = "csv",

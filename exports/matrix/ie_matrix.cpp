@@ -6,7 +6,7 @@
 
 #include "engine/export/picture_cache.h"
 #include "engine/layout/font_measurer.h"
-#include "engine/layout/rtf_plain_text.h"
+#include "engine/rtf/rtf_plain_text.h"
 #include "engine/layout/word_wrap.h"
 #include "engine/model/dialog_page.h"
 #include "engine/model/memo_view.h"

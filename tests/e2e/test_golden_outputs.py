@@ -50,6 +50,7 @@ SERVER_QUERIES = [
     "&format=gif{pictures}",
     "&format=tiff{pictures}",
     "&format=xls",
+    "&format=rtf",
 ]
 RENDER_FORMATS = [
     ("fp3", "fp3", []),
@@ -62,6 +63,7 @@ RENDER_FORMATS = [
     ("tiff", "tif", []),
     ("png", "png", []),
     ("xls", "xls", []),
+    ("rtf", "rtf", []),
 ]
 
 
