@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "engine/model/report.h"
@@ -13,6 +14,8 @@
 #include "exports/html/html_export_runner.h"
 #include "exports/html5/html5_div_export.h"
 #include "exports/image/image_export_runner.h"
+#include "exports/odf/odf_export.h"
+#include "exports/xml/xml_export.h"
 #include "platform/file_system.h"
 
 namespace rs::app {
@@ -30,7 +33,9 @@ const char kRenderUsage[] =
     "                          jpg, bmp, gif, tiff or png (OUT report.png gives\n"
     "                          report.1.png, report.2.png, ...; 96 dpi), html: OUT\n"
     "                          report.html with its pictures in report.files/, or html5\n"
-    "                          (one HTML document of all pages, pictures embedded)\n"
+    "                          (one HTML document of all pages, pictures embedded), xml\n"
+    "                          (an Excel XML spreadsheet), ods or odt (an OpenDocument\n"
+    "                          spreadsheet or text document)\n"
     "  --multipage             with html: one file per page in report.files/, and\n"
     "                          OUT a frame set with a page navigator\n"
     "  --var NAME=VALUE        sets the report variable NAME to the text VALUE; repeatable\n"
@@ -55,6 +60,8 @@ struct RenderOptions {
   bool multipage = false;
   bool help = false;
 };
+
+bool IsDocumentFormat(const std::string& format) { return format == "xml" || format == "ods" || format == "odt"; }
 
 int UsageError(const std::string& problem) {
   std::fprintf(stderr, "reportserver render: %s\n\n%s", problem.c_str(), kRenderUsage);
@@ -113,9 +120,9 @@ std::string ParseArguments(const std::vector<std::string>& args, RenderOptions& 
   options.request.template_path = positional[0];
   if (options.request.output_path.empty()) return "no output file given (-o OUT)";
   engine::ImageFormat image_format;
-  if (options.format != "fp3" && options.format != "html" && options.format != "html5" &&
+  if (options.format != "fp3" && options.format != "html" && options.format != "html5" && !IsDocumentFormat(options.format) &&
       !engine::ParseImageFormat(options.format, &image_format))
-    return "unknown format \"" + options.format + "\" (known: fp3, html, html5, jpg, bmp, gif, tiff, png)";
+    return "unknown format \"" + options.format + "\" (known: fp3, html, html5, xml, ods, odt, jpg, bmp, gif, tiff, png)";
   return {};
 }
 
@@ -231,6 +238,27 @@ int RenderHtml5(const engine::RenderRequest& request) {
       true);
 }
 
+// The whole report as one spreadsheet or text document; its title and author from the template.
+int RenderDocument(const engine::RenderRequest& request, const std::string& format) {
+  return RenderAndExport(
+      request,
+      [&](const engine::TfrxPreparedPages& pages, const std::string& output) {
+        engine::TfrxReport report;
+        report.EngineOptions.SilentMode = true;
+        report.LoadFromFile(request.template_path);
+        std::unique_ptr<engine::TfrxCustomExportFilter> filter;
+        if (format == "xml") filter = std::make_unique<engine::TfrxXMLExport>();
+        else if (format == "ods") filter = std::make_unique<engine::TfrxODSExport>();
+        else filter = std::make_unique<engine::TfrxODTExport>();
+        filter->Report = &report;
+        filter->FileName = output;
+        if (!engine::ExportPages(pages, *filter)) return ExportOutcome{false, {}, "cannot write " + output};
+        const std::string errors = report.ErrorsText();
+        return ExportOutcome{errors.empty(), {output}, errors};
+      },
+      true);
+}
+
 }  // namespace
 
 int RunRenderCommand(const std::vector<std::string>& args) {
@@ -256,6 +284,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
 
   if (options.format == "html") return RenderHtml(request, options.multipage);
   if (options.format == "html5") return RenderHtml5(request);
+  if (IsDocumentFormat(options.format)) return RenderDocument(request, options.format);
   if (options.format != "fp3") return RenderPictures(request, options.format);
   const engine::RenderResult result = engine::RenderToFp3(request);
   if (!result.ok) {

@@ -5,6 +5,7 @@
 #include "exports/image/image_export_runner.h"
 #include "platform/file_system.h"
 #include "server/reports/html_filters.h"
+#include "server/reports/office_filters.h"
 
 #include <stdexcept>
 
@@ -59,6 +60,9 @@ void RegisterBuiltInExportFilters(TfrxExportFilters& filters) {
   filters.Register(sfHTM, ExportHtmlTable);
   filters.Register(sfHTMD, ExportHtmlLayered);
   filters.Register(sfFRP, ExportPreparedReport);
+  filters.Register(sfXML, ExportExcelXml);
+  filters.Register(sfODS, ExportOpenDocumentSpreadsheet);
+  filters.Register(sfODT, ExportOpenDocumentText);
   filters.Register(sfJPG, ImageFilter(engine::ImageFormat::kJpeg));
   filters.Register(sfBMP, ImageFilter(engine::ImageFormat::kBmp));
   filters.Register(sfGIF, ImageFilter(engine::ImageFormat::kGif));

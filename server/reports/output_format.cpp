@@ -1,5 +1,6 @@
 #include "server/reports/output_format.h"
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
 
@@ -42,6 +43,7 @@ void ReadTableSettings(const TfrxConfig& config, TfrxServerFormat f, TfrxExportS
   s.export_page_breaks = Bool(config, f, "pagebreaks");
   s.wysiwyg = Bool(config, f, "wysiwyg");
   s.background = Bool(config, f, "background");
+  s.max_cells = std::max(0, Number(config, f, "maxcells", static_cast<int>(engine::kDefaultMaxGridCells)));
 }
 
 void ReadXmlSettings(const TfrxConfig& config, TfrxExportSettings& s) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "exports/matrix/grid_limits.h"
 #include "server/core/server_format.h"
 
 namespace rs {
@@ -50,6 +51,9 @@ struct TfrxExportSettings {
   bool background = false;
   TfrxSplitType split = TfrxSplitType::ssNotSplit;
   int rows_count = 0;  // read only for ssRowsCount; 0 or less then means ssNotSplit
+  // The most grid cells a whole report may need (maxcells; 0: no limit): a larger one ends the
+  // export with an error instead of taking the server's memory.
+  long long max_cells = static_cast<long long>(engine::kDefaultMaxGridCells);
 
   // RTF
   bool export_pictures = false;
