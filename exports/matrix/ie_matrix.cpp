@@ -355,6 +355,12 @@ void TfrxIEMatrix::SetStyle(TfrxIEMObject& obj, const TfrxIEMStyle& style) {
   obj.Style = styles_[obj.StyleIndex].get();
 }
 
+bool ShowsBackground(const TfrxView& background, bool export_background) {
+  if (!export_background) return false;
+  const auto* picture = dynamic_cast<const TfrxPictureView*>(&background);
+  return !picture || !picture->Picture.empty() || picture->Color != kColorNone;
+}
+
 void TfrxIEMatrix::AddPage(TfrxPrinterOrientation orientation, double width, double height,
                            double left_margin, double top_margin, double right_margin,
                            double bottom_margin, bool mirror_margins, int index) {

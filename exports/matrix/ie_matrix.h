@@ -44,6 +44,11 @@ class TfrxGridTooLarge : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Whether a filter hands the page background picture to the grid: only when it exports the
+// background at all, and when the picture has something to show (a picture or a fill); an empty
+// one would only cut every cell of the page into pieces.
+bool ShowsBackground(const TfrxView& background, bool export_background);
+
 class TfrxIEMatrix {
  public:
   // Rendered pictures are kept in a temporary file in temp_dir with use_file_cache (the

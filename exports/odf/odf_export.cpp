@@ -77,7 +77,7 @@ void TfrxODFExport::StartPage(const TfrxReportPage& page, int) {
 
 void TfrxODFExport::ExportObject(const TfrxView& view) {
   if (!matrix_) return;
-  if (IsPageBackground(view) && !Background) return;
+  if (IsPageBackground(view) && !ShowsBackground(view, Background)) return;
   matrix_->AddObject(view);
   if (first_page_ && thumbnail_) {
     try {

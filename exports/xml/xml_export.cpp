@@ -55,7 +55,7 @@ bool TfrxXMLExport::Start() {
 void TfrxXMLExport::StartPage(const TfrxReportPage&, int) {}
 
 void TfrxXMLExport::ExportObject(const TfrxView& view) {
-  if (!matrix_ || IsPageBackground(view)) return;
+  if (!matrix_ || (IsPageBackground(view) && !ShowsBackground(view, Background))) return;
   matrix_->AddObject(view);
 }
 

@@ -171,7 +171,6 @@ class WorkbookWriter {
     TfrxIEMObject& obj = *m_.GetObjectById(id);
     if (obj.Counter != 0) return;  // covered by a merged cell written before
     obj.Counter = 1;
-    if (!obj.IsText) return;  // pictures are not written
     int ox = x, oy = y, dx = 1, dy = 1;
     m_.GetObjectPos(id, ox, oy, dx, dy);
     const int across = ox + dx - x, down = oy + dy - y;
@@ -179,7 +178,8 @@ class WorkbookWriter {
     if (across >= 2) xml_.Attr("ss:MergeAcross", across - 1);
     if (down >= 2) xml_.Attr("ss:MergeDown", down - 1);
     if (o_.styles) xml_.Attr("ss:StyleID", "s" + std::to_string(obj.StyleIndex));
-    const std::string text = CellText(obj.Memo);
+    // A picture, like an empty text, is a cell with its look and no data.
+    const std::string text = obj.IsText ? CellText(obj.Memo) : std::string();
     std::optional<double> number;
     if (obj.Style && obj.Style->DisplayFormat.Kind == TfrxFormatKind::fkNumeric)
       number = CellNumber(text, obj.Style->DisplayFormat, o_.locale);
@@ -187,7 +187,7 @@ class WorkbookWriter {
       std::string value;
       AppendShortest(value, *number);
       xml_.Start("Data").Attr("ss:Type", "Number").Text(value).End();
-    } else {
+    } else if (!text.empty()) {
       xml_.Start("Data").Attr("ss:Type", "String").Text(text).End();
     }
     xml_.End();

@@ -2,8 +2,9 @@
 // pages of a report stacked one below the other.
 //
 // Rows: one <Row> per grid row, one <Cell> per grid column (ss:Index numbers them), a text object
-// as one cell merged across what it spans; pictures write nothing. A page boundary becomes a row
-// break of the worksheet. Worksheets: one for the whole report, or a new one where the report's
+// as one cell merged across what it spans; a picture is a cell without data. A page boundary
+// becomes a row break of the worksheet; the empty rows above a page's first object are then left
+// out. Worksheets: one for the whole report, or a new one where the report's
 // page changes its name (by page, optionally keeping pages printed on the previous page), or every
 // RowsCount rows. Sheet names are made valid and unique, as spreadsheet programs require.
 #pragma once
