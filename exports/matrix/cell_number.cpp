@@ -15,9 +15,15 @@ void RemoveAll(std::string& text, std::string_view what) {
 }
 
 void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
-  if (what.empty() || what == with) return;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
+  if (what.empty() || what == with || text.find(what) == std::string::npos) return;
+  std::string out;
+  size_t start = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, start)) {
+    out.append(text, start, at - start).append(with);
+    start = at + what.size();
+  }
+  out.append(text, start, std::string::npos);
+  text = std::move(out);
 }
 
 std::string Trimmed(std::string_view text) {

@@ -11,6 +11,14 @@
 namespace rs::engine {
 namespace {
 
+// A name made of a prefix and a number ("ce12"). Built by appending: GCC 12 warns wrongly about
+// "literal" + std::string.
+std::string Name(const char* prefix, long long number) {
+  std::string name(prefix);
+  AppendInt(name, number);
+  return name;
+}
+
 // Report units per centimetre of a cell, and per inch.
 constexpr double kCellUnitsPerCm = 38.5;
 constexpr double kUnitsPerInch = 96;
@@ -97,16 +105,16 @@ void WriteCellProperties(XmlWriter& xml, const TfrxIEMStyle& s) {
 
 void WriteNumberStyle(XmlWriter& xml, const TfrxIEMStyle& s, int index) {
   const OdfNumberFormat f = OdfNumberFormatOf(s.DisplayFormat.FormatStr);
-  xml.Start("number:number-style").Attr("style:name", "N" + std::to_string(index));
+  xml.Start("number:number-style").Attr("style:name", Name("N", index));
   xml.Start("number:number").Attr("number:decimal-places", f.decimals).Attr("number:min-integer-digits", "1");
   if (f.grouping) xml.Attr("number:grouping", "true");
   xml.End().End();
 }
 
 void WriteCellStyle(XmlWriter& xml, const TfrxIEMStyle& s, int index, bool text_document) {
-  xml.Start("style:style").Attr("style:name", "ce" + std::to_string(index)).Attr("style:family", "table-cell");
+  xml.Start("style:style").Attr("style:name", Name("ce", index)).Attr("style:family", "table-cell");
   xml.Attr("style:parent-style-name", "Standard");
-  if (OdfHasNumberStyle(s)) xml.Attr("style:data-style-name", "N" + std::to_string(index));
+  if (OdfHasNumberStyle(s)) xml.Attr("style:data-style-name", Name("N", index));
   if (!text_document) {
     xml.Start("style:text-properties");
     WriteFontAttributes(xml, s.Font);
@@ -118,7 +126,7 @@ void WriteCellStyle(XmlWriter& xml, const TfrxIEMStyle& s, int index, bool text_
 }
 
 void WriteParagraphStyle(XmlWriter& xml, const TfrxIEMStyle& s, int index) {
-  xml.Start("style:style").Attr("style:name", "p" + std::to_string(index)).Attr("style:family", "paragraph");
+  xml.Start("style:style").Attr("style:name", Name("p", index)).Attr("style:family", "paragraph");
   xml.Attr("style:parent-style-name", "Standard");
   WriteParagraphProperties(xml, s);
   xml.Start("style:text-properties").Attr("fo:letter-spacing", FixedText(s.CharSpacing / kUnitsPerInch, 4) + "in");

@@ -18,6 +18,14 @@
 namespace rs::engine {
 namespace {
 
+// A name made of a prefix and a number ("ce12"). Built by appending: GCC 12 warns wrongly about
+// "literal" + std::string.
+std::string Name(const char* prefix, long long number) {
+  std::string name(prefix);
+  AppendInt(name, number);
+  return name;
+}
+
 constexpr double kCellUnitsPerCm = 38.5;
 constexpr size_t kFlushAt = 1 << 16;
 constexpr double kFrameInset = 0.5;  // report units
@@ -121,7 +129,7 @@ void OdfContent::PlanRows() {
       const bool page_break = o_.page_breaks && previous >= 0 && row_page_[y] != row_page_[previous];
       previous = y;
       const double height = m_.GetCellYPos(y + 1) - m_.GetCellYPos(y);
-      std::string name = "ro" + Cm3(height) + (page_break ? "b" : "");
+      std::string name = std::string("ro").append(Cm3(height)).append(page_break ? "b" : "");
       row_styles_.emplace(name, RowStyle{height / kCellUnitsPerCm, page_break});
       row_style_[y] = std::move(name);
     }
@@ -146,7 +154,7 @@ const OdfContent::SpanStyle* OdfContent::SpanStyleOf(const HtmlStyle& look) {
   auto it = span_styles_.find(key);
   if (it == span_styles_.end()) {
     if (planned_) return nullptr;  // every look was met while planning
-    it = span_styles_.emplace(key, SpanStyle{"ss-" + std::to_string(span_styles_.size() + 1), look}).first;
+    it = span_styles_.emplace(key, SpanStyle{Name("ss-", span_styles_.size() + 1), look}).first;
   }
   return &it->second;
 }
@@ -208,10 +216,10 @@ void OdfContent::Write(const std::function<void(std::string_view)>& sink) {
   else xml.Start("office:spreadsheet");
   for (size_t i = 0; i < tables_.size(); ++i) {
     const Table& t = tables_[i];
-    xml.Start("table:table").Attr("table:name", o_.page_word + " " + std::to_string(t.page + 1));
-    xml.Attr("table:style-name", "PageDef" + std::to_string(layouts_.LayoutOf(t.page)) + "ta1");
+    xml.Start("table:table").Attr("table:name", o_.page_word + Name(" ", t.page + 1));
+    xml.Attr("table:style-name", Name("PageDef", layouts_.LayoutOf(t.page)) + "ta1");
     for (int x = 0; x + 1 < m_.Width(); ++x)
-      xml.Start("table:table-column").Attr("table:style-name", "co" + Cm3(m_.GetCellXPos(x + 1) - m_.GetCellXPos(x))).End();
+      xml.Start("table:table-column").Attr("table:style-name", std::string("co").append(Cm3(m_.GetCellXPos(x + 1) - m_.GetCellXPos(x)))).End();
     if (m_.Width() < 2) xml.Start("table:table-column").End();
     for (int y = t.first_row; y < t.end_row; ++y) {
       if (skip_[y]) continue;
@@ -243,9 +251,9 @@ void OdfContent::WriteAutomaticStyles(XmlWriter& xml) {
   const std::string table_width =
       Cm3(m_.Width() > 0 ? m_.GetCellXPos(m_.Width() - 1) - m_.GetCellXPos(0) : 0) + "cm";
   for (size_t i = 0; i < std::max<size_t>(1, layouts_.Layouts().size()); ++i) {
-    const std::string name = "PageDef" + std::to_string(i) + "ta1";
+    const std::string name = Name("PageDef", i) + "ta1";
     xml.Start("style:style").Attr("style:name", name).Attr("style:display-name", name).Attr("style:family", "table");
-    xml.Attr("style:master-page-name", "PageDef" + std::to_string(i));
+    xml.Attr("style:master-page-name", Name("PageDef", i));
     xml.Start("style:table-properties").Attr("table:display", "true").Attr("style:width", table_width);
     xml.Attr("table:align", "left").Attr("style:writing-mode", "lr-tb").End().End();
   }
@@ -253,7 +261,7 @@ void OdfContent::WriteAutomaticStyles(XmlWriter& xml) {
   std::set<std::string> widths;
   for (int x = 0; x + 1 < m_.Width(); ++x) widths.insert(Cm3(m_.GetCellXPos(x + 1) - m_.GetCellXPos(x)));
   for (const std::string& w : widths) {
-    xml.Start("style:style").Attr("style:name", "co" + w).Attr("style:family", "table-column");
+    xml.Start("style:style").Attr("style:name", std::string("co").append(w)).Attr("style:family", "table-column");
     xml.Start("style:table-column-properties").Attr("fo:break-before", "auto").Attr("style:column-width", w + "cm");
     xml.End().End();
   }
@@ -340,7 +348,7 @@ void OdfContent::WriteCell(XmlWriter& xml, TfrxIEMObject& obj, int id, int x, in
   m_.GetObjectPos(id, ox, oy, dx, dy);
   const int across = std::min(ox + dx, m_.Width() - 1) - x;
   const int down = std::min(oy + dy, table.end_row) - y;
-  xml.Start("table:table-cell").Attr("table:style-name", "ce" + std::to_string(obj.StyleIndex));
+  xml.Start("table:table-cell").Attr("table:style-name", Name("ce", obj.StyleIndex));
   if (across > 1) xml.Attr("table:number-columns-spanned", across);
   if (down > 1) xml.Attr("table:number-rows-spanned", down);
   if (!obj.IsText) {
@@ -361,7 +369,7 @@ void OdfContent::WritePicture(XmlWriter& xml, TfrxIEMObject& obj, int id, double
   const double height = std::max(0.0, std::min<double>(p.height, cell_height) - kFrameInset);
   const bool text = o_.kind == OdfKind::kText;
   if (text) WriteParagraphStart(xml, obj);
-  xml.Start("draw:frame").Attr("draw:z-index", "0").Attr("draw:name", "Picture" + std::to_string(frames_++));
+  xml.Start("draw:frame").Attr("draw:z-index", "0").Attr("draw:name", Name("Picture", frames_++));
   xml.Attr("draw:style-name", "gr1");
   if (text) xml.Attr("text:anchor-type", "as-char");
   xml.Attr("svg:width", Cm3(width) + "cm").Attr("svg:height", Cm3(height) + "cm");
@@ -374,7 +382,7 @@ void OdfContent::WritePicture(XmlWriter& xml, TfrxIEMObject& obj, int id, double
 
 void OdfContent::WriteParagraphStart(XmlWriter& xml, const TfrxIEMObject& obj) {
   xml.Start("text:p");
-  if (o_.kind == OdfKind::kText) xml.Attr("text:style-name", "p" + std::to_string(obj.StyleIndex));
+  if (o_.kind == OdfKind::kText) xml.Attr("text:style-name", Name("p", obj.StyleIndex));
 }
 
 void OdfContent::WriteText(XmlWriter& xml, const TfrxIEMObject& obj) {

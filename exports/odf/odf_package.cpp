@@ -6,10 +6,19 @@
 #include "exports/odf/odf_styles.h"
 #include "platform/bytes/zip_writer.h"
 #include "platform/image/encoders.h"
+#include "platform/text/number_text.h"
 #include "platform/text/xml_writer.h"
 
 namespace rs::engine {
 namespace {
+
+// A name made of a prefix and a number ("ce12"). Built by appending: GCC 12 warns wrongly about
+// "literal" + std::string.
+std::string Name(const char* prefix, long long number) {
+  std::string name(prefix);
+  AppendInt(name, number);
+  return name;
+}
 
 constexpr const char* kGenerator = "VivoRedevo/6.9.15";
 constexpr int kJpegQuality = 90;
@@ -92,7 +101,7 @@ void WriteOdfPackage(std::ostream& out, OdfContent& content, const OdfPageLayout
   const bool jpeg = info.picture_type == OdfPictureType::kJpeg;
   int pictures = 0;
   content.Plan([&](const Image& picture) {
-    const std::string path = "Pictures/Pic" + std::to_string(pictures++) + (jpeg ? ".jpg" : ".png");
+    const std::string path = Name("Pictures/Pic", pictures++) + (jpeg ? ".jpg" : ".png");
     add(path, jpeg ? EncodeJpeg(picture, kJpegQuality) : EncodePng(picture), jpeg ? "image/jpeg" : "image/png",
         ZipMethod::kStored);
     return path;

@@ -8,6 +8,14 @@
 namespace rs::engine {
 namespace {
 
+// A name made of a prefix and a number ("ce12"). Built by appending: GCC 12 warns wrongly about
+// "literal" + std::string.
+std::string Name(const char* prefix, long long number) {
+  std::string name(prefix);
+  AppendInt(name, number);
+  return name;
+}
+
 // Report units per centimetre of paper, and millimetres per centimetre of margin.
 constexpr double kPageUnitsPerCm = 37.8;
 
@@ -65,7 +73,7 @@ std::string OdfStylesXml(const OdfPageLayouts& layouts, const std::string& langu
   xml.Start("office:automatic-styles");
   for (size_t i = 0; i < layouts.Layouts().size(); ++i) {
     const OdfPageLayout& p = layouts.Layouts()[i];
-    xml.Start("style:page-layout").Attr("style:name", "pm" + std::to_string(i));
+    xml.Start("style:page-layout").Attr("style:name", Name("pm", i));
     xml.Start("style:page-layout-properties")
         .Attr("fo:page-width", Cm(p.width / kPageUnitsPerCm, 1))
         .Attr("fo:page-height", Cm(p.height / kPageUnitsPerCm, 1))
@@ -80,8 +88,8 @@ std::string OdfStylesXml(const OdfPageLayouts& layouts, const std::string& langu
   xml.End();
   xml.Start("office:master-styles");
   for (size_t i = 0; i < layouts.Layouts().size(); ++i) {
-    xml.Start("style:master-page").Attr("style:name", "PageDef" + std::to_string(i));
-    xml.Attr("style:page-layout-name", "pm" + std::to_string(i)).End();
+    xml.Start("style:master-page").Attr("style:name", Name("PageDef", i));
+    xml.Attr("style:page-layout-name", Name("pm", i)).End();
   }
   xml.End();
   xml.End();  // document-styles

@@ -3,9 +3,18 @@
 #include <cstring>
 
 #include "engine/layout/utf8.h"
+#include "platform/text/number_text.h"
 
 namespace rs::engine {
 namespace {
+
+// A name made of a prefix and a number ("ce12"). Built by appending: GCC 12 warns wrongly about
+// "literal" + std::string.
+std::string Name(const char* prefix, long long number) {
+  std::string name(prefix);
+  AppendInt(name, number);
+  return name;
+}
 
 constexpr size_t kMaxLength = 31;  // characters
 
@@ -35,7 +44,7 @@ std::string SheetNames::Take(const std::string& wanted) {
   const std::string base = Valid(wanted);
   std::string name = base;
   for (int n = 2; taken_.contains(Fold(name)); ++n) {
-    const std::string suffix = " (" + std::to_string(n) + ")";
+    const std::string suffix = Name(" (", n) + ")";
     name = Head(base, kMaxLength - suffix.size()) + suffix;
   }
   taken_.insert(Fold(name));

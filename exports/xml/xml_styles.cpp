@@ -4,10 +4,19 @@
 
 #include "exports/matrix/cell_color.h"
 #include "exports/matrix/ie_matrix.h"
+#include "platform/text/number_text.h"
 #include "platform/text/xml_writer.h"
 
 namespace rs::engine {
 namespace {
+
+// A name made of a prefix and a number ("ce12"). Built by appending: GCC 12 warns wrongly about
+// "literal" + std::string.
+std::string Name(const char* prefix, long long number) {
+  std::string name(prefix);
+  AppendInt(name, number);
+  return name;
+}
 
 struct Alignment {
   const char* horizontal;
@@ -101,20 +110,21 @@ std::string ExcelNumberFormat(const std::string& format_str) {
   if (format_str.empty() || format_str == "%2.2n") return {};
   if (format_str.find('%') == std::string::npos) return format_str;
   const int decimals = PrintfDecimals(format_str);
-  const std::string fraction = decimals > 0 ? "." + std::string(decimals, '0') : "";
+  std::string fraction;
+  if (decimals > 0) fraction.assign(1, '.').append(decimals, '0');
   switch (format_str.back()) {
-    case 'f': return "0" + fraction;
+    case 'f': return std::string("0").append(fraction);
     case 'g': return "0.##";
     case 'm': return "#,##0.00";
-    case 'n': return "#,##0" + fraction;
+    case 'n': return std::string("#,##0").append(fraction);
     case 'e':
-    case 'E': return "0" + fraction + "E+00";
+    case 'E': return std::string("0").append(fraction).append("E+00");
   }
   return "#,##0.00";
 }
 
 void WriteXmlStyle(XmlWriter& xml, const TfrxIEMStyle& s, int index) {
-  xml.Start("Style").Attr("ss:ID", "s" + std::to_string(index));
+  xml.Start("Style").Attr("ss:ID", Name("s", index));
   WriteFont(xml, s.Font);
   xml.Start("Interior").Attr("ss:Color", CellColor(s.Color)).Attr("ss:Pattern", "Solid").End();
   WriteAlignment(xml, s);

@@ -16,6 +16,14 @@
 namespace rs::engine {
 namespace {
 
+// A name made of a prefix and a number ("ce12"). Built by appending: GCC 12 warns wrongly about
+// "literal" + std::string.
+std::string Name(const char* prefix, long long number) {
+  std::string name(prefix);
+  AppendInt(name, number);
+  return name;
+}
+
 // Report units per spreadsheet point, across and down, and millimetres per margin unit, as
 // spreadsheet programs have read this format's files for years.
 constexpr double kColumnUnits = 1.6;
@@ -118,7 +126,7 @@ class WorkbookWriter {
     sheet_page_name_ = p.name;
     sheet_rows_ = 0;
     breaks_.clear();
-    const std::string wanted = p.name.empty() ? "UnnamedPage_" + std::to_string(page) : p.name;
+    const std::string wanted = p.name.empty() ? Name("UnnamedPage_", page) : p.name;
     xml_.Raw("\r\n").Start("Worksheet").Attr("ss:Name", names_.Take(wanted));
     xml_.Raw("\r\n").Start("Table");
     xml_.Attr("ss:ExpandedColumnCount", m_.Width()).Attr("ss:ExpandedRowCount", m_.Height());
@@ -177,7 +185,7 @@ class WorkbookWriter {
     xml_.Start("Cell").Attr("ss:Index", x + 1);
     if (across >= 2) xml_.Attr("ss:MergeAcross", across - 1);
     if (down >= 2) xml_.Attr("ss:MergeDown", down - 1);
-    if (o_.styles) xml_.Attr("ss:StyleID", "s" + std::to_string(obj.StyleIndex));
+    if (o_.styles) xml_.Attr("ss:StyleID", Name("s", obj.StyleIndex));
     // A picture, like an empty text, is a cell with its look and no data.
     const std::string text = obj.IsText ? CellText(obj.Memo) : std::string();
     std::optional<double> number;

@@ -164,3 +164,30 @@ def test_grid_past_the_cell_budget_is_an_export_error_and_the_server_goes_on(sit
         assert file.status == 200 and b"<Workbook" in file.body
     finally:
         srv.stop()
+
+
+def test_report_named_r_and_d_opens_in_all_three_formats(site, tmp_path):
+    import zipfile
+
+    from odf import opendocument
+
+    write_markup_template(site / "reports")
+    srv = Server(site)
+    srv.start()
+    try:
+        for fmt in ("xml", "ods", "odt"):
+            r, file = run_report(srv.port, "report=R%%26D.fr3&format=%s" % fmt)
+            assert re.search(r"/R%%26D_\d{12}\.%s&" % fmt, r.header("Location")), r.header("Location")
+            assert file.status == 200
+            path = tmp_path / ("answer." + fmt)
+            path.write_bytes(file.body)
+            if fmt == "xml":
+                lint = subprocess.run(["xmllint", "--noout", str(path)], capture_output=True, text=True)
+                assert lint.returncode == 0, lint.stderr
+                assert b"a &lt; b &amp; cd end" in file.body
+            else:
+                with zipfile.ZipFile(path) as z:
+                    assert z.testzip() is None
+                opendocument.load(str(path))
+    finally:
+        srv.stop()

@@ -90,6 +90,21 @@ TEST_F(OutputFormatTest, MalformedNumbersFailOnlyTheFormatThatReadsThem) {
   EXPECT_THROW(ReadExportSettings(GlobalConfig(), sfXML, false), ConversionError);
 }
 
+// The grid budget of the whole-report formats: a sound default when the setting is absent or
+// empty, 0 (or less) for none, a strict number otherwise.
+TEST_F(OutputFormatTest, CellBudgetOfTheSpreadsheetFormats) {
+  test::LoadConfig({{"server.exports.xml.maxcells", "5000"},
+                    {"server.exports.ods.maxcells", ""},
+                    {"server.exports.odt.maxcells", "-1"}});
+  EXPECT_EQ(ReadExportSettings(GlobalConfig(), sfXML, false).max_cells, 5000);
+  EXPECT_EQ(ReadExportSettings(GlobalConfig(), sfODS, false).max_cells, 10'000'000);
+  EXPECT_EQ(ReadExportSettings(GlobalConfig(), sfODT, false).max_cells, 0);
+  test::LoadConfig({});
+  EXPECT_EQ(ReadExportSettings(GlobalConfig(), sfXML, false).max_cells, 10'000'000);
+  test::LoadConfig({{"server.exports.ods.maxcells", "lots"}});
+  EXPECT_THROW(ReadExportSettings(GlobalConfig(), sfODS, false), ConversionError);
+}
+
 // Browsers cannot show metafiles: only an explicit emf or wmf gives them.
 TEST_F(OutputFormatTest, HtmlPictureFormatGivesPngUnlessAKnownFormatIsNamed) {
   const std::pair<const char*, const char*> cases[] = {
