@@ -2,26 +2,23 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <functional>
-#include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
 #include "engine/render.h"
-#include "exports/html/html_export_runner.h"
-#include "exports/html5/html5_div_export.h"
-#include "exports/image/image_export_runner.h"
-#include "exports/odf/odf_export.h"
-#include "exports/xml/xml_export.h"
+#include "exports/formats/output_format.h"
 #include "platform/file_system.h"
 
 namespace rs::app {
 namespace {
 
-const char kRenderUsage[] =
+const char kRenderUsageHead[] =
     "Usage: reportserver render TEMPLATE -o OUT [--format FORMAT] [--var NAME=VALUE ...]\n"
     "                           [--database CONNECTION] [--multipage]\n"
     "\n"
@@ -29,13 +26,9 @@ const char kRenderUsage[] =
     "\n"
     "Options:\n"
     "  -o, --output OUT        the file to write\n"
-    "  --format FORMAT         output format: fp3 (the default), or a picture per page:\n"
-    "                          jpg, bmp, gif, tiff or png (OUT report.png gives\n"
-    "                          report.1.png, report.2.png, ...; 96 dpi), html: OUT\n"
-    "                          report.html with its pictures in report.files/, or html5\n"
-    "                          (one HTML document of all pages, pictures embedded), xml\n"
-    "                          (an Excel XML spreadsheet), ods or odt (an OpenDocument\n"
-    "                          spreadsheet or text document)\n"
+    "  --format FORMAT         the output format, one of:\n";
+
+const char kRenderUsageTail[] =
     "  --multipage             with html: one file per page in report.files/, and\n"
     "                          OUT a frame set with a page navigator\n"
     "  --var NAME=VALUE        sets the report variable NAME to the text VALUE; repeatable\n"
@@ -49,22 +42,38 @@ const char kRenderUsage[] =
     "\n"
     "Exit status: 0 written, 1 the report failed (the reason is printed), 2 bad usage.\n";
 
+// The formats this build can write, from the format table.
+std::vector<const engine::OutputFormat*> WritableFormats() {
+  std::vector<const engine::OutputFormat*> formats;
+  for (const engine::OutputFormat& f : engine::OutputFormats::BuiltIn().Rows())
+    if (f.writer) formats.push_back(&f);
+  return formats;
+}
+
+std::string RenderUsage() {
+  std::string usage = kRenderUsageHead;
+  for (const engine::OutputFormat* f : WritableFormats()) {
+    std::string line = "                            ";
+    line.append(f->name).append(std::max<size_t>(1, 8 - std::strlen(f->name)), ' ').append(f->summary);
+    usage.append(line).append(1, '\n');
+  }
+  return usage + kRenderUsageTail;
+}
+
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 struct RenderOptions {
   engine::RenderRequest request;
-  std::string format = "fp3";
+  const engine::OutputFormat* format = engine::OutputFormats::BuiltIn().ByName("fp3");
   std::string database;  // CONNECTION as given; empty for the default
   bool multipage = false;
   bool help = false;
 };
 
-bool IsDocumentFormat(const std::string& format) { return format == "xml" || format == "ods" || format == "odt"; }
-
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "reportserver render: %s\n\n%s", problem.c_str(), kRenderUsage);
+  std::fprintf(stderr, "reportserver render: %s\n\n%s", problem.c_str(), RenderUsage().c_str());
   return kExitUsage;
 }
 
@@ -84,6 +93,12 @@ bool IsOption(const std::string& arg, const std::string& name) {
   return arg == name || arg.rfind(name + "=", 0) == 0;
 }
 
+std::string UnknownFormat(const std::string& name) {
+  std::string known;
+  for (const engine::OutputFormat* f : WritableFormats()) known.append(known.empty() ? "" : ", ").append(f->name);
+  return "unknown format \"" + name + "\" (known: " + known + ")";
+}
+
 // Fills options from the arguments; an empty result, or the reason they are wrong.
 std::string ParseArguments(const std::vector<std::string>& args, RenderOptions& options) {
   std::vector<std::string> positional;
@@ -97,7 +112,8 @@ std::string ParseArguments(const std::vector<std::string>& args, RenderOptions& 
       options.request.output_path = value;
     } else if (IsOption(arg, "--format")) {
       if (!TakeValue(args, i, "--format", value)) return "--format needs a format name";
-      options.format = value;
+      options.format = engine::OutputFormats::BuiltIn().ByName(value);
+      if (!options.format) return UnknownFormat(value);
     } else if (IsOption(arg, "--var")) {
       if (!TakeValue(args, i, "--var", value)) return "--var needs NAME=VALUE";
       const size_t eq = value.find('=');
@@ -119,10 +135,6 @@ std::string ParseArguments(const std::vector<std::string>& args, RenderOptions& 
   if (positional.size() > 1) return "one template at a time (got " + positional[1] + " too)";
   options.request.template_path = positional[0];
   if (options.request.output_path.empty()) return "no output file given (-o OUT)";
-  engine::ImageFormat image_format;
-  if (options.format != "fp3" && options.format != "html" && options.format != "html5" && !IsDocumentFormat(options.format) &&
-      !engine::ParseImageFormat(options.format, &image_format))
-    return "unknown format \"" + options.format + "\" (known: fp3, html, html5, xml, ods, odt, jpg, bmp, gif, tiff, png)";
   return {};
 }
 
@@ -155,108 +167,44 @@ std::optional<db::ConnectionSettings> DefaultDatabase(const std::string& templat
   return std::nullopt;
 }
 
-// What an export from the prepared pages wrote: the files in order, or why it failed.
-struct ExportOutcome {
-  bool ok = false;
-  std::vector<std::string> files;
-  std::string error;
-};
-
-// Prepares into a temporary prepared report beside the output, hands the pages to `write`, and
-// prints what was written: `output` itself with name_output, else the first file written.
-int RenderAndExport(engine::RenderRequest request,
-                    const std::function<ExportOutcome(const engine::TfrxPreparedPages&, const std::string&)>& write,
-                    bool name_output) {
+// Prepares into a temporary prepared report beside the output, has the format's writer (with its
+// stand-alone settings) write the output from it, and prints what was written.
+int RenderAndExport(engine::RenderRequest request, const engine::OutputFormat& format, bool multipage) {
   const std::string output = request.output_path;
   request.output_path = output + ".preparing.fp3";
-  const engine::RenderResult result = engine::RenderToFp3(request);
-  ExportOutcome exported;
-  if (result.ok) {
+  const engine::ExportResult prepared = engine::RenderToFp3(request);
+  engine::ExportResult exported;
+  if (prepared.ok()) {
     try {
+      const std::optional<std::string> bytes = ReadWholeFile(request.output_path);
+      if (!bytes) throw std::runtime_error("cannot read " + request.output_path);
       engine::TfrxPreparedPages pages;
-      pages.LoadFromFile(request.output_path);
-      exported = write(pages, output);
+      pages.LoadFromStream(*bytes);
+      // The template gives the title and the report's options; its errors stay with the writer.
+      engine::TfrxReport report;
+      report.LoadFromFile(request.template_path);
+      report.EngineOptions.SilentMode = true;
+      engine::ExportJob job;
+      job.pages = &pages;
+      job.report = &report;
+      job.file_name = output;
+      job.prepared_bytes = &*bytes;
+      job.view.multipage = job.view.navigator = multipage;
+      exported = format.writer.configure(nullptr)(job);
     } catch (const std::exception& e) {
-      exported.error = e.what();
+      exported.errors.push_back(e.what());
     }
   }
   unlink(request.output_path.c_str());
-  if (!result.ok || !exported.ok) {
+  if (!prepared.ok() || !exported.ok()) {
     std::fprintf(stderr, "reportserver render: %s: %s\n", request.template_path.c_str(),
-                 (!result.ok ? result.error : exported.error).c_str());
+                 (!prepared.ok() ? prepared : exported).FirstError().c_str());
     return kExitFailed;
   }
-  const std::string& shown = name_output ? output : exported.files.front();
-  std::printf("%s: %zu page%s written to %s%s\n", request.template_path.c_str(), result.page_count,
-              result.page_count == 1 ? "" : "s", shown.c_str(),
+  std::printf("%s: %zu page%s written to %s%s\n", request.template_path.c_str(), prepared.page_count,
+              prepared.page_count == 1 ? "" : "s", exported.document.c_str(),
               exported.files.size() > 1 ? " and following" : "");
   return kExitOk;
-}
-
-// One picture per page.
-int RenderPictures(const engine::RenderRequest& request, const std::string& format_name) {
-  engine::ImageFormat format;
-  engine::ParseImageFormat(format_name, &format);
-  return RenderAndExport(
-      request,
-      [&](const engine::TfrxPreparedPages& pages, const std::string& output) {
-        const engine::ImageExportResult r = engine::ExportImages(pages, format, engine::ImageSettings{}, output);
-        return ExportOutcome{r.ok, r.files, r.error};
-      },
-      false);
-}
-
-// HTML tables, with the template's report name as the title.
-int RenderHtml(const engine::RenderRequest& request, bool multipage) {
-  return RenderAndExport(
-      request,
-      [&](const engine::TfrxPreparedPages& pages, const std::string& output) {
-        engine::TfrxReport report;
-        report.LoadFromFile(request.template_path);
-        const engine::HtmlExportResult r = engine::ExportHtmlFiles(pages, &report, output, multipage);
-        return ExportOutcome{r.ok, r.files, r.error};
-      },
-      true);
-}
-
-// The pages as one stand-alone HTML5 document titled after the report.
-int RenderHtml5(const engine::RenderRequest& request) {
-  return RenderAndExport(
-      request,
-      [&](const engine::TfrxPreparedPages& pages, const std::string& output) {
-        engine::TfrxReport report;
-        report.EngineOptions.SilentMode = true;
-        report.LoadFromFile(request.template_path);
-        engine::TfrxHTML5DivExport filter;
-        filter.Report = &report;
-        filter.FileName = output;
-        filter.Outline = report.PreviewOptions.OutlineVisible;  // the report asks for its outline
-        if (!engine::ExportPages(pages, filter)) return ExportOutcome{false, {}, "cannot write " + output};
-        const std::string errors = report.ErrorsText();
-        return ExportOutcome{errors.empty(), {output}, errors};
-      },
-      true);
-}
-
-// The whole report as one spreadsheet or text document; its title and author from the template.
-int RenderDocument(const engine::RenderRequest& request, const std::string& format) {
-  return RenderAndExport(
-      request,
-      [&](const engine::TfrxPreparedPages& pages, const std::string& output) {
-        engine::TfrxReport report;
-        report.EngineOptions.SilentMode = true;
-        report.LoadFromFile(request.template_path);
-        std::unique_ptr<engine::TfrxCustomExportFilter> filter;
-        if (format == "xml") filter = std::make_unique<engine::TfrxXMLExport>();
-        else if (format == "ods") filter = std::make_unique<engine::TfrxODSExport>();
-        else filter = std::make_unique<engine::TfrxODTExport>();
-        filter->Report = &report;
-        filter->FileName = output;
-        if (!engine::ExportPages(pages, *filter)) return ExportOutcome{false, {}, "cannot write " + output};
-        const std::string errors = report.ErrorsText();
-        return ExportOutcome{errors.empty(), {output}, errors};
-      },
-      true);
 }
 
 }  // namespace
@@ -265,7 +213,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
   RenderOptions options;
   if (const std::string problem = ParseArguments(args, options); !problem.empty()) return UsageError(problem);
   if (options.help) {
-    std::fputs(kRenderUsage, stdout);
+    std::fputs(RenderUsage().c_str(), stdout);
     return kExitOk;
   }
   engine::RenderRequest& request = options.request;
@@ -282,18 +230,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
   if (const std::string folder = FolderOf(request.output_path); !folder.empty() && !ForceDirectories(folder))
     return UsageError("cannot create the folder " + folder);
 
-  if (options.format == "html") return RenderHtml(request, options.multipage);
-  if (options.format == "html5") return RenderHtml5(request);
-  if (IsDocumentFormat(options.format)) return RenderDocument(request, options.format);
-  if (options.format != "fp3") return RenderPictures(request, options.format);
-  const engine::RenderResult result = engine::RenderToFp3(request);
-  if (!result.ok) {
-    std::fprintf(stderr, "reportserver render: %s: %s\n", request.template_path.c_str(), result.error.c_str());
-    return kExitFailed;
-  }
-  std::printf("%s: %zu page%s written to %s\n", request.template_path.c_str(), result.page_count,
-              result.page_count == 1 ? "" : "s", request.output_path.c_str());
-  return kExitOk;
+  return RenderAndExport(request, *options.format, options.multipage);
 }
 
 }  // namespace rs::app

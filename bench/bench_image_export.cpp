@@ -26,7 +26,7 @@ void Export(benchmark::State& state, rs::engine::ImageFormat format, const char*
   rs::engine::ImageSettings settings;
   for (auto _ : state) {
     const auto result = rs::engine::ExportImages(pages, format, settings, (dir / name).string());
-    if (!result.ok) state.SkipWithError(result.error.c_str());
+    if (!result.ok()) state.SkipWithError(result.FirstError().c_str());
   }
   fs::remove_all(dir);
   state.counters["pages/s"] =

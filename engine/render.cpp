@@ -36,8 +36,8 @@ void RouteConnections(TfrxReport& report, const db::ConnectionSettings& database
 
 }  // namespace
 
-RenderResult RenderToFp3(const RenderRequest& request) {
-  RenderResult result;
+ExportResult RenderToFp3(const RenderRequest& request) {
+  ExportResult result;
   try {
     db::ConnectionRegistry registry;  // the report keeps a pointer to it: declared first
     TfrxReport report;
@@ -50,14 +50,15 @@ RenderResult RenderToFp3(const RenderRequest& request) {
     else if (!request.connection_name.empty())
       report.ReportOptions.ConnectionName = request.connection_name;
     if (!report.PrepareReport()) {
-      result.error = report.Errors.empty() ? "the report was not prepared" : report.ErrorsText();
+      result.errors.push_back(report.Errors.empty() ? "the report was not prepared" : report.ErrorsText());
       return result;
     }
     report.PreparedPages().SaveToFile(request.output_path);
+    result.files.push_back(request.output_path);
+    result.document = request.output_path;
     result.page_count = report.PreparedPages().Count();
-    result.ok = true;
   } catch (const std::exception& e) {
-    result.error = e.what();
+    result.errors.push_back(e.what());
   }
   return result;
 }

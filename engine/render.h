@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/export/export_result.h"
 #include "platform/database_registry.h"
 
 namespace rs::engine {
@@ -22,14 +23,9 @@ struct RenderRequest {
   std::vector<std::pair<std::string, std::string>> variables;
 };
 
-struct RenderResult {
-  bool ok = false;
-  std::string error;  // what failed and where, when not ok
-  size_t page_count = 0;
-};
-
-// Never raises: every failure is in the result. Runs in silent mode.
-RenderResult RenderToFp3(const RenderRequest& request);
+// Never raises: every failure is in the result's errors (what failed and where). The result names
+// the FP3 file and the number of pages prepared. Runs in silent mode.
+ExportResult RenderToFp3(const RenderRequest& request);
 
 // A text value as a literal of the script language: 'it''s' for PascalScript, "it""s" otherwise.
 std::string QuoteForScript(const std::string& text, const std::string& script_language);

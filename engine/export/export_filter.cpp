@@ -4,6 +4,7 @@
 #include "engine/model/band.h"
 #include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
+#include "engine/report_error.h"
 
 namespace rs::engine {
 
@@ -26,8 +27,8 @@ std::ostream* TfrxCustomExportFilter::OpenStream(const std::string& name) {
 void TfrxCustomExportFilter::FreeStream(std::ostream* stream) { transport_->FreeStream(stream); }
 
 void TfrxCustomExportFilter::HandleError(const std::string& message) {
-  if (Report) Report->AddError(message);
-  else Errors.push_back(message);
+  Errors.push_back(message);
+  if (Report && !Report->EngineOptions.SilentMode) throw ReportError(message);
 }
 
 namespace {

@@ -44,9 +44,10 @@ class TfrxCustomExportFilter {
   std::string DefaultExt;            // with the dot: ".jpg"
   std::string FilterDesc;
   std::vector<std::string> Files;    // names of the files written, in order
-  // Errors go to this report's list (raised unless the report is in silent mode); without a
-  // report they are collected in Errors.
-  TfrxReport* Report = nullptr;
+  // The report the pages came from: its name, options and text measurement; may be null. The
+  // filter's errors are collected in Errors; with a report that is not in silent mode an error
+  // is also raised (ReportError), as the engine does with its own.
+  const TfrxReport* Report = nullptr;
   std::vector<std::string> Errors;
 
   // Replaces the file transport; not owned, must outlive the export.
@@ -67,7 +68,7 @@ class TfrxCustomExportFilter {
   // A stream for the file `name` through the transport, recorded in Files.
   std::ostream* OpenStream(const std::string& name);
   void FreeStream(std::ostream* stream);
-  // Records an error as described for Report and Errors.
+  // Records an error as described for Report and Errors; the report is never written.
   void HandleError(const std::string& message);
 
  private:

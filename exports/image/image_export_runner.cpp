@@ -31,9 +31,9 @@ std::unique_ptr<TfrxCustomImageExport> MakeFilter(ImageFormat format, const Imag
 
 }  // namespace
 
-ImageExportResult ExportImages(const TfrxPreparedPages& pages, ImageFormat format, const ImageSettings& settings,
-                               const std::string& file_name) {
-  ImageExportResult result;
+ExportResult ExportImages(const TfrxPreparedPages& pages, ImageFormat format, const ImageSettings& settings,
+                          const std::string& file_name) {
+  ExportResult result;
   try {
     std::unique_ptr<TfrxCustomImageExport> filter = MakeFilter(format, settings);
     filter->CropImages = settings.crop;
@@ -45,33 +45,26 @@ ImageExportResult ExportImages(const TfrxPreparedPages& pages, ImageFormat forma
     filter->ExportNotPrintable = settings.export_not_printable;
     filter->FileName = file_name;
     if (!ExportPages(pages, *filter)) {
-      result.error = "no file name to export to";
+      result.errors.push_back("no file name to export to");
       return result;
     }
     result.files = filter->Files;
-    if (!filter->Errors.empty()) {
-      result.error = filter->Errors.front();
-      return result;
-    }
-    if (result.files.empty()) {
-      result.error = "no page to export";
-      return result;
-    }
-    result.ok = true;
+    result.errors = filter->Errors;
+    if (result.ok() && result.files.empty()) result.errors.push_back("no page to export");
   } catch (const std::exception& e) {
-    result.error = e.what();
+    result.errors.push_back(e.what());
   }
   return result;
 }
 
 bool ExportImages(const TfrxPreparedPages& pages, ImageFormat format, const ImageSettings& settings,
                   const std::string& file_name, std::string* first_file) {
-  const ImageExportResult result = ExportImages(pages, format, settings, file_name);
-  if (first_file) *first_file = result.ok ? result.files.front() : std::string();
-  return result.ok;
+  const ExportResult result = ExportImages(pages, format, settings, file_name);
+  if (first_file) *first_file = result.ok() ? result.files.front() : std::string();
+  return result.ok();
 }
 
-ImageExportResult ExportPngPages(const TfrxPreparedPages& pages, const std::string& file_name, int resolution) {
+ExportResult ExportPngPages(const TfrxPreparedPages& pages, const std::string& file_name, int resolution) {
   ImageSettings settings;
   settings.resolution = resolution;
   return ExportImages(pages, ImageFormat::kPng, settings, file_name);

@@ -8,7 +8,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
+
+#include "engine/export/export_result.h"
 
 namespace rs::engine {
 
@@ -27,13 +28,8 @@ struct ImageSettings {
   bool export_not_printable = false;
 };
 
-struct ImageExportResult {
-  bool ok = false;
-  std::vector<std::string> files;  // written, in order; files.front() is the first page's
-  std::string error;               // what failed, when not ok
-};
-
-ImageExportResult ExportImages(const TfrxPreparedPages& pages, ImageFormat format, const ImageSettings& settings,
+// The result's files are in page order; files.front() is the first page's.
+ExportResult ExportImages(const TfrxPreparedPages& pages, ImageFormat format, const ImageSettings& settings,
                                const std::string& file_name);
 
 // The same with the first file's name in *first_file (empty on failure); true when it worked.
@@ -42,7 +38,7 @@ bool ExportImages(const TfrxPreparedPages& pages, ImageFormat format, const Imag
 
 // One PNG per page at `resolution` dots per inch, for looking at pages: out/page.png gives
 // out/page.1.png, out/page.2.png, ...
-ImageExportResult ExportPngPages(const TfrxPreparedPages& pages, const std::string& file_name, int resolution = 96);
+ExportResult ExportPngPages(const TfrxPreparedPages& pages, const std::string& file_name, int resolution = 96);
 
 // The format for a name as users write it ("jpg", "JPEG", "bmp", "gif", "tif", "tiff", "png");
 // false for anything else.

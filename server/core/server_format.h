@@ -3,13 +3,12 @@
 
 #include <string>
 
+#include "exports/formats/format_code.h"
+
 namespace rs {
 
-enum TfrxServerFormat {
-  sfHTM, sfXML, sfXLS, sfRTF, sfCSV, sfTXT, sfPDF, sfJPG, sfBMP, sfTIFF, sfGIF, sfFRP, sfODS, sfODT, sfHTMD
-};
-
-// The format parameter's value (any case) as a format; unknown values give sfHTMD.
+// The format parameter's value (any case) as a format: a request name of the format table;
+// unknown values give sfHTMD.
 TfrxServerFormat FormatFromParam(const std::string& value);
 
 }  // namespace rs

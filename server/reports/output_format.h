@@ -1,102 +1,56 @@
-// What the export step of a report run needs to know about an output format: which format's
-// filter actually runs (a format that is switched off, or whose filter is not in this build,
-// falls back to the HTML pages), the filter settings from server.exports.<section>.*, the name
-// of the result file and the content type of the answer.
+// The server's side of the format table (exports/formats/output_format.h): which format's writer
+// runs for a request (a format that is switched off, or whose writer is not built, falls back to
+// the HTML pages), its settings from server.exports.<section>.*, the name of the result file and
+// the content type of the answer.
 //
 // Pure functions over the configuration store; thread-safe.
 #pragma once
 
 #include <chrono>
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "exports/matrix/grid_limits.h"
-#include "server/core/server_format.h"
+#include "exports/formats/output_format.h"
 
 namespace rs {
 
 class TfrxConfig;
 
-// The configuration section of a format ("xml", "jpg", "fp3", "html" for both HTML formats).
-const char* FormatSection(TfrxServerFormat format);
+// server.exports.<section>.* as a format's settings reader sees it: flags follow the store's
+// yes/no rule, numbers are strict (ConversionError naming the whole key).
+class ConfigFormatSettings final : public engine::FormatSettingsSource {
+ public:
+  ConfigFormatSettings(const TfrxConfig& config, std::string_view section);
 
-// Whether a format's filter may run: server.exports.<section>.active is "yes" (XLS has no such
-// setting and is always on).
-bool FormatSwitchedOn(const TfrxConfig& config, TfrxServerFormat format);
+  std::string Text(std::string_view setting) const override;
+  bool Flag(std::string_view setting) const override;
+  int Number(std::string_view setting, int when_empty) const override;
 
-// The format whose filter runs for a request. The requested format when it is switched on and
-// has_filter says its filter exists; otherwise, with HTML switched on, sfHTM for an HTML request
-// and sfHTMD for every other one; nullopt when nothing can export (HTML off as well).
-// has_filter is consulted for the requested format only; the HTML fallback is returned
-// whether or not its filter exists, so the caller can tell "not available" apart.
-std::optional<TfrxServerFormat> ChooseExportFormat(TfrxServerFormat requested, const TfrxConfig& config,
-                                                   const std::function<bool(TfrxServerFormat)>& has_filter);
+ private:
+  std::string Key(std::string_view setting) const;
 
-enum class TfrxSplitType { ssNotSplit, ssRPages, ssPrintOnPrev, ssRowsCount };
-
-// Every filter property the server sets, read for one format. Fields of other formats keep their
-// defaults. Bool settings follow the yes/no rule, numbers are strict (ConversionError).
-struct TfrxExportSettings {
-  std::string page_range;  // the pagerange parameter, in the filters' own syntax
-  bool use_file_cache = false;
-
-  // Excel XML, OpenDocument
-  bool suppress_page_headers_footers = false;
-  bool empty_lines = false;
-  bool export_page_breaks = false;
-  bool export_styles = false;
-  bool wysiwyg = false;
-  bool background = false;
-  TfrxSplitType split = TfrxSplitType::ssNotSplit;
-  int rows_count = 0;  // read only for ssRowsCount; 0 or less then means ssNotSplit
-  // The most grid cells a whole report may need (maxcells; 0: no limit): a larger one ends the
-  // export with an error instead of taking the server's memory.
-  long long max_cells = static_cast<long long>(engine::kDefaultMaxGridCells);
-
-  // RTF
-  bool export_pictures = false;
-
-  // CSV, TXT
-  bool oem_codepage = false;
-  std::string separator = ";";
-  bool page_breaks = false;
-
-  // Images
-  bool crop_images = false;
-  bool monochrome = false;
-  int jpeg_quality = 80;
-  int resolution = 72;
-  bool separate_files = true;
-
-  // HTML (both filters; the layered one reads only picture_format)
-  bool fixed_width = true;
-  bool pics_in_same_folder = true;
-  bool html_export_styles = true;
-  std::string url_target;
-  // The picture format a browser is given: "png", "bmp", "jpeg", "gif", "emf" or "wmf". Values
-  // that would give metafiles without being asked for ("jpg", empty, unknown) give "png".
-  std::string picture_format = "png";
-
-  // PDF
-  bool embedded_fonts = true;
-  bool outline = false;
-  bool html_tags = false;
-  bool print_optimized = false;
+  const TfrxConfig& config_;
+  std::string prefix_;  // "server.exports.<section>."
 };
 
-// Reads the settings of one format. outline_visible: the report's preview option, which PDF
-// outlines also need. Throws ConversionError for a malformed number of this format.
-TfrxExportSettings ReadExportSettings(const TfrxConfig& config, TfrxServerFormat format, bool outline_visible);
+// Whether a format may run: server.exports.<section>.active is "yes" (a format without such a
+// setting, XLS, is always on).
+bool FormatSwitchedOn(const TfrxConfig& config, const engine::OutputFormat& format);
 
-// The extension of a format's result file, without dot ("xml" or server.exports.xml.extension,
-// "tif" for TIFF, "fp3"); empty for the HTML formats, whose result is the index file.
-std::string FormatExtension(const TfrxConfig& config, TfrxServerFormat format);
+// The format whose writer runs for a request: the requested one when it is switched on and has a
+// writer; otherwise, with HTML switched on, HTML for an HTML request and HTML5 for every other
+// one; null when nothing can export (HTML off as well). The HTML fallback is returned whether or
+// not its writer exists, so the caller can tell "not available" apart.
+const engine::OutputFormat* ChooseExportFormat(TfrxServerFormat requested, const TfrxConfig& config,
+                                               const engine::OutputFormats& formats = engine::OutputFormats::BuiltIn());
 
-// The content type sent with the result: fixed for XLS and FP3, otherwise the format's mimetype
-// setting (possibly empty: the answer then derives it from the extension).
-std::string FormatMime(const TfrxConfig& config, TfrxServerFormat format);
+// The extension of a format's result file, without dot: the row's, or the setting that names it
+// (server.exports.xml.extension).
+std::string FormatExtension(const TfrxConfig& config, const engine::OutputFormat& format);
+
+// The content type sent with the result: the row's fixed one (XLS, FP3), otherwise the section's
+// mimetype setting (possibly empty: the answer then derives it from the extension).
+std::string FormatMime(const TfrxConfig& config, const engine::OutputFormat& format);
 
 // Local date and time as YYYYMMDDHHMM.
 std::string ResultStamp(std::chrono::system_clock::time_point when);
@@ -107,9 +61,5 @@ std::string ResultBase(std::string_view report_name);
 
 // "\" + base + "_" + stamp + "." + extension: the result document, relative to the session folder.
 std::string ResultPageName(const std::string& base, const std::string& stamp, const std::string& extension);
-
-// The result document of an image export: per-page files carry ".1" before the extension.
-std::string ImageResultPage(const std::string& base, const std::string& stamp, const std::string& extension,
-                            bool separate_files);
 
 }  // namespace rs

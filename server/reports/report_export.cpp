@@ -1,75 +1,63 @@
 #include "server/reports/report_export.h"
 
 #include <chrono>
+#include <stdexcept>
 
 #include "engine/model/report.h"
+#include "platform/file_names.h"
 #include "platform/file_system.h"
 #include "server/core/config.h"
-#include "server/reports/export_filters.h"
 #include "server/reports/output_format.h"
 
 namespace rs {
 namespace {
 
-bool IsImage(TfrxServerFormat f) { return f == sfJPG || f == sfBMP || f == sfGIF || f == sfTIFF; }
-bool IsHtml(TfrxServerFormat f) { return f == sfHTM || f == sfHTMD; }
-
-std::string Slashes(std::string path) {
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path;
+engine::ExportResult NotAvailable(std::string why) {
+  engine::ExportResult result;
+  result.errors.push_back(std::move(why));
+  return result;
 }
 
 }  // namespace
 
-TfrxExportOutcome ExportReport(const engine::TfrxReport& report, const TfrxExportRequest& request) {
-  return ExportReport(report, request, TfrxExportFilters::Global());
-}
-
-TfrxExportOutcome ExportReport(const engine::TfrxReport& report, const TfrxExportRequest& request,
-                               const TfrxExportFilters& filters) {
-  const TfrxServerFormat format = request.format;
-  const std::string& folder = request.folder;
+engine::ExportResult ExportReport(const engine::TfrxReport& report, const TfrxExportRequest& request,
+                                  const engine::OutputFormats& formats) {
   const TfrxConfig& config = GlobalConfig();
-  TfrxExportOutcome outcome;
-  const std::optional<TfrxServerFormat> chosen =
-      ChooseExportFormat(format, config, [&filters](TfrxServerFormat f) { return filters.Has(f); });
-  if (!chosen) {
-    outcome.problem = "format not available: the requested format and HTML are switched off";
-    return outcome;
-  }
-  const TfrxExportFilter* filter = filters.Find(*chosen);
-  if (!filter) {
-    outcome.problem = "format not available: no ";
-    outcome.problem.append(*chosen == sfHTM ? "HTML" : "HTML5")
+  const engine::OutputFormat* chosen = ChooseExportFormat(request.format, config, formats);
+  if (!chosen) return NotAvailable("format not available: the requested format and HTML are switched off");
+  if (!chosen->writer) {
+    const engine::OutputFormat* requested = formats.ByCode(request.format);
+    std::string why = "format not available: no ";
+    why.append(*chosen->code == sfHTM ? "HTML" : "HTML5")
         .append(" export in this server (requested format: ")
-        .append(FormatSection(format))
+        .append(requested ? requested->section : "")
         .append(")");
-    return outcome;
+    return NotAvailable(std::move(why));
   }
-  TfrxExportSettings settings = ReadExportSettings(config, *chosen, report.PreviewOptions.OutlineVisible);
-  settings.page_range = request.page_range;
-  // One stamp for the file the filter writes and the document the answer names.
-  const std::string stamp = ResultStamp(std::chrono::system_clock::now());
-  const std::string base = ResultBase(request.report_name);
+  const ConfigFormatSettings settings(config, chosen->section);
+  const engine::FormatExport write = chosen->writer.configure(&settings);
+  // One stamp for the file the writer writes and the document the answer names.
   std::string file_page;
-  std::string result_page;
-  if (IsHtml(*chosen)) {
-    file_page = result_page = std::string(1, '\\').append(config.GetValue("server.http.indexfile"));
+  if (chosen->browser_result) {
+    file_page = std::string(1, '\\').append(config.GetValue("server.http.indexfile"));
   } else {
-    const std::string extension = FormatExtension(config, *chosen);
-    file_page = ResultPageName(base, stamp, extension);
-    result_page = IsImage(*chosen) ? ImageResultPage(base, stamp, extension, settings.separate_files) : file_page;
+    file_page = ResultPageName(ResultBase(request.report_name), ResultStamp(std::chrono::system_clock::now()),
+                               FormatExtension(config, *chosen));
   }
-  ForceDirectories(folder);
-  TfrxExportJob job{report, *chosen, settings, folder + Slashes(file_page), request.prepared_bytes, request.html,
-                   result_page, {}, {}};
-  (*filter)(job);
-  outcome.result_page = job.result_page;
-  outcome.report_title = job.report_title;
-  outcome.body_document = job.body_document;
-  outcome.mime = FormatMime(config, *chosen);
-  return outcome;
+  ForceDirectories(request.folder);
+  engine::ExportJob job;
+  job.pages = &report.PreparedPages();
+  job.report = &report;
+  job.file_name = request.folder + Slashes(file_page);
+  job.page_range = request.page_range;
+  job.use_file_cache = config.GetBool("server.reports.usefilecache");
+  job.prepared_bytes = request.prepared_bytes;
+  job.view = request.view;
+  job.browser = request.browser;
+  engine::ExportResult result = write(job);
+  if (!result.ok()) throw std::runtime_error(result.FirstError());
+  result.mime = FormatMime(config, *chosen);
+  return result;
 }
 
 }  // namespace rs

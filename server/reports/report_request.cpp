@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/file_names.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
 #include "server/admin/server_log.h"
@@ -42,10 +43,18 @@ std::shared_ptr<TfrxReportSession> StartRun(TfrxReportRequest& request, TfrxSess
   return run;
 }
 
-std::string Slashes(std::string path) {
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path;
+// A file of the session folders as the server names it: below the documents' root, with "/".
+std::string RootName(const std::string& path, const std::string& root_path) {
+  if (path.empty() || !path.starts_with(root_path)) return {};
+  std::string name = Slashes(path.substr(root_path.size()));
+  return name.starts_with("/") ? name : "/" + name;
+}
+
+engine::ExportResult AsRootNames(engine::ExportResult result, const std::string& root_path) {
+  for (std::string& file : result.files) file = RootName(file, root_path);
+  result.document = RootName(result.document, root_path);
+  result.shown_document = RootName(result.shown_document, root_path);
+  return result;
 }
 
 }  // namespace
@@ -54,6 +63,7 @@ TfrxReportAnswer RunReportRequest(TfrxReportRequest request) {
   TfrxReportAnswer answer;
   const bool dialog = !request.dialog_session_id.empty();
   const std::string own_id = request.inputs.session_id;
+  const std::string root_path = request.inputs.root_path;
   const std::string holder_id = dialog ? request.dialog_session_id : own_id;
   ForceDirectories(request.inputs.root_path + own_id);
   TfrxSessionManager* sessions = GlobalSessionManager();
@@ -65,6 +75,13 @@ TfrxReportAnswer RunReportRequest(TfrxReportRequest request) {
     if (!run) {
       answer.status = 404;
       answer.error_text = kDialogSessionGone;
+      return answer;
+    }
+    // The client's rights were checked for the report it named: the answer may only go to a
+    // run of that report.
+    if (run->ReportFile() != request.inputs.file_name) {
+      answer.status = 403;
+      answer.error_text = kDialogOfAnotherReport;
       return answer;
     }
     // A second answer to the same page is not delivered; its requester gets what the first one gets.
@@ -91,11 +108,14 @@ TfrxReportAnswer RunReportRequest(TfrxReportRequest request) {
     run->Terminate();  // the requester left: nobody will read this run's result
     out = run->Outputs();
   }
+  if (out.dialogs_full) {
+    if (sessions) sessions->SetReportThread(holder_id, nullptr);
+    answer.status = 503;
+    answer.error_text = kMaxDialogsReached;
+    return answer;
+  }
   answer.have_run = true;
-  if (!out.result_page.empty()) answer.name = Slashes("\\" + holder_id + out.result_page);
-  answer.report_title = out.report_title;
-  answer.body_document = out.body_document;
-  answer.mime = out.mime;
+  answer.result = AsRootNames(std::move(out.result), root_path);
   answer.report_message = out.report_message;
   answer.auth = out.auth;
   if (!out.dialog_active && sessions) sessions->SetReportThread(holder_id, nullptr);

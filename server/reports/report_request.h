@@ -21,11 +21,10 @@ struct TfrxReportRequest {
 
 struct TfrxReportAnswer {
   bool have_run = false;
-  std::string name;          // the result document, root-relative with "/" separators; empty: none
-  std::string mime;
+  // The run's result with its paths as names below the documents' root ("/" + session folder +
+  // "/" + file): the document to answer with (empty: none) and the one an index page shows.
+  engine::ExportResult result;
   std::string report_message;
-  std::string report_title;
-  std::string body_document;  // HTML: the document the index page shows, relative to the session folder
   bool auth = false;
   int status = 0;            // set when the request fails before a run: 404
   std::string error_text;    // logged by the worker with such a status
@@ -37,5 +36,8 @@ TfrxReportAnswer RunReportRequest(TfrxReportRequest request);
 inline constexpr const char* kMaxReportsReached = "Maximum count of reports has been reached.";
 inline constexpr const char* kRequesterGoneBeforeRun = "The client left while its report waited for a free slot.";
 inline constexpr const char* kDialogSessionGone = "The report waiting for this dialog answer no longer exists.";
+inline constexpr const char* kDialogOfAnotherReport = "The dialog answer names another report than the one waiting for it.";
+inline constexpr const char* kMaxDialogsReached =
+    "Too many reports are waiting for dialog answers (server.reports.maxdialogs); try again later.";
 
 }  // namespace rs

@@ -10,6 +10,7 @@
 #include "engine/report_error.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
+#include "platform/thread_stack.h"
 #include "server/admin/server_log.h"
 #include "server/core/config.h"
 #include "server/core/secret_compare.h"
@@ -19,6 +20,7 @@
 #include "server/reports/report_export.h"
 #include "server/reports/report_locale.h"
 #include "server/reports/report_runs.h"
+#include "server/reports/result_pages.h"
 #include "server/reports/script_quoting.h"
 #include "server/sessions/server_cache.h"
 #include "server/web/web_form.h"
@@ -30,11 +32,13 @@ void LogReportError(const std::string& session_id, const std::string& text) {
   LogError(NowText() + "\t" + session_id + "\treport session error: " + EscapeControlChars(text));
 }
 
-CacheVariables CacheKeyOf(const engine::TfrxVariables& variables) {
-  CacheVariables key;
-  key.reserve(variables.Count());
-  for (const engine::TfrxVariable& v : variables.Items()) key.emplace_back(v.Name, v.Value);
-  return key;
+// Built once per run, before the cache is asked: its digest leads the look-up to the few items
+// whose variables are then compared in full.
+TfrxCacheKey CacheKeyOf(const engine::TfrxVariables& variables) {
+  CacheVariables list;
+  list.reserve(variables.Count());
+  for (const engine::TfrxVariable& v : variables.Items()) list.emplace_back(v.Name, v.Value);
+  return TfrxCacheKey(&list);
 }
 
 }  // namespace
@@ -170,7 +174,7 @@ void TfrxReportSession::Execute() {
     SetRequestVariables();
     report_->ReportOptions.ConnectionName = ServerConnectionName();
     PrepareOrFetch();
-    if (!report_errors_ && !Stopped()) Export();
+    if (!report_errors_ && !dialogs_full_ && !Stopped()) Export();
   }
   if (!Stopped()) {
     std::lock_guard guard(mutex_);
@@ -185,6 +189,7 @@ void TfrxReportSession::Execute() {
 }
 
 void TfrxReportSession::Finish() {
+  dialog_slot_.Release();
   {
     std::lock_guard guard(mutex_);
     outputs_.active = false;
@@ -234,13 +239,13 @@ void TfrxReportSession::PrepareOrFetch() {
   TfrxServerCache* cache = GlobalCache();
   const std::string name = ReportName();
   try {
-    const CacheVariables key = CacheKeyOf(report_->Variables);
+    const TfrxCacheKey key = CacheKeyOf(report_->Variables);
     engine::TfrxPreparedPages& pages = report_->PreparedPages();
     auto load = [this, &pages](std::string_view bytes) {
       pages.LoadSavedStream(bytes);  // the cache holds what this server saved
       prepared_bytes_.assign(bytes);
     };
-    if (cache && cache->GetCachedStream(load, name, &key, inputs_.cache_id)) return;
+    if (cache && cache->GetCachedStream(load, name, key, inputs_.cache_id)) return;
     prepared_bytes_.clear();
     bool prepared = false;
     try {
@@ -250,8 +255,8 @@ void TfrxReportSession::PrepareOrFetch() {
     }
     if (prepared) {
       prepared_bytes_ = pages.SaveToStream();
-      if (cache) cache->AddReport(prepared_bytes_, name, &key, cached_ ? "" : inputs_.session_id, inputs_.session_id);
-    } else if (!Stopped() && !dialog_failed_) {  // a failed dialog has recorded its own error
+      if (cache) cache->AddReport(prepared_bytes_, name, key, cached_ ? "" : inputs_.session_id, inputs_.session_id);
+    } else if (!Stopped() && !dialog_failed_ && !dialogs_full_) {  // those have said why already
       RecordError("Report prepare error: " + report_->ErrorsText());
     }
   } catch (const std::exception& e) {
@@ -260,38 +265,47 @@ void TfrxReportSession::PrepareOrFetch() {
 }
 
 void TfrxReportSession::Export() {
-  TfrxExportOutcome outcome;
+  engine::ExportResult result;
   try {
+    const engine::BrowserPages browser = SessionBrowserPages(inputs_.session_id, inputs_.reports_path);
     TfrxExportRequest request;
     request.format = inputs_.format;
     request.folder = path_;
     request.report_name = ReportName();
     request.page_range = inputs_.page_range;
     request.prepared_bytes = prepared_bytes_.empty() ? nullptr : &prepared_bytes_;
-    request.html.session_id = inputs_.session_id;
-    request.html.reports_path = inputs_.reports_path;
-    request.html.multipage = inputs_.multipage;
-    request.html.navigator = inputs_.page_nav;
-    request.html.print = inputs_.print;
-    outcome = ExportReport(*report_, request);
+    request.view.multipage = inputs_.multipage;
+    request.view.navigator = inputs_.page_nav;
+    request.view.print = inputs_.print;
+    request.browser = &browser;
+    result = ExportReport(*report_, request);
   } catch (const std::exception& e) {
     RecordError(std::string("Export error: ") + e.what());
     return;
   }
-  if (!outcome.problem.empty()) report_->Errors.push_back(outcome.problem);
+  // Nothing could be exported (the format and HTML switched off): the client is told why.
+  for (const std::string& why : result.errors) report_->Errors.push_back(why);
   std::lock_guard guard(mutex_);
-  outputs_.result_page = outcome.result_page;
-  outputs_.mime = outcome.mime;
-  outputs_.report_title = outcome.report_title;
-  outputs_.body_document = outcome.body_document;
+  outputs_.result = std::move(result);
 }
 
 // Called by the engine, on the run's thread, for each dialog page it reaches.
 void TfrxReportSession::ShowDialog(engine::TfrxDialogPage& page) {
   cached_ = false;
-  std::string result_page;
+  if (!dialog_slot_.Take()) {
+    // Too many runs wait for answers already: this one ends here, and its client is told so.
+    dialogs_full_ = true;
+    {
+      std::lock_guard guard(mutex_);
+      outputs_.dialogs_full = true;
+      outputs_.result.document.clear();
+    }
+    report_->Terminate();  // the engine ends the preparation after this page
+    return;
+  }
+  std::string form_file;
   try {
-    result_page = WriteDialogPage(page);
+    form_file = WriteDialogPage(page);
   } catch (const std::exception& e) {
     // A form the client cannot answer properly would only lead to a wrong report: the run ends
     // here, and the client learns why.
@@ -301,17 +315,22 @@ void TfrxReportSession::ShowDialog(engine::TfrxDialogPage& page) {
     dialog_failed_ = true;
     {
       std::lock_guard guard(mutex_);
-      outputs_.result_page.clear();
+      outputs_.result.document.clear();
     }
     report_->Terminate();  // the engine ends the preparation after this page
     return;
   }
   std::unique_lock lock(mutex_);
-  outputs_.result_page = result_page;
+  outputs_.result.document = form_file;
   outputs_.dialog_active = true;
   outputs_.dialogs_shown += 1;
   answered_ = false;
   changed_.notify_all();
+  // The wait may last until the session expires: what the preparation's deeper calls left on
+  // this thread's stack is given back meanwhile.
+  lock.unlock();
+  ReleaseUnusedStack();
+  lock.lock();
   changed_.wait(lock, [this] { return answered_ || stop_; });
   const bool stopped = stop_;
   lock.unlock();
@@ -328,7 +347,7 @@ void TfrxReportSession::ShowDialog(engine::TfrxDialogPage& page) {
   outputs_.dialog_active = false;
   // The page is answered: what its answer gets is the result or, when the run fails from here
   // on, its errors, never the form once more.
-  if (!stop_) outputs_.result_page.clear();
+  if (!stop_) outputs_.result.document.clear();
   if (stop_) report_->Terminate();  // the engine ends the preparation after this page
   lock.unlock();
   if (failure) std::rethrow_exception(failure);
@@ -341,13 +360,14 @@ std::string TfrxReportSession::WriteDialogPage(engine::TfrxDialogPage& page) {
   if (inputs_.native_client) {
     const std::string file = path_ + "/result.frm";
     if (!WriteWholeFile(file, SerializeDialogPage(page))) throw std::runtime_error("cannot write " + file);
-    return "\\result.frm";
+    return file;
   }
   TfrxWebForm form(page, inputs_.session_id);
   form.ReportName = ReportName();
   form.Prepare();
-  form.SaveFormToFile(path_ + "/form.html");
-  return "\\form.html";
+  const std::string file = path_ + "/form.html";
+  form.SaveFormToFile(file);
+  return file;
 }
 
 void TfrxReportSession::ApplyAnswers(engine::TfrxDialogPage& page) {

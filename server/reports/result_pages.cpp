@@ -1,6 +1,5 @@
 #include "server/reports/result_pages.h"
 
-#include "engine/export/export_filter.h"
 #include "platform/html_escape.h"
 #include "server/web/server_template.h"
 
@@ -62,20 +61,6 @@ std::string Expand(TfrxServerTemplate& page) {
 
 }  // namespace
 
-std::string ResultDocuments::Body(bool multipage, bool navigator) const {
-  if (multipage) return page_prefix + "1.html";
-  return navigator ? page_prefix + "main.html" : single;
-}
-
-ResultDocuments TableResultDocuments(const std::string& index_file, bool pics_in_same_folder) {
-  // The names the table filter derives its files from (its storage prefix).
-  const std::string prefix =
-      pics_in_same_folder ? engine::ChangeFileExt(index_file, ".") : engine::ChangeFileExt(index_file, ".files") + "/";
-  return {prefix, index_file};
-}
-
-ResultDocuments LayeredResultDocuments(const std::string& index_file) { return {"index.", index_file}; }
-
 std::string ResultIndexPage(const std::string& title, const std::string& session_id, const std::string& body_document) {
   TfrxServerTemplate page;
   page.SetTemplate("index");
@@ -106,6 +91,18 @@ std::string ResultToolbar(const std::string& session_id, const std::string& page
   page.Variables().AddVariable("navigation", ToolbarNavigation(session_id, page_prefix, current_page, total_pages, multipage));
   page.Variables().AddVariable("reportid", "<input type=\"hidden\" name=\"object\" value=\"" + session_id + "\"/>");
   return Expand(page);
+}
+
+engine::BrowserPages SessionBrowserPages(const std::string& session_id, const std::string& reports_path) {
+  engine::BrowserPages pages;
+  pages.reports_path = reports_path;
+  pages.index_page = [session_id](const std::string& title, const std::string& body_document) {
+    return ResultIndexPage(title, session_id, body_document);
+  };
+  pages.toolbar = [session_id](const std::string& page_prefix, int page, int total, bool multipage, bool navigator) {
+    return ResultToolbar(session_id, page_prefix, page, total, multipage, navigator);
+  };
+  return pages;
 }
 
 }  // namespace rs

@@ -115,14 +115,17 @@ TEST(ExportFilterTest, ErrorsFollowTheReportsSilentMode) {
   alone.Fail("disk full");
   EXPECT_EQ(alone.Errors, std::vector<std::string>{"disk full"});
 
+  // The report is read, never written: its error list stays as it was.
   TfrxReport report;
   RecordingFilter with_report;
   with_report.Report = &report;
   report.EngineOptions.SilentMode = true;
   with_report.Fail("disk full");
-  EXPECT_EQ(report.Errors, std::vector<std::string>{"disk full"});
+  EXPECT_EQ(with_report.Errors, std::vector<std::string>{"disk full"});
   report.EngineOptions.SilentMode = false;
   EXPECT_THROW(with_report.Fail("again"), ReportError);
+  EXPECT_EQ(with_report.Errors, (std::vector<std::string>{"disk full", "again"}));
+  EXPECT_TRUE(report.Errors.empty());
 }
 
 }  // namespace

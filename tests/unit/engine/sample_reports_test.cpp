@@ -60,8 +60,8 @@ TEST_F(SampleReportsTest, EverySamplePreparesAndSavesAnFp3) {
     RenderRequest request;
     request.template_path = (root_ / "site/reports" / s.file).string();
     request.output_path = out.string();
-    const RenderResult result = RenderToFp3(request);
-    ASSERT_TRUE(result.ok) << result.error;
+    const ExportResult result = RenderToFp3(request);
+    ASSERT_TRUE(result.ok()) << result.FirstError();
     EXPECT_GE(result.page_count, s.min_pages);
     TfrxPreparedPages pages;
     pages.LoadFromFile(out.string());
@@ -150,15 +150,15 @@ TEST_F(SampleReportsTest, RenderReportsWhatFailed) {
   RenderRequest request;
   request.template_path = (root_ / "site/reports/missing.fr3").string();
   request.output_path = "/nonexistent/out.fp3";
-  RenderResult result = RenderToFp3(request);
-  EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.error.find("missing.fr3"), std::string::npos);
+  ExportResult result = RenderToFp3(request);
+  EXPECT_FALSE(result.ok());
+  EXPECT_NE(result.FirstError().find("missing.fr3"), std::string::npos);
 
   request.template_path = (root_ / "site/reports/customers.fr3").string();
   request.connection_name = "no such connection";
   result = RenderToFp3(request);
-  EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.error.find("no such connection"), std::string::npos);
+  EXPECT_FALSE(result.ok());
+  EXPECT_NE(result.FirstError().find("no such connection"), std::string::npos);
 }
 
 TEST_F(SampleReportsTest, RenderWithADatabaseServesEveryConnectionNameTheTemplateUses) {
@@ -183,8 +183,8 @@ TEST_F(SampleReportsTest, RenderWithADatabaseServesEveryConnectionNameTheTemplat
   request.output_path = (dir / "two.fp3").string();
   request.connection_name = "ignored when a database is given";
   request.database = db::ConnectionSettings{"sqlite3", (root_ / "site/data/demo.sqlite").string()};
-  const RenderResult result = RenderToFp3(request);
-  ASSERT_TRUE(result.ok) << result.error;
+  const ExportResult result = RenderToFp3(request);
+  ASSERT_TRUE(result.ok()) << result.FirstError();
   TfrxPreparedPages pages;
   pages.LoadFromFile(request.output_path);
   EXPECT_EQ(AllTexts(pages, 0), "46/40|");

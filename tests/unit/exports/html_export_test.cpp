@@ -333,7 +333,8 @@ TEST(HtmlExportFiles, FailedPictureIsReportedOnce) {
     } else {
       ExportPages(pages, filter);
     }
-    EXPECT_EQ(report.Errors, std::vector<std::string>{"cannot create out/report.files/img0.png"}) << raised;
+    EXPECT_EQ(filter.Errors, std::vector<std::string>{"cannot create out/report.files/img0.png"}) << raised;
+    EXPECT_TRUE(report.Errors.empty());
   }
 }
 

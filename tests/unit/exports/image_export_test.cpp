@@ -124,8 +124,8 @@ TEST_F(ImageExportTest, SingleFileStacksThePages) {
   const TfrxPreparedPages pages = Pages(3);
   ImageSettings settings;
   settings.separate_files = false;
-  const ImageExportResult result = ExportImages(pages, ImageFormat::kPng, settings, In("all.png"));
-  ASSERT_TRUE(result.ok) << result.error;
+  const ExportResult result = ExportImages(pages, ImageFormat::kPng, settings, In("all.png"));
+  ASSERT_TRUE(result.ok()) << result.FirstError();
   ASSERT_EQ(result.files, std::vector<std::string>{In("all.png")});
   const std::optional<Image> image = DecodePicture(*ReadWholeFile(In("all.png")));
   ASSERT_TRUE(image);
@@ -223,21 +223,21 @@ TEST_F(ImageExportTest, FailuresAreReportedNotRaised) {
   std::string first = "unchanged";
   EXPECT_FALSE(ExportImages(Pages(1), ImageFormat::kJpeg, ImageSettings{}, "/nonexistent/folder/r.jpg", &first));
   EXPECT_EQ(first, "");
-  const ImageExportResult result = ExportImages(Pages(1), ImageFormat::kJpeg, ImageSettings{}, "/nonexistent/folder/r.jpg");
-  EXPECT_NE(result.error.find("/nonexistent/folder/r.1.jpg"), std::string::npos) << result.error;
+  const ExportResult result = ExportImages(Pages(1), ImageFormat::kJpeg, ImageSettings{}, "/nonexistent/folder/r.jpg");
+  EXPECT_NE(result.FirstError().find("/nonexistent/folder/r.1.jpg"), std::string::npos) << result.FirstError();
 }
 
 // Geometry no rasteriser can hold is an error of the export, never a crash; absurd page heights
 // stacked into one picture do not overflow the running offset.
 TEST_F(ImageExportTest, AbsurdSizesAreReportedOrHeld) {
   // 12 metres wide: over 32767 pixels at 96 dpi.
-  const ImageExportResult result = ExportImages(Pages(1, 12000), ImageFormat::kBmp, ImageSettings{}, In("wide.bmp"));
-  EXPECT_NE(result.error.find("cannot make a picture of"), std::string::npos) << result.error;
+  const ExportResult result = ExportImages(Pages(1, 12000), ImageFormat::kBmp, ImageSettings{}, In("wide.bmp"));
+  EXPECT_NE(result.FirstError().find("cannot make a picture of"), std::string::npos) << result.FirstError();
 
   ImageSettings stacked;
   stacked.separate_files = false;
-  const ImageExportResult held = ExportImages(Pages(30, 210, 1e12), ImageFormat::kBmp, stacked, In("tall.bmp"));
-  EXPECT_TRUE(held.ok) << held.error;
+  const ExportResult held = ExportImages(Pages(30, 210, 1e12), ImageFormat::kBmp, stacked, In("tall.bmp"));
+  EXPECT_TRUE(held.ok()) << held.FirstError();
 }
 
 TEST(ImageFormatTest, ParsesTheNamesUsersWrite) {

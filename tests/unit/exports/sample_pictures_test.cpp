@@ -58,9 +58,9 @@ TEST_F(SamplePicturesTest, EverySampleRendersItsPagesToPng) {
     // Two pages are enough to look at; the long report is exported whole by the benchmarks.
     ImageSettings settings;
     settings.page_range = "1-2";
-    const ImageExportResult result =
+    const ExportResult result =
         ExportImages(report.PreparedPages(), ImageFormat::kPng, settings, (out_ / (std::string(sample) + ".png")).string());
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.ok()) << result.FirstError();
     ASSERT_EQ(result.files.size(), std::min<size_t>(pages, 2));
     EXPECT_EQ(result.files.front(), (out_ / (std::string(sample) + ".1.png")).string());
     const std::optional<std::string> bytes = ReadWholeFile(result.files.front());

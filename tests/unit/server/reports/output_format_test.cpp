@@ -4,7 +4,13 @@
 
 #include <ctime>
 #include <set>
+#include <tuple>
 
+#include "exports/html/html_format.h"
+#include "exports/html5/html5_format.h"
+#include "exports/image/image_format.h"
+#include "server/core/config.h"
+#include "server/core/server_format.h"
 #include "test_config.h"
 
 namespace rs {
@@ -15,11 +21,23 @@ class OutputFormatTest : public ::testing::Test {
   void TearDown() override { GlobalConfig().Clear(); }
 };
 
-TEST_F(OutputFormatTest, FilterChoiceFallsBackToHtmlForFormatsThatAreOffOrMissing) {
+// A table in which only the formats named have a writer (one that writes nothing).
+engine::OutputFormats TableWithWriters(const std::set<TfrxServerFormat>& built) {
+  std::vector<engine::OutputFormat> rows = engine::OutputFormats::BuiltIn().Rows();
+  for (engine::OutputFormat& row : rows) {
+    row.writer = {};
+    if (row.code && built.count(*row.code))
+      row.writer = engine::MakeWriter([](const engine::FormatSettingsSource&) { return 0; },
+                                      [](const engine::ExportJob&, int) { return engine::ExportResult(); });
+  }
+  return engine::OutputFormats(std::move(rows));
+}
+
+TEST_F(OutputFormatTest, WriterChoiceFallsBackToHtmlForFormatsThatAreOffOrMissing) {
   struct Case {
     TfrxServerFormat requested;
     std::map<std::string, std::string> config;
-    std::set<TfrxServerFormat> filters;  // formats whose filter exists
+    std::set<TfrxServerFormat> writers;  // formats whose writer exists
     std::optional<TfrxServerFormat> expected;
   };
   const std::map<std::string, std::string> all_on = {
@@ -34,93 +52,104 @@ TEST_F(OutputFormatTest, FilterChoiceFallsBackToHtmlForFormatsThatAreOffOrMissin
       {sfPDF, all_on, {sfPDF}, sfPDF},
       {sfPDF, with({{"server.exports.pdf.active", "no"}}), {sfPDF}, sfHTMD},
       {sfPDF, with({{"server.exports.pdf.active", "Yes"}}), {sfPDF}, sfHTMD},  // only "yes" is yes
-      {sfPDF, all_on, {}, sfHTMD},                                              // no filter in this build
+      {sfPDF, all_on, {}, sfHTMD},                                              // no writer in this build
       {sfPDF, with({{"server.exports.pdf.active", "no"}, {"server.exports.html.active", "no"}}), {sfPDF},
        std::nullopt},
       {sfXLS, all_on, {sfXLS}, sfXLS},  // no active setting: always on
       {sfFRP, all_on, {sfFRP}, sfFRP},
       {sfFRP, with({{"server.exports.fp3.active", ""}}), {sfFRP}, sfHTMD},
       {sfJPG, all_on, {sfFRP}, sfHTMD},
-      {sfHTM, all_on, {sfFRP}, sfHTM},
+      {sfHTM, all_on, {sfFRP}, sfHTM},  // the fallback is named even without its writer
       {sfHTMD, all_on, {sfFRP}, sfHTMD},
       {sfHTM, with({{"server.exports.html.active", "no"}}), {sfHTM}, std::nullopt},
   };
   for (const Case& c : cases) {
     test::LoadConfig(c.config);
-    auto has = [&](TfrxServerFormat f) { return c.filters.count(f) > 0; };
-    EXPECT_EQ(ChooseExportFormat(c.requested, GlobalConfig(), has), c.expected) << "format " << c.requested;
+    const engine::OutputFormats table = TableWithWriters(c.writers);
+    const engine::OutputFormat* chosen = ChooseExportFormat(c.requested, GlobalConfig(), table);
+    EXPECT_EQ(chosen ? chosen->code : std::nullopt, c.expected) << "format " << c.requested;
   }
 }
 
-TEST_F(OutputFormatTest, SettingsFollowTheirDefaultsAndStrictNumbers) {
-  test::LoadConfig({{"server.exports.csv.separator", ""},
-                    {"server.exports.jpg.quality", ""},
+TEST(FormatTable, RequestNamesAndCodesAreOneRowEach) {
+  const engine::OutputFormats& table = engine::OutputFormats::BuiltIn();
+  std::set<std::string> names;
+  std::set<TfrxServerFormat> codes;
+  for (const engine::OutputFormat& row : table.Rows()) {
+    EXPECT_TRUE(names.insert(row.name).second) << row.name;
+    if (!row.code) continue;
+    EXPECT_TRUE(codes.insert(*row.code).second) << row.name;
+    for (const std::string& name : row.request_names) EXPECT_EQ(table.ByRequestName(name), &row) << name;
+  }
+  EXPECT_EQ(codes.size(), 15u);  // every code a request can name has its row
+  EXPECT_EQ(FormatFromParam("PDF"), sfPDF);
+  EXPECT_EQ(FormatFromParam("Tif"), sfTIFF);
+  EXPECT_EQ(FormatFromParam("fp3"), sfFRP);
+  EXPECT_EQ(FormatFromParam("jpeg"), sfHTMD);  // not a name of the JPEG format
+  EXPECT_EQ(FormatFromParam("png"), sfHTMD);   // a picture format the server does not offer
+  // The command line takes the formats that have a writer, by their names only.
+  EXPECT_NE(table.ByName("TIFF"), nullptr);
+  EXPECT_EQ(table.ByName("tif"), nullptr);
+  EXPECT_EQ(table.ByName("htm"), nullptr);
+}
+
+TEST_F(OutputFormatTest, PictureSettingsFollowTheirDefaultsAndStrictNumbers) {
+  test::LoadConfig({{"server.exports.jpg.quality", ""},
                     {"server.exports.jpg.singlefile", "no"},
                     {"server.exports.bmp.resolution", "150"},
                     {"server.exports.bmp.singlefile", "yes"},
-                    {"server.exports.gif.monochrome", "yes"},
-                    {"server.exports.xml.splittype", "rowscount"},
-                    {"server.exports.xml.splitrowscount", "0"},
-                    {"server.exports.pdf.outline", "yes"}});
+                    {"server.exports.gif.monochrome", "yes"}});
   const TfrxConfig& config = GlobalConfig();
-  EXPECT_EQ(ReadExportSettings(config, sfCSV, false).separator, ";");
-  const TfrxExportSettings jpg = ReadExportSettings(config, sfJPG, false);
+  using engine::ImageFormat;
+  const engine::ImageSettings jpg = engine::ReadImageSettings(ConfigFormatSettings(config, "jpg"), ImageFormat::kJpeg);
   EXPECT_EQ(jpg.jpeg_quality, 80);
   EXPECT_EQ(jpg.resolution, 72);
   EXPECT_TRUE(jpg.separate_files);
-  const TfrxExportSettings bmp = ReadExportSettings(config, sfBMP, false);
+  const engine::ImageSettings bmp = engine::ReadImageSettings(ConfigFormatSettings(config, "bmp"), ImageFormat::kBmp);
   EXPECT_EQ(bmp.resolution, 150);
   EXPECT_FALSE(bmp.separate_files);
-  EXPECT_FALSE(ReadExportSettings(config, sfGIF, false).monochrome);  // GIF has no monochrome setting
-  EXPECT_EQ(ReadExportSettings(config, sfXML, false).split, TfrxSplitType::ssNotSplit);
-  EXPECT_TRUE(ReadExportSettings(config, sfPDF, false).embedded_fonts);
-  EXPECT_FALSE(ReadExportSettings(config, sfPDF, false).outline);  // the report must show its outline too
-  EXPECT_TRUE(ReadExportSettings(config, sfPDF, true).outline);
+  // GIF has no monochrome setting.
+  EXPECT_FALSE(engine::ReadImageSettings(ConfigFormatSettings(config, "gif"), ImageFormat::kGif).monochrome);
 }
 
 TEST_F(OutputFormatTest, MalformedNumbersFailOnlyTheFormatThatReadsThem) {
-  test::LoadConfig({{"server.exports.jpg.quality", "high"},
-                    {"server.exports.xml.splittype", "pages"},
-                    {"server.exports.xml.splitrowscount", "many"}});
-  EXPECT_THROW(ReadExportSettings(GlobalConfig(), sfJPG, false), ConversionError);
-  EXPECT_NO_THROW(ReadExportSettings(GlobalConfig(), sfBMP, false));
-  const TfrxExportSettings xml = ReadExportSettings(GlobalConfig(), sfXML, false);
-  EXPECT_EQ(xml.split, TfrxSplitType::ssRPages);  // the row count is read for rowscount only
-  test::LoadConfig({{"server.exports.xml.splittype", "rowscount"}, {"server.exports.xml.splitrowscount", "many"}});
-  EXPECT_THROW(ReadExportSettings(GlobalConfig(), sfXML, false), ConversionError);
-}
-
-// The grid budget of the whole-report formats: a sound default when the setting is absent or
-// empty, 0 (or less) for none, a strict number otherwise.
-TEST_F(OutputFormatTest, CellBudgetOfTheSpreadsheetFormats) {
-  test::LoadConfig({{"server.exports.xml.maxcells", "5000"},
-                    {"server.exports.ods.maxcells", ""},
-                    {"server.exports.odt.maxcells", "-1"}});
-  EXPECT_EQ(ReadExportSettings(GlobalConfig(), sfXML, false).max_cells, 5000);
-  EXPECT_EQ(ReadExportSettings(GlobalConfig(), sfODS, false).max_cells, 10'000'000);
-  EXPECT_EQ(ReadExportSettings(GlobalConfig(), sfODT, false).max_cells, 0);
-  test::LoadConfig({});
-  EXPECT_EQ(ReadExportSettings(GlobalConfig(), sfXML, false).max_cells, 10'000'000);
-  test::LoadConfig({{"server.exports.ods.maxcells", "lots"}});
-  EXPECT_THROW(ReadExportSettings(GlobalConfig(), sfODS, false), ConversionError);
+  test::LoadConfig({{"server.exports.jpg.quality", "high"}, {"server.exports.bmp.resolution", "99999999999"}});
+  const engine::OutputFormats& table = engine::OutputFormats::BuiltIn();
+  for (TfrxServerFormat f : {sfJPG, sfBMP}) {
+    const engine::OutputFormat& row = *table.ByCode(f);
+    const ConfigFormatSettings settings(GlobalConfig(), row.section);
+    EXPECT_THROW(row.writer.configure(&settings), ConversionError) << row.name;
+  }
+  const ConfigFormatSettings gif(GlobalConfig(), "gif");
+  EXPECT_NO_THROW(table.ByCode(sfGIF)->writer.configure(&gif));
+  try {
+    ConfigFormatSettings(GlobalConfig(), "jpg").Number("quality", 80);
+    ADD_FAILURE() << "a quality that is no number was read";
+  } catch (const ConversionError& e) {
+    EXPECT_EQ(e.key(), "server.exports.jpg.quality");  // the message names the whole key
+  }
 }
 
 // Browsers cannot show metafiles: only an explicit emf or wmf gives them.
 TEST_F(OutputFormatTest, HtmlPictureFormatGivesPngUnlessAKnownFormatIsNamed) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"png", "png"}, {"bmp", "bmp"}, {"jpeg", "jpeg"}, {"gif", "gif"}, {"emf", "emf"}, {"wmf", "wmf"},
-      {"jpg", "png"}, {"", "png"},    {"GIF", "png"},   {"tiff", "png"}};
-  for (const auto& [value, format] : cases) {
+  using T = engine::TfrxHTMLPictureType;
+  using P = engine::TfrxPictureFormat;
+  const std::tuple<const char*, T, P> cases[] = {
+      {"png", T::gpPNG, P::pfPNG}, {"bmp", T::gpBMP, P::pfBMP},  {"jpeg", T::gpJPG, P::pfJPG},
+      {"gif", T::gpGIF, P::pfPNG}, {"emf", T::gpEMF, P::pfEMF},  {"wmf", T::gpWMF, P::pfEMF},
+      {"jpg", T::gpPNG, P::pfPNG}, {"", T::gpPNG, P::pfPNG},     {"GIF", T::gpPNG, P::pfPNG},
+      {"tiff", T::gpPNG, P::pfPNG}};
+  for (const auto& [value, table_type, layered_format] : cases) {
     SCOPED_TRACE(value);
     test::LoadConfig({{"server.exports.html.picsformat", value}, {"server.exports.html.urltarget", "_blank"},
                       {"server.exports.html.fixedwidth", "no"}, {"server.exports.html.pictures", "yes"}});
-    for (TfrxServerFormat f : {sfHTM, sfHTMD}) {
-      const TfrxExportSettings s = ReadExportSettings(GlobalConfig(), f, false);
-      EXPECT_EQ(s.picture_format, format);
-      EXPECT_EQ(s.url_target, "_blank");
-      EXPECT_FALSE(s.fixed_width);
-      EXPECT_TRUE(s.export_pictures);
-    }
+    const ConfigFormatSettings settings(GlobalConfig(), "html");
+    const engine::HtmlTableSettings s = engine::ReadHtmlTableSettings(settings);
+    EXPECT_EQ(s.picture_type, table_type);
+    EXPECT_EQ(s.url_target, "_blank");
+    EXPECT_FALSE(s.fixed_width);
+    EXPECT_TRUE(s.export_pictures);
+    EXPECT_EQ(engine::ReadHtml5Settings(settings).picture_format, layered_format);
   }
 }
 
@@ -129,13 +158,14 @@ TEST_F(OutputFormatTest, ExtensionsAndContentTypes) {
                     {"server.exports.fp3.mimetype", "text/nonsense"},
                     {"server.exports.pdf.mimetype", "application/pdf"}});
   const TfrxConfig& config = GlobalConfig();
-  EXPECT_EQ(FormatExtension(config, sfXML), "xls");
-  EXPECT_EQ(FormatExtension(config, sfTIFF), "tif");
-  EXPECT_EQ(FormatExtension(config, sfFRP), "fp3");
-  EXPECT_EQ(FormatMime(config, sfFRP), "application/vivoredevo");
-  EXPECT_EQ(FormatMime(config, sfXLS), "application/vnd.ms-excel");
-  EXPECT_EQ(FormatMime(config, sfPDF), "application/pdf");
-  EXPECT_EQ(FormatMime(config, sfRTF), "");  // absent: the answer goes by the extension
+  const engine::OutputFormats& table = engine::OutputFormats::BuiltIn();
+  EXPECT_EQ(FormatExtension(config, *table.ByCode(sfXML)), "xls");
+  EXPECT_EQ(FormatExtension(config, *table.ByCode(sfTIFF)), "tif");
+  EXPECT_EQ(FormatExtension(config, *table.ByCode(sfFRP)), "fp3");
+  EXPECT_EQ(FormatMime(config, *table.ByCode(sfFRP)), "application/vivoredevo");
+  EXPECT_EQ(FormatMime(config, *table.ByCode(sfXLS)), "application/vnd.ms-excel");
+  EXPECT_EQ(FormatMime(config, *table.ByCode(sfPDF)), "application/pdf");
+  EXPECT_EQ(FormatMime(config, *table.ByCode(sfRTF)), "");  // absent: the answer goes by the extension
 }
 
 TEST(ResultNames, BaseStampAndPage) {
@@ -164,8 +194,6 @@ TEST(ResultNames, BaseStampAndPage) {
   const std::string stamp = ResultStamp(std::chrono::system_clock::from_time_t(std::mktime(&t)));
   EXPECT_EQ(stamp, "202112091507");
   EXPECT_EQ(ResultPageName("Monthly_report_2021", stamp, "pdf"), "\\Monthly_report_2021_202112091507.pdf");
-  EXPECT_EQ(ImageResultPage("r", stamp, "jpg", true), "\\r_202112091507.1.jpg");
-  EXPECT_EQ(ImageResultPage("r", stamp, "jpg", false), "\\r_202112091507.jpg");
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_F(ReportSessionTest, CacheKeyIsTheReportVariablesWithLoginButNotTheFormat) 
     i.format = format;
     return i;
   };
-  ASSERT_FALSE(Run(in("ann", "", sfFRP)).result_page.empty());
+  ASSERT_FALSE(Run(in("ann", "", sfFRP)).result.document.empty());
   EXPECT_EQ(cache->Count(), 1);
   struct Case {
     TfrxReportInputs inputs;
@@ -130,7 +130,7 @@ TEST_F(ReportSessionTest, ALoadFailureNeitherPreparesNorTouchesTheCache) {
   const TfrxReportOutputs missing = Run(Inputs("missing.fr3"));
   EXPECT_FALSE(missing.active);
   EXPECT_EQ(missing.report_message, "Report not found: missing.fr3");
-  EXPECT_TRUE(missing.result_page.empty());
+  EXPECT_TRUE(missing.result.document.empty());
   const TfrxReportOutputs broken = Run(Inputs("broken.fr3"));
   EXPECT_EQ(broken.report_message, "Report load error. broken.fr3");
   EXPECT_EQ(cache->Count(), 0);
@@ -146,7 +146,7 @@ TEST_F(ReportSessionTest, APasswordReportWantsThePassword) {
   with.password = "pw";
   const TfrxReportOutputs out = Run(std::move(with));
   EXPECT_FALSE(out.auth);
-  EXPECT_FALSE(out.result_page.empty());
+  EXPECT_FALSE(out.result.document.empty());
 }
 
 TEST_F(ReportSessionTest, NativeDialogHandOverAcceptsOneAnswerPerPage) {
@@ -158,7 +158,7 @@ TEST_F(ReportSessionTest, NativeDialogHandOverAcceptsOneAnswerPerPage) {
   ASSERT_TRUE(run->Start(runs));
   TfrxReportOutputs at_dialog = run->WaitForHandOver(0, nullptr);
   ASSERT_TRUE(at_dialog.dialog_active);
-  EXPECT_EQ(at_dialog.result_page, "\\result.frm");
+  EXPECT_EQ(at_dialog.result.document, folder + "/result.frm");
   EXPECT_TRUE(run->Busy() == false);  // waiting for its client: the session may expire
   std::string page = *ReadWholeFile(folder + "/result.frm");
   const std::string answered = page.replace(page.find("nobody"), 6, "Zoe");
@@ -167,7 +167,7 @@ TEST_F(ReportSessionTest, NativeDialogHandOverAcceptsOneAnswerPerPage) {
   EXPECT_FALSE(run->DeliverAnswer("<x/>", {}, &shown));  // a second submission of the same page
   const TfrxReportOutputs done = run->WaitForHandOver(shown, nullptr);
   EXPECT_FALSE(done.active);
-  ASSERT_FALSE(done.result_page.empty());
+  ASSERT_FALSE(done.result.document.empty());
   EXPECT_EQ(done.report_message, "");
   // Results of dialog runs are kept under the run's id only.
   EXPECT_EQ(cache->ReportNameOfId(folder.substr(folder.rfind('/') + 1)), "ask.fr3");
@@ -191,13 +191,14 @@ TEST_F(ReportSessionTest, TerminateEndsARunWaitingAtADialog) {
   WriteWholeFile(dir + "reports/ask.fr3", Template("", kDialog, "[Name.Text]"));
   TfrxReportInputs in = Inputs("ask.fr3");
   in.native_client = true;
+  const std::string folder = in.root_path + in.session_id;
   auto run = TfrxReportSession::Create(std::move(in));
   ASSERT_TRUE(run->Start(runs));
   ASSERT_TRUE(run->WaitForHandOver(0, nullptr).dialog_active);
   run->Terminate();
   const TfrxReportOutputs out = run->WaitForHandOver(1, nullptr);
   EXPECT_FALSE(out.active);
-  EXPECT_TRUE(out.result_page == "\\result.frm");  // nothing exported after the dialog
+  EXPECT_EQ(out.result.document, folder + "/result.frm");  // nothing exported after the dialog
   EXPECT_EQ(cache->Count(), 0);
 }
 
@@ -219,7 +220,7 @@ TEST_F(ReportSessionTest, BrowserDialogIsAFormWhoseFieldsContinueTheRun) {
   ASSERT_TRUE(run->Start(runs));
   const TfrxReportOutputs at_dialog = run->WaitForHandOver(0, nullptr);
   ASSERT_TRUE(at_dialog.dialog_active);
-  EXPECT_EQ(at_dialog.result_page, "\\form.html");
+  EXPECT_EQ(at_dialog.result.document, folder + "/form.html");
   const std::string form = *ReadWholeFile(folder + "/form.html");
   EXPECT_NE(form.find("<input type=\"hidden\" name=\"report\" value=\"ask.fr3\">"), std::string::npos);
   EXPECT_NE(form.find("<input type=\"hidden\" name=\"sessionid\" value=\"" + session + "\">"), std::string::npos);
@@ -232,8 +233,8 @@ TEST_F(ReportSessionTest, BrowserDialogIsAFormWhoseFieldsContinueTheRun) {
   const TfrxReportOutputs done = run->WaitForHandOver(shown, nullptr);
   EXPECT_FALSE(done.active);
   EXPECT_EQ(done.report_message, "");
-  ASSERT_FALSE(done.result_page.empty());
-  EXPECT_EQ(FirstPageTexts(folder + "/" + done.result_page.substr(1)), "Zoe:01|");
+  ASSERT_FALSE(done.result.document.empty());
+  EXPECT_EQ(FirstPageTexts(done.result.document), "Zoe:01|");
 }
 
 TEST_F(ReportSessionTest, AnAnswerThatFailsTheReportGetsTheErrorsNotTheFormAgain) {
@@ -245,7 +246,7 @@ TEST_F(ReportSessionTest, AnAnswerThatFailsTheReportGetsTheErrorsNotTheFormAgain
   ASSERT_TRUE(run->DeliverAnswer("", {{"Page_1_Day", "'31.01.2024'"}}, &shown));
   const TfrxReportOutputs done = run->WaitForHandOver(shown, nullptr);
   EXPECT_FALSE(done.active);
-  EXPECT_EQ(done.result_page, "");
+  EXPECT_EQ(done.result.document, "");
   EXPECT_NE(done.report_message.find("Report prepare error: '31.01.2024' is not a valid date"), std::string::npos)
       << done.report_message;
 }
@@ -258,7 +259,7 @@ TEST_F(ReportSessionTest, AFormThatCannotBeWrittenEndsTheRunWithItsReason) {
   const TfrxReportOutputs out = Run(std::move(in));
   EXPECT_FALSE(out.active);
   EXPECT_FALSE(out.dialog_active);
-  EXPECT_EQ(out.result_page, "");
+  EXPECT_EQ(out.result.document, "");
   EXPECT_EQ(out.report_message, "Dialog form error: the dialog page Page_1 could not be written");
   EXPECT_EQ(cache->Count(), 0);
 }

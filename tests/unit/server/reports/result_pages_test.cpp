@@ -11,6 +11,10 @@
 namespace rs {
 namespace {
 
+using engine::LayeredResultDocuments;
+using engine::ResultDocuments;
+using engine::TableResultDocuments;
+
 const std::string kSid = "sid_f0123456789abcdef0123456789abcdef";
 
 std::string R(const std::string& page) { return "frRequestServer('/" + kSid + "/index." + page + ".html')"; }

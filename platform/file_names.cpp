@@ -1,0 +1,32 @@
+#include "platform/file_names.h"
+
+namespace rs {
+namespace {
+
+constexpr std::string_view kSeparators = "/\\";
+
+}  // namespace
+
+std::string FileNamePart(std::string_view path) {
+  const size_t slash = path.find_last_of(kSeparators);
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string FolderPart(std::string_view path) {
+  const size_t slash = path.find_last_of(kSeparators);
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string FileStem(std::string_view path) {
+  std::string name = FileNamePart(path);
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+std::string Slashes(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+}  // namespace rs

@@ -1,0 +1,23 @@
+// Parts of file paths as text, for names that may come with Windows separators (report names,
+// configured paths): "\" and "/" both separate folders. Nothing here touches the file system.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rs {
+
+// The name after the last separator: "a/b\\c.fr3" gives "c.fr3"; the whole path without one.
+std::string FileNamePart(std::string_view path);
+
+// The folder up to and including the last separator: "a/b\\c.fr3" gives "a/b\\"; "" without one.
+std::string FolderPart(std::string_view path);
+
+// The name without folder and without its extension (from its last "."; a leading "." is kept):
+// "reports/Sales.2021.fr3" gives "Sales.2021", ".hidden" stays ".hidden".
+std::string FileStem(std::string_view path);
+
+// Every "\" turned into "/".
+std::string Slashes(std::string path);
+
+}  // namespace rs
