@@ -33,17 +33,17 @@ void TfrxCustomExportFilter::HandleError(const std::string& message) {
 
 namespace {
 
-// The band a view is printed on; nullptr outside bands.
-const TfrxBand* BandOf(const TfrxComponent& view) {
-  for (const TfrxComponent* c = view.Parent(); c; c = c->Parent())
-    if (auto* band = dynamic_cast<const TfrxBand*>(c)) return band;
-  return nullptr;
-}
-
-bool Suppressed(const TfrxComponent& view, bool first, bool last) {
-  const TfrxBand* band = BandOf(view);
-  if (!band) return false;
-  return (band->Kind() == BandKind::PageHeader && !first) || (band->Kind() == BandKind::PageFooter && !last);
+// Hands the filter every view below `parent` that exports, in document order, leaving out the
+// whole subtree of a page header or footer band that is suppressed.
+void ExportViews(const TfrxComponent& parent, TfrxCustomExportFilter& filter, bool headers, bool footers) {
+  for (const auto& child : parent.Children()) {
+    if ((!headers && dynamic_cast<const TfrxPageHeader*>(child.get())) ||
+        (!footers && dynamic_cast<const TfrxPageFooter*>(child.get())))
+      continue;
+    if (auto* view = dynamic_cast<const TfrxView*>(child.get()); view && view->ExportVisible())
+      filter.ExportObject(*view);
+    ExportViews(*child, filter, headers, footers);
+  }
 }
 
 }  // namespace
@@ -56,18 +56,12 @@ bool ExportPages(const TfrxPreparedPages& pages, TfrxCustomExportFilter& filter)
   filter.SetPages(&pages);
   if (!filter.Start()) return false;
   const std::vector<size_t> range = ParsePageRange(filter.PageNumbers, pages.Count());
-  for (size_t k = 0; k < range.size(); ++k) {
-    const size_t index = range[k];
-    const std::unique_ptr<TfrxReportPage> page = pages.GetPage(index);
-    filter.StartPage(*page, static_cast<int>(index));
-    const bool first = k == 0, last = k + 1 == range.size();
-    ForEachDescendant(*page, [&](const TfrxComponent& c) {
-      auto* view = dynamic_cast<const TfrxView*>(&c);
-      if (!view || !view->ExportVisible()) return;
-      if (filter.SuppressPageHeadersFooters && Suppressed(*view, first, last)) return;
-      filter.ExportObject(*view);
-    });
-    filter.FinishPage(*page, static_cast<int>(index));
+  for (size_t i = 0; i < range.size(); ++i) {
+    const std::unique_ptr<TfrxReportPage> page = pages.GetPage(range[i]);
+    filter.StartPage(*page, static_cast<int>(range[i]));
+    const bool all = !filter.SuppressPageHeadersFooters;
+    ExportViews(*page, filter, all || i == 0, all || i + 1 == range.size());
+    filter.FinishPage(*page, static_cast<int>(range[i]));
   }
   filter.Finish();
   return true;

@@ -32,15 +32,14 @@ class TfrxCustomExportFilter {
   std::ostream* Stream = nullptr;    // not owned
   std::string PageNumbers;           // "1,3,5-7"; empty for all pages
   bool ExportNotPrintable = false;   // export views that are not printable too
+  // Page headers only with the first page exported and page footers only with the last, for
+  // continuous output (one long sheet rather than pages).
+  bool SuppressPageHeadersFooters = false;
   bool ShowProgress = false;
   bool UseFileCache = false;
   bool OverwritePrompt = false;
   bool OpenAfterExport = false;
   bool SlaveExport = false;
-  // Filters that run all pages together (one sheet, one flowing document) set this: the page
-  // header bands then come only with the first page exported and the page footer bands only
-  // with the last.
-  bool SuppressPageHeadersFooters = false;
   std::string DefaultPath;
   std::string DefaultExt;            // with the dot: ".jpg"
   std::string FilterDesc;
