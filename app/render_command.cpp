@@ -10,9 +10,11 @@
 #include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
 #include "engine/render.h"
+#include "exports/csv/csv_export.h"
 #include "exports/html/html_export_runner.h"
 #include "exports/html5/html5_div_export.h"
 #include "exports/image/image_export_runner.h"
+#include "exports/txt/simple_text_export.h"
 #include "platform/file_system.h"
 
 namespace rs::app {
@@ -30,7 +32,9 @@ const char kRenderUsage[] =
     "                          jpg, bmp, gif, tiff or png (OUT report.png gives\n"
     "                          report.1.png, report.2.png, ...; 96 dpi), html: OUT\n"
     "                          report.html with its pictures in report.files/, or html5\n"
-    "                          (one HTML document of all pages, pictures embedded)\n"
+    "                          (one HTML document of all pages, pictures embedded),\n"
+    "                          csv (\";\"-separated, UTF-8 with a byte-order mark) or txt\n"
+    "                          (plain text in UTF-8, a form feed after each page)\n"
     "  --multipage             with html: one file per page in report.files/, and\n"
     "                          OUT a frame set with a page navigator\n"
     "  --var NAME=VALUE        sets the report variable NAME to the text VALUE; repeatable\n"
@@ -113,9 +117,9 @@ std::string ParseArguments(const std::vector<std::string>& args, RenderOptions& 
   options.request.template_path = positional[0];
   if (options.request.output_path.empty()) return "no output file given (-o OUT)";
   engine::ImageFormat image_format;
-  if (options.format != "fp3" && options.format != "html" && options.format != "html5" &&
-      !engine::ParseImageFormat(options.format, &image_format))
-    return "unknown format \"" + options.format + "\" (known: fp3, html, html5, jpg, bmp, gif, tiff, png)";
+  if (options.format != "fp3" && options.format != "html" && options.format != "html5" && options.format != "csv" &&
+      options.format != "txt" && !engine::ParseImageFormat(options.format, &image_format))
+    return "unknown format \"" + options.format + "\" (known: fp3, html, html5, csv, txt, jpg, bmp, gif, tiff, png)";
   return {};
 }
 
@@ -231,6 +235,27 @@ int RenderHtml5(const engine::RenderRequest& request) {
       true);
 }
 
+// A text format with the settings the server uses by default.
+int RenderText(const engine::RenderRequest& request, const std::string& format) {
+  return RenderAndExport(
+      request,
+      [&](const engine::TfrxPreparedPages& pages, const std::string& output) {
+        engine::TfrxCSVExport csv;
+        csv.Separator = ";";
+        csv.UTF8 = csv.ByteOrderMark = true;
+        csv.NoSysSymbols = false;  // line breaks stay in their quoted values
+        engine::TfrxSimpleTextExport txt;
+        txt.UTF8 = true;
+        engine::TfrxCustomExportFilter& filter = format == "csv" ? static_cast<engine::TfrxCustomExportFilter&>(csv) : txt;
+        filter.FileName = output;
+        const bool started = engine::ExportPages(pages, filter);
+        if (!filter.Errors.empty()) return ExportOutcome{false, {}, filter.Errors.front()};
+        if (!started) return ExportOutcome{false, {}, "cannot write " + output};
+        return ExportOutcome{true, {output}, {}};
+      },
+      true);
+}
+
 }  // namespace
 
 int RunRenderCommand(const std::vector<std::string>& args) {
@@ -256,6 +281,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
 
   if (options.format == "html") return RenderHtml(request, options.multipage);
   if (options.format == "html5") return RenderHtml5(request);
+  if (options.format == "csv" || options.format == "txt") return RenderText(request, options.format);
   if (options.format != "fp3") return RenderPictures(request, options.format);
   const engine::RenderResult result = engine::RenderToFp3(request);
   if (!result.ok) {

@@ -2,7 +2,9 @@
 
 #include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
+#include "exports/csv/csv_export.h"
 #include "exports/image/image_export_runner.h"
+#include "exports/txt/simple_text_export.h"
 #include "platform/file_system.h"
 #include "server/reports/html_filters.h"
 
@@ -36,6 +38,45 @@ TfrxExportFilter ImageFilter(engine::ImageFormat format) {
   };
 }
 
+// Runs a filter over the report's pages; what it could not do ends the export.
+void RunFilter(TfrxExportJob& job, engine::TfrxCustomExportFilter& filter) {
+  filter.FileName = job.file_name;
+  filter.PageNumbers = job.settings.page_range;
+  filter.UseFileCache = job.settings.use_file_cache;
+  const bool started = engine::ExportPages(job.report.PreparedPages(), filter);
+  if (!filter.Errors.empty()) throw std::runtime_error(filter.Errors.front());
+  if (!started) throw std::runtime_error("cannot write " + job.file_name);
+}
+
+// Comma-separated values; in UTF-8 with a byte-order mark, which spreadsheet programs need to
+// tell it from their local code page. A line break in a value stays in its quoted field, so the
+// value reads back as it was.
+void ExportCsv(TfrxExportJob& job) {
+  const TfrxExportSettings& s = job.settings;
+  engine::TfrxCSVExport filter;
+  filter.NoSysSymbols = false;
+  filter.Separator = s.separator;
+  filter.OEMCodepage = s.oem_codepage;
+  filter.UTF8 = s.utf8;
+  filter.ByteOrderMark = s.utf8;
+  filter.AnsiCodePage = s.ansi_code_page;
+  filter.OemCodePage = s.oem_code_page;
+  RunFilter(job, filter);
+}
+
+void ExportText(TfrxExportJob& job) {
+  const TfrxExportSettings& s = job.settings;
+  engine::TfrxSimpleTextExport filter;
+  filter.PageBreaks = s.page_breaks;
+  filter.Frames = s.frames;
+  filter.EmptyLines = s.empty_lines;
+  filter.OEMCodepage = s.oem_codepage;
+  filter.UTF8 = s.utf8;
+  filter.AnsiCodePage = s.ansi_code_page;
+  filter.OemCodePage = s.oem_code_page;
+  RunFilter(job, filter);
+}
+
 }  // namespace
 
 const TfrxExportFilter* TfrxExportFilters::Find(TfrxServerFormat format) const {
@@ -59,6 +100,8 @@ void RegisterBuiltInExportFilters(TfrxExportFilters& filters) {
   filters.Register(sfHTM, ExportHtmlTable);
   filters.Register(sfHTMD, ExportHtmlLayered);
   filters.Register(sfFRP, ExportPreparedReport);
+  filters.Register(sfCSV, ExportCsv);
+  filters.Register(sfTXT, ExportText);
   filters.Register(sfJPG, ImageFilter(engine::ImageFormat::kJpeg));
   filters.Register(sfBMP, ImageFilter(engine::ImageFormat::kBmp));
   filters.Register(sfGIF, ImageFilter(engine::ImageFormat::kGif));

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <limits>
 
+#include "platform/code_page.h"
 #include "server/core/config.h"
 
 namespace rs {
@@ -53,6 +54,22 @@ void ReadXmlSettings(const TfrxConfig& config, TfrxExportSettings& s) {
     s.rows_count = static_cast<int>(config.GetNumber(Key(sfXML, "splitrowscount")));
     if (s.rows_count <= 0) s.split = TfrxSplitType::ssNotSplit;
   }
+}
+
+// The code pages of the text formats: UTF-8 unless the OEM code page is asked for or an ANSI code
+// page is configured. A code page the host cannot convert is refused here, before any file.
+void ReadTextEncoding(const TfrxConfig& config, TfrxServerFormat f, TfrxExportSettings& s) {
+  s.oem_codepage = Bool(config, f, "oemcodepage");
+  for (auto [key, value] : {std::pair{"server.locale.ansicodepage", &s.ansi_code_page},
+                            std::pair{"server.locale.oemcodepage", &s.oem_code_page}}) {
+    const std::string text = config.GetValue(key);
+    if (text.empty()) continue;
+    const int64_t number = config.GetNumber(key);
+    if (number <= 0 || number > 65535) throw ConversionError(key, text);
+    if (!IsCodePageAvailable(static_cast<int>(number))) throw CodePageError(static_cast<int>(number));
+    *value = static_cast<int>(number);
+  }
+  s.utf8 = !s.oem_codepage && s.ansi_code_page == 0;
 }
 
 void ReadImageSettings(const TfrxConfig& config, TfrxServerFormat f, TfrxExportSettings& s) {
@@ -131,13 +148,16 @@ TfrxExportSettings ReadExportSettings(const TfrxConfig& config, TfrxServerFormat
       s.wysiwyg = Bool(config, format, "wysiwyg");
       break;
     case sfCSV:
-      s.oem_codepage = Bool(config, format, "oemcodepage");
+      ReadTextEncoding(config, format, s);
       s.separator = config.GetValue(Key(format, "separator"));
       if (s.separator.empty()) s.separator.assign(1, ';');
       break;
     case sfTXT:
+      ReadTextEncoding(config, format, s);
       s.page_breaks = Bool(config, format, "pagebreaks");
-      s.oem_codepage = Bool(config, format, "oemcodepage");
+      // Frames and blank lines are off unless the site's configuration switches them on.
+      s.frames = Bool(config, format, "frames");
+      s.empty_lines = Bool(config, format, "emptylines");
       break;
     case sfJPG:
     case sfBMP:
@@ -171,7 +191,11 @@ std::string FormatExtension(const TfrxConfig& config, TfrxServerFormat format) {
 std::string FormatMime(const TfrxConfig& config, TfrxServerFormat format) {
   if (format == sfXLS) return "application/vnd.ms-excel";
   if (format == sfFRP) return "application/vivoredevo";
-  return config.GetValue(Key(format, "mimetype"));
+  std::string mime = config.GetValue(Key(format, "mimetype"));
+  if ((format == sfCSV || format == sfTXT) && !mime.empty() && LowerAscii(mime).find("charset") == std::string::npos &&
+      !Bool(config, format, "oemcodepage") && config.GetValue("server.locale.ansicodepage").empty())
+    mime += "; charset=utf-8";
+  return mime;
 }
 
 std::string ResultStamp(std::chrono::system_clock::time_point when) {

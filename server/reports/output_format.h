@@ -54,10 +54,16 @@ struct TfrxExportSettings {
   // RTF
   bool export_pictures = false;
 
-  // CSV, TXT
+  // CSV, TXT. Text goes out in UTF-8 unless a code page is asked for: the OEM code page
+  // (oemcodepage), else the ANSI code page server.locale.ansicodepage when that is set. The code
+  // pages are those of server.locale.ansicodepage / oemcodepage, 0 for the host's.
   bool oem_codepage = false;
+  bool utf8 = true;
+  int ansi_code_page = 0;
+  int oem_code_page = 0;
   std::string separator = ";";
   bool page_breaks = false;
+  bool frames = false;  // TXT; its blank lines follow empty_lines
 
   // Images
   bool crop_images = false;
@@ -91,7 +97,8 @@ TfrxExportSettings ReadExportSettings(const TfrxConfig& config, TfrxServerFormat
 std::string FormatExtension(const TfrxConfig& config, TfrxServerFormat format);
 
 // The content type sent with the result: fixed for XLS and FP3, otherwise the format's mimetype
-// setting (possibly empty: the answer then derives it from the extension).
+// setting (possibly empty: the answer then derives it from the extension). CSV and TXT written in
+// UTF-8 say so ("; charset=utf-8") unless the setting names a character set itself.
 std::string FormatMime(const TfrxConfig& config, TfrxServerFormat format);
 
 // Local date and time as YYYYMMDDHHMM.

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <set>
 
+#include "platform/code_page.h"
 #include "test_config.h"
 
 namespace rs {
@@ -88,6 +89,46 @@ TEST_F(OutputFormatTest, MalformedNumbersFailOnlyTheFormatThatReadsThem) {
   EXPECT_EQ(xml.split, TfrxSplitType::ssRPages);  // the row count is read for rowscount only
   test::LoadConfig({{"server.exports.xml.splittype", "rowscount"}, {"server.exports.xml.splitrowscount", "many"}});
   EXPECT_THROW(ReadExportSettings(GlobalConfig(), sfXML, false), ConversionError);
+}
+
+// CSV and TXT: UTF-8 unless the OEM code page is asked for or an ANSI code page is configured;
+// the content type says UTF-8 when it is.
+TEST_F(OutputFormatTest, TextFormatsChooseTheirEncoding) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> config;
+    bool utf8;
+    int ansi, oem;
+    const char* mime;
+  } cases[] = {
+      {"nothing configured", {}, true, 0, 0, "text/plain; charset=utf-8"},
+      {"OEM code page", {{"server.exports.txt.oemcodepage", "yes"}}, false, 0, 0, "text/plain"},
+      {"OEM code page configured", {{"server.exports.txt.oemcodepage", "yes"}, {"server.locale.oemcodepage", "850"}},
+       false, 0, 850, "text/plain"},
+      {"ANSI code page", {{"server.locale.ansicodepage", "1251"}}, false, 1251, 0, "text/plain"},
+      {"a configured character set is kept", {{"server.exports.txt.mimetype", "text/plain; charset=utf-8"}}, true, 0,
+       0, "text/plain; charset=utf-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto config = c.config;
+    config.try_emplace("server.exports.txt.mimetype", "text/plain");
+    test::LoadConfig(config);
+    const TfrxExportSettings s = ReadExportSettings(GlobalConfig(), sfTXT, false);
+    EXPECT_EQ(s.utf8, c.utf8);
+    EXPECT_EQ(s.ansi_code_page, c.ansi);
+    EXPECT_EQ(s.oem_code_page, c.oem);
+    EXPECT_EQ(FormatMime(GlobalConfig(), sfTXT), c.mime);
+  }
+  test::LoadConfig({{"server.exports.txt.frames", "yes"}, {"server.exports.txt.emptylines", "yes"},
+                    {"server.exports.txt.pagebreaks", "yes"}});
+  const TfrxExportSettings txt = ReadExportSettings(GlobalConfig(), sfTXT, false);
+  EXPECT_TRUE(txt.frames && txt.empty_lines && txt.page_breaks);
+  test::LoadConfig({{"server.locale.ansicodepage", "utf"}});
+  EXPECT_THROW(ReadExportSettings(GlobalConfig(), sfCSV, false), ConversionError);
+  test::LoadConfig({{"server.locale.ansicodepage", "4242"}});
+  EXPECT_THROW(ReadExportSettings(GlobalConfig(), sfCSV, false), CodePageError);
+  EXPECT_NO_THROW(ReadExportSettings(GlobalConfig(), sfPDF, false));  // only the text formats read it
 }
 
 // Browsers cannot show metafiles: only an explicit emf or wmf gives them.
