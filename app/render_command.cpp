@@ -241,7 +241,7 @@ int RenderText(const engine::RenderRequest& request, const std::string& format) 
       request,
       [&](const engine::TfrxPreparedPages& pages, const std::string& output) {
         engine::TfrxCSVExport csv;
-        csv.Separator = ";";
+        csv.Separator.assign(1, ';');
         csv.UTF8 = csv.ByteOrderMark = true;
         csv.NoSysSymbols = false;  // line breaks stay in their quoted values
         engine::TfrxSimpleTextExport txt;

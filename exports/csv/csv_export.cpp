@@ -105,7 +105,7 @@ bool TfrxCSVExport::Start() {
   }
   // An empty separator stands for the locale's list separator.
   separator_ = Separator.empty() ? CurrentFormatSettings().list_separator : Separator;
-  if (separator_.empty()) separator_ = ",";
+  if (separator_.empty()) separator_.assign(1, ',');  // assign: GCC 12 warns falsely on = ","
   field_end_ = FirstCharacter(separator_);
 
   const bool file_cache = UseFileCache || (Report && Report->EngineOptions.UseFileCache);

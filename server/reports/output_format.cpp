@@ -191,11 +191,7 @@ std::string FormatExtension(const TfrxConfig& config, TfrxServerFormat format) {
 std::string FormatMime(const TfrxConfig& config, TfrxServerFormat format) {
   if (format == sfXLS) return "application/vnd.ms-excel";
   if (format == sfFRP) return "application/vivoredevo";
-  std::string mime = config.GetValue(Key(format, "mimetype"));
-  if ((format == sfCSV || format == sfTXT) && !mime.empty() && LowerAscii(mime).find("charset") == std::string::npos &&
-      !Bool(config, format, "oemcodepage") && config.GetValue("server.locale.ansicodepage").empty())
-    mime += "; charset=utf-8";
-  return mime;
+  return config.GetValue(Key(format, "mimetype"));
 }
 
 std::string ResultStamp(std::chrono::system_clock::time_point when) {

@@ -97,8 +97,7 @@ TfrxExportSettings ReadExportSettings(const TfrxConfig& config, TfrxServerFormat
 std::string FormatExtension(const TfrxConfig& config, TfrxServerFormat format);
 
 // The content type sent with the result: fixed for XLS and FP3, otherwise the format's mimetype
-// setting (possibly empty: the answer then derives it from the extension). CSV and TXT written in
-// UTF-8 say so ("; charset=utf-8") unless the setting names a character set itself.
+// setting (possibly empty: the answer then derives it from the extension).
 std::string FormatMime(const TfrxConfig& config, TfrxServerFormat format);
 
 // Local date and time as YYYYMMDDHHMM.

@@ -78,7 +78,7 @@ def test_turned_text_and_qr_code(tmp_path):
     texts = [["".join(t.itertext()) for t in r.iter(SVG_NS + "text")] for r in roots]
     assert texts[0] == ["Up & away <now>"]
     assert texts[1] == ["Down  two  blanks"]
-    assert texts[2] == ["No gap 台北"]
+    assert texts[2] == ["No gap ", "台北"]  # one text element per font: the ideographs come from a fallback
     for turned in roots[:2]:
         transform = next(turned.iter(SVG_NS + "text")).get("transform")
         assert transform and transform.startswith("matrix("), transform

@@ -91,34 +91,27 @@ TEST_F(OutputFormatTest, MalformedNumbersFailOnlyTheFormatThatReadsThem) {
   EXPECT_THROW(ReadExportSettings(GlobalConfig(), sfXML, false), ConversionError);
 }
 
-// CSV and TXT: UTF-8 unless the OEM code page is asked for or an ANSI code page is configured;
-// the content type says UTF-8 when it is.
+// CSV and TXT: UTF-8 unless the OEM code page is asked for or an ANSI code page is configured.
 TEST_F(OutputFormatTest, TextFormatsChooseTheirEncoding) {
   struct Case {
     const char* name;
     std::map<std::string, std::string> config;
     bool utf8;
     int ansi, oem;
-    const char* mime;
   } cases[] = {
-      {"nothing configured", {}, true, 0, 0, "text/plain; charset=utf-8"},
-      {"OEM code page", {{"server.exports.txt.oemcodepage", "yes"}}, false, 0, 0, "text/plain"},
+      {"nothing configured", {}, true, 0, 0},
+      {"OEM code page", {{"server.exports.txt.oemcodepage", "yes"}}, false, 0, 0},
       {"OEM code page configured", {{"server.exports.txt.oemcodepage", "yes"}, {"server.locale.oemcodepage", "850"}},
-       false, 0, 850, "text/plain"},
-      {"ANSI code page", {{"server.locale.ansicodepage", "1251"}}, false, 1251, 0, "text/plain"},
-      {"a configured character set is kept", {{"server.exports.txt.mimetype", "text/plain; charset=utf-8"}}, true, 0,
-       0, "text/plain; charset=utf-8"},
+       false, 0, 850},
+      {"ANSI code page", {{"server.locale.ansicodepage", "1251"}}, false, 1251, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto config = c.config;
-    config.try_emplace("server.exports.txt.mimetype", "text/plain");
-    test::LoadConfig(config);
+    test::LoadConfig(c.config);
     const TfrxExportSettings s = ReadExportSettings(GlobalConfig(), sfTXT, false);
     EXPECT_EQ(s.utf8, c.utf8);
     EXPECT_EQ(s.ansi_code_page, c.ansi);
     EXPECT_EQ(s.oem_code_page, c.oem);
-    EXPECT_EQ(FormatMime(GlobalConfig(), sfTXT), c.mime);
   }
   test::LoadConfig({{"server.exports.txt.frames", "yes"}, {"server.exports.txt.emptylines", "yes"},
                     {"server.exports.txt.pagebreaks", "yes"}});
