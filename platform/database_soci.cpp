@@ -1,5 +1,6 @@
 #include "platform/database_soci.h"
 
+#include <cstdio>
 #include <ctime>
 #include <deque>
 #include <optional>
@@ -169,6 +170,15 @@ DbValue ReadColumn(soci::statement& st, const soci::row& row, std::size_t i, Col
   return {};
 }
 
+std::string IsoText(const DbDateTime& t) {
+  char text[32];
+  if (t.hour == 0 && t.minute == 0 && t.second == 0)
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
+  else
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return text;
+}
+
 class SociConnection final : public Connection {
  public:
   SociConnection(const soci::backend_factory& factory, const std::string& backend, const std::string& connect)
@@ -222,6 +232,11 @@ class SociConnection final : public Connection {
         st.exchange(soci::use(floats.back(), p.name));
       } else if (auto* s = std::get_if<std::string>(&p.value)) {
         texts.push_back(*s);
+        st.exchange(soci::use(texts.back(), p.name));
+      } else if (auto* t = std::get_if<DbDateTime>(&p.value); t && backend_ == "sqlite3") {
+        // SQLite has no date type: dates are ISO text, and a DATE column holds the date alone,
+        // so a value without a time of day must compare as "YYYY-MM-DD" to match it.
+        texts.push_back(IsoText(*t));
         st.exchange(soci::use(texts.back(), p.name));
       } else if (auto* t = std::get_if<DbDateTime>(&p.value)) {
         std::tm tm{};
