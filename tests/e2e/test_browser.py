@@ -3,6 +3,7 @@
 Screenshots of what the browser showed are kept in tests/e2e/artifacts/browser/<test>/."""
 import json
 import os
+import shutil
 import subprocess
 from pathlib import Path
 
@@ -153,3 +154,10 @@ def test_barcode_and_turned_text_show_as_svg(server, site):
     shot = Image.open(ARTEFACTS / "svg_vectors" / "opened.png")
     assert dark_pixels(shot, barcode) > 0.3 * barcode["width"] * barcode["height"] * 0.4  # the bars
     assert dark_pixels(shot, turned) > 50  # the letters
+    # A barcode reader reads the bars the browser drew (with the white margin around them).
+    if shutil.which("zbarimg"):
+        crop = ARTEFACTS / "svg_vectors" / "barcode.png"
+        shot.crop((int(barcode["x"]) - 20, int(barcode["y"]) - 20, int(barcode["x"] + barcode["width"]) + 20,
+                   int(barcode["y"] + barcode["height"]) + 20)).save(crop)
+        read = subprocess.run(["zbarimg", "--raw", "-q", str(crop)], capture_output=True, text=True, timeout=60)
+        assert "INV000042" in read.stdout, read.stdout + read.stderr
