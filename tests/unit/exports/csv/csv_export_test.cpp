@@ -162,7 +162,7 @@ TEST(CsvEncoding, CodePagesAndByteOrderMark) {
        [](TfrxCSVExport& f) { f.OEMCodepage = true, f.OemCodePage = 437; }, "\x81\xC4\r\n"},
       {"OEM 437 without ANSI detour keeps box drawing", "┌┐",
        [](TfrxCSVExport& f) { f.UTF8 = false, f.OEMCodepage = true, f.OemCodePage = 437; }, "\xDA\xBF\r\n"},
-      {"a malformed byte never reaches a UTF-8 file", "a\xFF" "b", {}, "a?b\r\n"},
+      {"a malformed byte never reaches a UTF-8 file", "a\xFF" "b", {}, "a\xEF\xBF\xBD" "b\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
