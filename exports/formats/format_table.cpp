@@ -9,6 +9,8 @@
 #include "exports/image/image_format.h"
 #include "exports/xls/xls_format.h"
 #include "exports/rtf/rtf_format.h"
+#include "exports/csv/csv_format.h"
+#include "exports/txt/txt_format.h"
 #include "exports/odf/odf_format.h"
 #include "exports/xml/xml_format.h"
 
@@ -75,13 +77,13 @@ std::vector<OutputFormat> BuiltInRows() {
        .extension = "rtf",
        .writer = MakeWriter(ReadRtfSettings, ExportRtf)},
       {.name = "csv", .code = sfCSV, .request_names = {"csv"}, .section = "csv", .kind = K::kGrid,
-       .summary = "comma-separated values",
+       .summary = "comma-separated values (\";\"-separated, UTF-8 with a byte-order mark)",
        .extension = "csv",
-       .writer = {}},
+       .writer = MakeWriter(ReadCsvSettings, ExportCsv)},
       {.name = "txt", .code = sfTXT, .request_names = {"txt"}, .section = "txt", .kind = K::kGrid,
-       .summary = "plain text",
+       .summary = "plain text (UTF-8, a form feed after each page)",
        .extension = "txt",
-       .writer = {}},
+       .writer = MakeWriter(ReadTxtSettings, ExportTxt)},
   };
 }
 

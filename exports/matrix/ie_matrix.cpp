@@ -27,8 +27,9 @@ constexpr size_t kRecentPositions = 100;
 constexpr int kMaxSubdivisions = 10000;
 constexpr int kAllSides = ftLeft | ftRight | ftTop | ftBottom;
 
+// The name first: it rules out nearly every object without a type check.
 bool IsPageBackground(const TfrxView& v) {
-  return dynamic_cast<const TfrxPictureView*>(&v) && v.Name == "_pagebackground";
+  return v.Name == "_pagebackground" && dynamic_cast<const TfrxPictureView*>(&v);
 }
 
 bool IsStraightLine(const TfrxView& v) {
@@ -116,8 +117,9 @@ void TfrxIEMatrix::AddPlaced(const Placement& p) {
 
 // The cases that add other objects instead of (or besides) the view itself.
 bool TfrxIEMatrix::AddSpecial(const Placement& p) {
-  auto* memo = dynamic_cast<const TfrxCustomMemoView*>(&p.view);
-  if (memo && memo->Frame.DropShadow) {
+  // Text objects, most of a page, are no shapes or rich text: their only case is the shadow.
+  if (auto* memo = dynamic_cast<const TfrxCustomMemoView*>(&p.view)) {
+    if (!memo->Frame.DropShadow) return false;
     AddShadowed(p);
     return true;
   }
@@ -337,9 +339,10 @@ void TfrxIEMatrix::Append(std::unique_ptr<TfrxIEMObject> obj) {
 }
 
 void TfrxIEMatrix::RecordPos(std::vector<TfrxIEMPos>& list, double value) {
+  // Newest first: a repeated edge is most often the one just recorded (cells of one row).
   const size_t from = list.size() > kRecentPositions ? list.size() - kRecentPositions : 0;
-  for (size_t i = from; i < list.size(); ++i)
-    if (list[i].Value == value) return;
+  for (size_t i = list.size(); i > from; --i)
+    if (list[i - 1].Value == value) return;
   list.push_back({value});
 }
 
