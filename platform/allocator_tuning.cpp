@@ -14,7 +14,8 @@ constexpr int kKeptTopSize = 4 << 20;
 
 void TuneAllocatorForServer() {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  mallopt(M_ARENA_MAX, static_cast<int>(2 * cores));
+  // One arena per core: no more threads than cores run at any moment.
+  mallopt(M_ARENA_MAX, static_cast<int>(std::max(2u, cores)));
   // Setting either threshold also stops both from growing by themselves.
   mallopt(M_MMAP_THRESHOLD, kMappedBlockSize);
   mallopt(M_TRIM_THRESHOLD, kKeptTopSize);

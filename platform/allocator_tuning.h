@@ -14,14 +14,15 @@
 
 namespace rs {
 
-// Two arenas per core; blocks of 4 MB and more mapped on their own (and unmapped when freed);
-// at most 4 MB of free space kept at an arena's top. Page pictures at 96 dpi stay below the
+// One arena per core (at least two); blocks of 4 MB and more mapped on their own (and unmapped
+// when freed); at most 4 MB of free space kept at an arena's top. Page pictures at 96 dpi stay below the
 // mapping size, so drawing page after page reuses the same memory.
 void TuneAllocatorForServer();
 
 // When the arenas hold at least `at_least` bytes of free memory, gives the free pages of every
 // arena back to the system (malloc_trim) and returns the free bytes there were; else returns 0.
-// Walks every arena's free lists under their locks: call it when no report runs.
+// Walks every arena's free lists under their locks; the server's guard thread calls it between
+// its rounds.
 std::size_t ReleaseFreeMemory(std::size_t at_least);
 
 }  // namespace rs

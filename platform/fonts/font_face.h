@@ -1,7 +1,8 @@
 // One face of an installed font file, loaded from the file's bytes with FreeType and HarfBuzz.
 //
 // Thread safety: after construction every const member is safe to call from any thread. The
-// FreeType face is touched only by the constructor and by cairo-ft, which locks it itself.
+// FreeType face is touched only by the constructor and by cairo-ft, under CairoTextLock
+// (platform/canvas/cairo_font_cache.h).
 // Ownership: faces are shared (std::shared_ptr) between the font service's cache, shaped text and
 // canvases; a face keeps its file (mapped read-only, see mapped_file.h) and its FreeType library
 // alive.
