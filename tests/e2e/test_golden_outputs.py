@@ -49,6 +49,9 @@ SERVER_QUERIES = [
     "&format=bmp{pictures}",
     "&format=gif{pictures}",
     "&format=tiff{pictures}",
+    "&format=xml",
+    "&format=ods",
+    "&format=odt",
 ]
 RENDER_FORMATS = [
     ("fp3", "fp3", []),
@@ -60,6 +63,9 @@ RENDER_FORMATS = [
     ("gif", "gif", []),
     ("tiff", "tif", []),
     ("png", "png", []),
+    ("xml", "xml", []),
+    ("ods", "ods", []),
+    ("odt", "odt", []),
 ]
 
 
