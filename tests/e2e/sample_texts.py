@@ -10,13 +10,14 @@ import zlib
 from fp3 import SIGNATURE
 from test_render import render
 
-CONTROL = re.compile(r"[\x00-\x08\x0b\x0c\x0e-\x1f]")
+# Control characters, and the private-use characters U+E000..U+E01F the prepared pages keep them as.
+CONTROL = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\ue000-\ue008\ue00b\ue00c\ue00e-\ue01f]")
 
 
 def prepared_root(data):
-    """The pages of an FP3 file. Texts from the data may hold control characters, which the file
-    keeps as character references that XML 1.0 does not allow; they are read as nothing, since the
-    written documents leave them out too."""
+    """The pages of an FP3 file. Texts from the data may hold control characters; files of older
+    builds kept them as character references that XML 1.0 does not allow, which are read as
+    nothing here (the written documents leave them out too)."""
     assert data[:8] == SIGNATURE
     content = zlib.decompress(data[28:])
     content = re.sub(rb"&#(?:x0*[0-8bcefBCEF]|x0*1[0-9a-fA-F]|0*(?:[0-8]|1[1-9]|2[0-9]|3[01]));", b"", content)

@@ -51,6 +51,9 @@ SERVER_QUERIES = [
     "&format=tiff{pictures}",
     "&format=xls",
     "&format=rtf",
+    "&format=xml",
+    "&format=ods",
+    "&format=odt",
 ]
 RENDER_FORMATS = [
     ("fp3", "fp3", []),
@@ -64,6 +67,9 @@ RENDER_FORMATS = [
     ("png", "png", []),
     ("xls", "xls", []),
     ("rtf", "rtf", []),
+    ("xml", "xml", []),
+    ("ods", "ods", []),
+    ("odt", "odt", []),
 ]
 
 

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -13,7 +14,9 @@
 #include "engine/model/views.h"
 #include "exports/odf/odf_cell_styles.h"
 #include "exports/odf/odf_export.h"
+#include "exports/odf/odf_format.h"
 #include "exports/odf/odf_text.h"
+#include "exports/settings_map.h"
 #include "platform/bytes/byte_order.h"
 #include "platform/bytes/deflate_stage.h"
 #include "platform/image/encoders.h"
@@ -407,6 +410,40 @@ TEST(OdfCells, TaggedTextBecomesStyledSpans) {
   };
   EXPECT_STREQ(props(spans[0].node()).attribute("fo:font-weight").value(), "bold");
   EXPECT_STREQ(props(spans[1].node()).attribute("fo:color").value(), "#ff0000");
+}
+
+// ---- settings ----
+
+TEST(OdfSettings, ReadFromTheFormatsSection) {
+  const OpenDocumentSettings site = ReadOpenDocumentSettings(SettingsMap(
+      {{"continuous", "yes"}, {"emptylines", "no"}, {"pagebreaks", "yes"}, {"wysiwyg", "no"}, {"background", "yes"}}));
+  EXPECT_TRUE(site.continuous && site.page_breaks && site.background);
+  EXPECT_FALSE(site.empty_lines || site.wysiwyg);
+  EXPECT_EQ(site.max_cells, kDefaultMaxGridCells);
+  EXPECT_EQ(ReadOpenDocumentSettings(SettingsMap({{"maxcells", "42"}})).max_cells, 42u);
+  EXPECT_THROW(ReadOpenDocumentSettings(SettingsMap({{"maxcells", "4e2"}})), std::exception);
+  // Stand-alone, the filter's own defaults.
+  const OpenDocumentSettings alone;
+  EXPECT_TRUE(alone.empty_lines && alone.page_breaks && alone.wysiwyg && alone.background && !alone.continuous);
+}
+
+// The writer the format table runs: a document at the job's file name, errors in the result.
+TEST(OdfSettings, WriterRunsTheFilterOverTheJob) {
+  const TfrxPreparedPages pages = Pages(2);
+  const std::string file = (std::filesystem::temp_directory_path() / "rs_odf_writer_test.odt").string();
+  ExportJob job;
+  job.pages = &pages;
+  job.file_name = file;
+  const ExportResult written = ExportOpenDocument(job, OdfKind::kText, OpenDocumentSettings{});
+  EXPECT_TRUE(written.ok()) << written.FirstError();
+  EXPECT_EQ(written.document, file);
+  EXPECT_EQ(written.files, std::vector<std::string>{file});
+  std::filesystem::remove(file);
+  OpenDocumentSettings tight;
+  tight.max_cells = 3;
+  const ExportResult refused = ExportOpenDocument(job, OdfKind::kSpreadsheet, tight);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_TRUE(refused.document.empty());
 }
 
 // ---- styles.xml ----

@@ -10,8 +10,10 @@
 #include "engine/model/memo_view.h"
 #include "engine/model/report.h"
 #include "engine/model/views.h"
+#include "exports/settings_map.h"
 #include "exports/xml/sheet_names.h"
 #include "exports/xml/xml_export.h"
+#include "exports/xml/xml_format.h"
 #include "exports/xml/xml_styles.h"
 #include "platform/image/encoders.h"
 
@@ -376,6 +378,49 @@ TEST(XmlExportOutput, StreamTakesTheWorkbookAndNoTargetMeansNoExport) {
   EXPECT_NE(stream.str().find("<Workbook"), std::string::npos);
   TfrxXMLExport nowhere;
   EXPECT_FALSE(ExportPages(Pages({"A"}), nowhere));
+}
+
+// ---- settings ----
+
+// What the server's configuration says reaches the filter; stand-alone use has the filter's
+// defaults.
+TEST(XmlSettings, ReadFromTheFormatsSection) {
+  const XmlSpreadsheetSettings site = ReadXmlSpreadsheetSettings(SettingsMap({{"continuous", "no"},
+                                                                              {"emptylines", "yes"},
+                                                                              {"pagebreaks", "yes"},
+                                                                              {"styles", "yes"},
+                                                                              {"wysiwyg", "yes"},
+                                                                              {"background", "no"},
+                                                                              {"splittype", "pages"},
+                                                                              {"splitrowscount", "100"}}));
+  EXPECT_TRUE(site.empty_lines && site.page_breaks && site.styles && site.wysiwyg);
+  EXPECT_FALSE(site.continuous || site.background);
+  EXPECT_EQ(site.split, TfrxSplitToSheet::ssRPages);
+  EXPECT_EQ(site.rows_count, 0);  // read for "rowscount" only
+  EXPECT_EQ(site.max_cells, kDefaultMaxGridCells);
+
+  const struct {
+    std::map<std::string, std::string> section;
+    TfrxSplitToSheet split;
+    int rows;
+    size_t max_cells;
+  } cases[] = {
+      {{{"splittype", "rowscount"}, {"splitrowscount", "250"}}, TfrxSplitToSheet::ssRowsCount, 250, kDefaultMaxGridCells},
+      {{{"splittype", "rowscount"}, {"splitrowscount", "0"}}, TfrxSplitToSheet::ssNotSplit, 0, kDefaultMaxGridCells},
+      {{{"splittype", "printonprev"}, {"maxcells", "5000"}}, TfrxSplitToSheet::ssPrintOnPrev, 0, 5000},
+      {{{"splittype", "Pages"}, {"maxcells", "0"}}, TfrxSplitToSheet::ssNotSplit, 0, 0},
+      {{{"maxcells", "-5"}}, TfrxSplitToSheet::ssNotSplit, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const XmlSpreadsheetSettings s = ReadXmlSpreadsheetSettings(SettingsMap(c.section));
+    EXPECT_EQ(s.split, c.split);
+    EXPECT_EQ(s.rows_count, c.rows);
+    EXPECT_EQ(s.max_cells, c.max_cells);
+  }
+  EXPECT_THROW(ReadXmlSpreadsheetSettings(SettingsMap({{"maxcells", "lots"}})), std::exception);
+  EXPECT_THROW(ReadXmlSpreadsheetSettings(SettingsMap({{"splittype", "rowscount"}, {"splitrowscount", "x"}})),
+               std::exception);
+  EXPECT_NO_THROW(ReadXmlSpreadsheetSettings(SettingsMap({{"splittype", "pages"}, {"splitrowscount", "x"}})));
 }
 
 // ---- sheet names ----
