@@ -198,7 +198,18 @@ class Parser {
     if (Peek().kind == LexKind::kEnd) throw TBiffFormulaError("Expression cannot end with an operator");
   }
 
+  // Nesting (parentheses, arguments, signs) is limited, so that no text can exhaust the stack.
+  struct Depth {
+    explicit Depth(int& d) : depth(d) {
+      if (++depth > kMaxDepth) throw TBiffFormulaError("Formula is nested too deeply");
+    }
+    ~Depth() { --depth; }
+    int& depth;
+  };
+  static constexpr int kMaxDepth = 100;
+
   void Comparison(char cls) {
+    const Depth guard(depth_);
     Join(cls);
     for (;;) {
       SkipSpace();
@@ -270,6 +281,7 @@ class Parser {
   }
 
   void Unary(char cls) {
+    const Depth guard(depth_);
     if (IsOp("-") || IsOp("+")) {
       const std::uint8_t ptg = Peek().text == "-" ? kPtgUminus : kPtgUplus;
       ++pos_;
@@ -477,6 +489,7 @@ class Parser {
 
   std::vector<Lex> lex_;
   size_t pos_ = 0;
+  int depth_ = 0;
   TBiffWorkbook* links_;
   std::string out_;
 };

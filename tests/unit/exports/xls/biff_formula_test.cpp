@@ -50,7 +50,7 @@ TEST(BiffFormula, ReferencesToOtherSheetsGoThroughTheLinkTable) {
 }
 
 TEST(BiffFormula, ErrorsSayWhatIsWrong) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::pair<std::string, const char*> cases[] = {
       {"FOO(1)", "Function FOO is not supported"},
       {"ROUND(1)", "Function ROUND cannot be called with 1 arguments"},
       {"1+", "Expression cannot end with an operator"},
@@ -63,14 +63,16 @@ TEST(BiffFormula, ErrorsSayWhatIsWrong) {
       {"(1+2", "\")\" is missing"},
       {"", "The formula is empty"},
       {"1 ? 2", "Character \"?\" is not allowed here"},
+      {std::string(100000, '('), "Formula is nested too deeply"},
+      {std::string(100000, '-'), "Formula is nested too deeply"},
   };
   const TBiffFormulaCompiler compiler;
   for (const auto& [formula, message] : cases) {
     try {
       compiler.Compile(formula);
-      ADD_FAILURE() << formula << " compiled";
+      ADD_FAILURE() << formula.substr(0, 40) << " compiled";
     } catch (const TBiffFormulaError& e) {
-      EXPECT_EQ(std::string(e.what()), message) << formula;
+      EXPECT_EQ(std::string(e.what()), message) << formula.substr(0, 40);
     }
   }
 }
