@@ -1,5 +1,6 @@
 #include "platform/database_soci.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -14,6 +15,8 @@
 
 namespace rs::db {
 namespace {
+
+const std::string kCannotOpen = "cannot open the ";
 
 bool UsesParameter(const std::string& sql, const std::string& name) {
   const std::string marker = ":" + name;
@@ -186,7 +189,7 @@ class SociConnection final : public Connection {
     try {
       session_.open(factory, connect);
     } catch (const std::exception& e) {
-      throw DatabaseError("cannot open the " + backend + " database: " + e.what());
+      throw DatabaseError(kCannotOpen + backend + " database: " + e.what());
     }
   }
 
@@ -290,6 +293,22 @@ std::unique_ptr<Connection> OpenSociConnection(const std::string& backend, const
     return std::make_unique<SociConnection>(*soci::factory_postgresql(), backend, connect_string);
   if (backend == "odbc") return std::make_unique<SociConnection>(*soci::factory_odbc(), backend, connect_string);
   throw DatabaseError("unknown database backend \"" + backend + "\" (sqlite3, postgresql or odbc)");
+}
+
+size_t FindConnectionFailure(std::string_view text) {
+  size_t found = std::string_view::npos;
+  for (size_t at = text.find(kCannotOpen); at != std::string_view::npos; at = text.find(kCannotOpen, at + 1)) {
+    const size_t end_of_line = text.find('\n', at);
+    const size_t database = text.find(" database: ", at);
+    if (database != std::string_view::npos && database < end_of_line) {
+      found = at;
+      break;
+    }
+  }
+  // libpq names the server it could not reach in its own words, also after a connection broke.
+  for (std::string_view phrase : {"connection to server at ", "could not connect to server"})
+    found = std::min(found, text.find(phrase));
+  return found;
 }
 
 }  // namespace rs::db

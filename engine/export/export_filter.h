@@ -32,6 +32,9 @@ class TfrxCustomExportFilter {
   std::ostream* Stream = nullptr;    // not owned
   std::string PageNumbers;           // "1,3,5-7"; empty for all pages
   bool ExportNotPrintable = false;   // export views that are not printable too
+  // Page headers only with the first page exported and page footers only with the last, for
+  // continuous output (one long sheet rather than pages).
+  bool SuppressPageHeadersFooters = false;
   bool ShowProgress = false;
   bool UseFileCache = false;
   bool OverwritePrompt = false;

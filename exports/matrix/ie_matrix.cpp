@@ -355,6 +355,12 @@ void TfrxIEMatrix::SetStyle(TfrxIEMObject& obj, const TfrxIEMStyle& style) {
   obj.Style = styles_[obj.StyleIndex].get();
 }
 
+bool ShowsBackground(const TfrxView& background, bool export_background) {
+  if (!export_background) return false;
+  const auto* picture = dynamic_cast<const TfrxPictureView*>(&background);
+  return !picture || !picture->Picture.empty() || picture->Color != kColorNone;
+}
+
 void TfrxIEMatrix::AddPage(TfrxPrinterOrientation orientation, double width, double height,
                            double left_margin, double top_margin, double right_margin,
                            double bottom_margin, bool mirror_margins, int index) {
@@ -400,6 +406,11 @@ void TfrxIEMatrix::Prepare() {
   if (AreaFill) InsertAreaFill();
   PrepareEdges(xpos_, MaxCellWidth);
   PrepareEdges(ypos_, MaxCellHeight);
+  const size_t cells = xpos_.size() * ypos_.size();
+  if (MaxCells > 0 && cells > MaxCells)
+    throw TfrxGridTooLarge("the report needs a grid of " + std::to_string(xpos_.size()) + " x " +
+                           std::to_string(ypos_.size()) + " cells, more than the " + std::to_string(MaxCells) +
+                           " cells allowed");
   AssignCells();
   width_ = static_cast<int>(xpos_.size());
   height_ = static_cast<int>(ypos_.size());
@@ -587,7 +598,10 @@ void TfrxIEMatrix::OptimizeFrames() {
 void TfrxIEMatrix::DeleteMatrixLine(int y) {
   if (y < 0 || y >= height_) return;
   const double h = y + 1 < height_ ? ypos_[y + 1].Value - ypos_[y].Value : 0;
+  const double top = ypos_[y].Value;
   for (int i = y + 1; i < height_; ++i) ypos_[i].Value -= h;
+  // A page break keeps its place among the rows: filters compare it with row tops.
+  for (TfrxIEMPage& page : pages_) page.Value -= std::clamp(page.Value - top, 0.0, h);
   ypos_.erase(ypos_.begin() + y);
   std::set<int> moved;
   for (int i = (y + 1) * width_; i < height_ * width_; ++i)

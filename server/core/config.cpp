@@ -211,6 +211,14 @@ int64_t TfrxConfig::GetNumber(std::string_view name) const {
   return result;
 }
 
+int64_t TfrxConfig::GetNumberOr(std::string_view name, int64_t fallback) const {
+  try {
+    return GetValue(name).empty() ? fallback : GetNumber(name);
+  } catch (const ConversionError&) {
+    return fallback;
+  }
+}
+
 bool TfrxConfig::GetBool(std::string_view name) const { return GetValue(name) == "yes"; }
 
 std::string TfrxConfig::CheckValue(std::string_view name, const std::string& current) const {

@@ -51,6 +51,9 @@ class TfrxConfig {
   std::string GetValue(std::string_view name) const;
   // Empty → 0; otherwise strict decimal conversion, ConversionError on anything else.
   int64_t GetNumber(std::string_view name) const;
+  // For limits read while serving: fallback when the value is empty or not a number, so that a
+  // typo neither stops the server nor switches a protection off.
+  int64_t GetNumberOr(std::string_view name, int64_t fallback) const;
   // True exactly when the value is "yes".
   bool GetBool(std::string_view name) const;
   std::string CheckValue(std::string_view name, const std::string& current) const;

@@ -84,6 +84,32 @@ TEST(ExportFilterTest, CallsTheProtocolInOrderForThePageRange) {
   EXPECT_EQ(refusing.calls, "Start;");
 }
 
+// Continuous output: the page header comes with the first page of the range only, the page footer
+// with the last only, and everything inside those bands goes with them.
+TEST(ExportFilterTest, SuppressedHeadersAndFootersComeOnceAtTheEnds) {
+  TfrxPreparedPages pages;
+  for (int i = 1; i <= 4; ++i) {
+    TfrxReportPage page;
+    auto* header = page.Add<TfrxPageHeader>();
+    header->Add<TfrxMemoView>()->Name = "H" + std::to_string(i);
+    page.Add<TfrxMasterData>()->Add<TfrxMemoView>()->Name = "D" + std::to_string(i);
+    auto* footer = page.Add<TfrxPageFooter>();
+    footer->Add<TfrxMemoView>()->Name = "F" + std::to_string(i);
+    pages.AddPage(page);
+  }
+  RecordingFilter filter;
+  filter.PageNumbers = "2-4";
+  filter.SuppressPageHeadersFooters = true;
+  ASSERT_TRUE(ExportPages(pages, filter));
+  EXPECT_EQ(filter.calls,
+            "Start;StartPage 1;H2;D2;FinishPage 1;StartPage 2;D3;FinishPage 2;StartPage 3;D4;F4;FinishPage 3;Finish");
+
+  RecordingFilter all;
+  all.PageNumbers = "4";
+  ASSERT_TRUE(ExportPages(pages, all));
+  EXPECT_EQ(all.calls, "Start;StartPage 3;H4;D4;F4;FinishPage 3;Finish");
+}
+
 TEST(ExportFilterTest, ErrorsFollowTheReportsSilentMode) {
   RecordingFilter alone;
   alone.Fail("disk full");

@@ -189,7 +189,7 @@ TEST_F(ServerSessionTest, ListenerServesGzipOverLoopbackAndRefusesDeniedAddresse
   server = std::make_unique<TfrxHTTPServer>(Hooks());
   server->SetActive(true);
   ASSERT_TRUE(server->Active());
-  std::string answer = Fetch(server->Port(), "GET /a.txt HTTP/1.1\r\nAccept-Encoding: gzip\r\n\r\n");
+  std::string answer = Fetch(server->Port(), "GET /a.txt HTTP/1.1\r\nHost: x\r\nAccept-Encoding: gzip\r\n\r\n");
   ASSERT_TRUE(answer.starts_with("HTTP/1.1 200\r\n")) << answer;
   const std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
   EXPECT_EQ(GzipDecompress(body), "hello");
@@ -203,7 +203,7 @@ TEST_F(ServerSessionTest, ListenerServesGzipOverLoopbackAndRefusesDeniedAddresse
   hooks.deny_ip = {"127.0.0.1"};
   server->SetHooks(hooks);
   server->SetActive(true);
-  EXPECT_EQ(Fetch(server->Port(), "GET /a.txt HTTP/1.1\r\n\r\n"), "");
+  EXPECT_EQ(Fetch(server->Port(), "GET /a.txt HTTP/1.1\r\nHost: x\r\n\r\n"), "");
   server.reset();
   SetGlobalSessionManager(nullptr);
 }
