@@ -84,6 +84,18 @@ const char* VAlignWord(TfrxVAlign align) {
   return "\\clvertalt";
 }
 
+// The style a memo's HTML tags start from: its font's.
+HtmlStyle TagBase(const TfrxFont& font) {
+  HtmlStyle base;
+  base.bold = font.Style & fsBold;
+  base.italic = font.Style & fsItalic;
+  base.underline = font.Style & fsUnderline;
+  base.strikeout = font.Style & fsStrikeOut;
+  base.color = font.Color;
+  base.has_color = true;
+  return base;
+}
+
 std::string FieldOpening(const std::string& url) {
   return "{\\field{\\*\\fldinst{HYPERLINK \"" + RtfEscapeUrl(url) + "\" }}{\\fldrslt{";
 }
@@ -241,7 +253,7 @@ void TfrxRTFExport::PrePass() {
       colors_table_->Lookup(style.Font.Color);
       fonts_table_->Lookup(style.Font.Name, style.Charset);
       if (obj.HTMLTags)
-        RtfTaggedText(JoinLines(obj.Memo), {}, style.Color, false,
+        RtfTaggedText(JoinLines(obj.Memo), TagBase(style.Font), style.Color, false,
                       [this](uint32_t color) { return colors_table_->Lookup(color); });
     }
   }
@@ -258,7 +270,7 @@ void TfrxRTFExport::WriteDocument(std::ostream& out) {
   Put(Head());
   page_ = 0;
   page_top_ = false;
-  Put(SectionWords(0));
+  if (matrix_->GetPagesCount() > 0) Put(SectionWords(0));  // no pages (an empty range): no paper to give
   if (HeaderFooterMode == TfrxHeaderFooterMode::hfPrint) {
     WritePass(Pass::kHeader);
     WritePass(Pass::kFooter);
@@ -463,14 +475,7 @@ std::string TfrxRTFExport::TextContent(TfrxIEMObject& obj) {
     if (font.Style & fsStrikeOut) words += "\\strike";
     words += Word("\\cf", colors_table_->Lookup(font.Color));
     if (obj.HTMLTags) {
-      HtmlStyle base;
-      base.bold = font.Style & fsBold;
-      base.italic = font.Style & fsItalic;
-      base.underline = font.Style & fsUnderline;
-      base.strikeout = font.Style & fsStrikeOut;
-      base.color = font.Color;
-      base.has_color = true;
-      text = RtfTaggedText(JoinLines(obj.Memo), base, style.Color, par_line_ends,
+      text = RtfTaggedText(JoinLines(obj.Memo), TagBase(font), style.Color, par_line_ends,
                            [this](uint32_t color) { return colors_table_->Lookup(color); });
     } else {
       text = RtfCellText(JoinLines(obj.Memo), par_line_ends);
