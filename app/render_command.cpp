@@ -13,6 +13,7 @@
 #include "exports/html/html_export_runner.h"
 #include "exports/html5/html5_div_export.h"
 #include "exports/image/image_export_runner.h"
+#include "exports/pdf/pdf_export_runner.h"
 #include "platform/file_system.h"
 
 namespace rs::app {
@@ -30,7 +31,9 @@ const char kRenderUsage[] =
     "                          jpg, bmp, gif, tiff or png (OUT report.png gives\n"
     "                          report.1.png, report.2.png, ...; 96 dpi), html: OUT\n"
     "                          report.html with its pictures in report.files/, or html5\n"
-    "                          (one HTML document of all pages, pictures embedded)\n"
+    "                          (one HTML document of all pages, pictures embedded),\n"
+    "                          or pdf (fonts embedded, the report's outline as bookmarks;\n"
+    "                          SOURCE_DATE_EPOCH set: reproducible bytes)\n"
     "  --multipage             with html: one file per page in report.files/, and\n"
     "                          OUT a frame set with a page navigator\n"
     "  --var NAME=VALUE        sets the report variable NAME to the text VALUE; repeatable\n"
@@ -113,9 +116,9 @@ std::string ParseArguments(const std::vector<std::string>& args, RenderOptions& 
   options.request.template_path = positional[0];
   if (options.request.output_path.empty()) return "no output file given (-o OUT)";
   engine::ImageFormat image_format;
-  if (options.format != "fp3" && options.format != "html" && options.format != "html5" &&
+  if (options.format != "fp3" && options.format != "html" && options.format != "html5" && options.format != "pdf" &&
       !engine::ParseImageFormat(options.format, &image_format))
-    return "unknown format \"" + options.format + "\" (known: fp3, html, html5, jpg, bmp, gif, tiff, png)";
+    return "unknown format \"" + options.format + "\" (known: fp3, html, html5, pdf, jpg, bmp, gif, tiff, png)";
   return {};
 }
 
@@ -231,6 +234,25 @@ int RenderHtml5(const engine::RenderRequest& request) {
       true);
 }
 
+// One PDF file, titled after the report, with bookmarks when the report has an outline.
+int RenderPdf(const engine::RenderRequest& request) {
+  return RenderAndExport(
+      request,
+      [&](const engine::TfrxPreparedPages& pages, const std::string& output) {
+        engine::TfrxReport report;
+        report.EngineOptions.SilentMode = true;
+        report.LoadFromFile(request.template_path);
+        engine::PdfSettings settings;
+        settings.outline = report.PreviewOptions.OutlineVisible || !pages.Outline.empty();
+        settings.title = report.ReportOptions.Name;
+        const engine::PdfExportResult r = engine::ExportPdf(pages, settings, output);
+        for (const std::string& warning : r.warnings)
+          std::fprintf(stderr, "reportserver render: %s: note: %s\n", request.template_path.c_str(), warning.c_str());
+        return ExportOutcome{r.ok, r.files, r.error};
+      },
+      true);
+}
+
 }  // namespace
 
 int RunRenderCommand(const std::vector<std::string>& args) {
@@ -256,6 +278,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
 
   if (options.format == "html") return RenderHtml(request, options.multipage);
   if (options.format == "html5") return RenderHtml5(request);
+  if (options.format == "pdf") return RenderPdf(request);
   if (options.format != "fp3") return RenderPictures(request, options.format);
   const engine::RenderResult result = engine::RenderToFp3(request);
   if (!result.ok) {

@@ -25,8 +25,9 @@ bool HasSolidFill(const TfrxPictureView& view) {
          view.Color != kColorNone;
 }
 
-RectF Placement(const TfrxPictureView& view, const Image& image, const RectF& r) {
-  const double w = image.width, h = image.height;
+}  // namespace
+
+RectF PicturePlacement(const TfrxPictureView& view, double w, double h, const RectF& r) {
   if (view.Stretched && !view.KeepAspectRatio) return r;
   double scale = 1;
   if (view.Stretched) scale = std::min(r.Width() / w, r.Height() / h);
@@ -35,8 +36,6 @@ RectF Placement(const TfrxPictureView& view, const Image& image, const RectF& r)
   const double left = r.left + (r.Width() - dw) / 2, top = r.top + (r.Height() - dh) / 2;
   return {left, top, left + dw, top + dh};
 }
-
-}  // namespace
 
 void DrawPictureView(const TfrxPictureView& picture, Canvas& canvas, const RectF& r) {
   DrawShadow(canvas, picture.Frame, r);
@@ -48,7 +47,7 @@ void DrawPictureView(const TfrxPictureView& picture, Canvas& canvas, const RectF
     }
     canvas.Save();
     canvas.IntersectClipRect(r);
-    canvas.DrawBitmap(Placement(picture, *image, r), *image);
+    canvas.DrawBitmap(PicturePlacement(picture, image->width, image->height, r), *image);
     canvas.Restore();
   }
   DrawFrame(canvas, picture.Frame, r);

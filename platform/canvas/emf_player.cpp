@@ -355,6 +355,7 @@ void Playback::Text(const Record& r) {
 
   // Glyphs and their pen positions relative to the reference point.
   std::vector<std::pair<GlyphRun, std::vector<PointF>>> runs;
+  std::string text;  // the characters as UTF-8 (character records): what the glyphs stand for
   auto dx_at = [&](std::size_t i, int axis) { return static_cast<double>(GetI32(dx_bytes, (pdy ? 8 * i + 4 * axis : 4 * i))); };
   double width = 0;
   if (options & emf::kEtoGlyphIndex) {
@@ -374,7 +375,6 @@ void Playback::Text(const Record& r) {
   } else {
     // The text as UTF-8, with the pen position at which each character's bytes start, to place
     // the glyphs of a cluster at the advance of the character that begins it.
-    std::string text;
     std::vector<double> start_of_byte;
     double pen = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -431,7 +431,7 @@ void Playback::Text(const Record& r) {
   for (auto& [run, origins] : runs) {
     for (PointF& p : origins) p = {p.x + reference.x, p.y + reference.y};
     Font run_font = CanvasFont(run.font, em);
-    PlacedGlyphRun placed{run, {}, run_font, origins, origins.empty() ? reference : origins[0]};
+    PlacedGlyphRun placed{run, text, run_font, origins, origins.empty() ? reference : origins[0]};
     canvas_.DrawGlyphs(placed, clip ? &*clip : nullptr);
   }
   if (turned) canvas_.Restore();

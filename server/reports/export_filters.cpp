@@ -3,6 +3,7 @@
 #include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
 #include "exports/image/image_export_runner.h"
+#include "exports/pdf/pdf_export_runner.h"
 #include "platform/file_system.h"
 #include "server/reports/html_filters.h"
 
@@ -36,6 +37,20 @@ TfrxExportFilter ImageFilter(engine::ImageFormat format) {
   };
 }
 
+// One PDF file with the fonts embedded, titled after the report.
+void ExportPdfFile(TfrxExportJob& job) {
+  engine::PdfSettings pdf;
+  pdf.embedded_fonts = job.settings.embedded_fonts;
+  pdf.background = job.settings.background;
+  pdf.outline = job.settings.outline;
+  pdf.html_tags = job.settings.html_tags;
+  pdf.print_optimized = job.settings.print_optimized;
+  pdf.page_range = job.settings.page_range;
+  pdf.title = job.report.ReportOptions.Name;
+  const engine::PdfExportResult result = engine::ExportPdf(job.report.PreparedPages(), pdf, job.file_name);
+  if (!result.ok) throw std::runtime_error(result.error);
+}
+
 }  // namespace
 
 const TfrxExportFilter* TfrxExportFilters::Find(TfrxServerFormat format) const {
@@ -63,6 +78,7 @@ void RegisterBuiltInExportFilters(TfrxExportFilters& filters) {
   filters.Register(sfBMP, ImageFilter(engine::ImageFormat::kBmp));
   filters.Register(sfGIF, ImageFilter(engine::ImageFormat::kGif));
   filters.Register(sfTIFF, ImageFilter(engine::ImageFormat::kTiff));
+  filters.Register(sfPDF, ExportPdfFile);
 }
 
 }  // namespace rs
