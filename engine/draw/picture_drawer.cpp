@@ -1,11 +1,15 @@
 // Picture views: the embedded PNG, JPEG or BMP at 96 pixels per inch, stretched to the view,
 // fitted with its aspect ratio kept (top-left or centred), or at its own size (top-left or
 // centred) and clipped to the view. Transparent makes the TransparentColor pixels see-through.
+// An enhanced metafile (EMF) is played onto the canvas the same way, its frame as its size, so
+// that it stays vectors on canvases that keep them (PDF).
 #include <algorithm>
 
 #include "engine/draw/canvas_tools.h"
 #include "engine/draw/view_decoration.h"
 #include "engine/draw/view_drawers.h"
+#include "platform/bytes/byte_order.h"
+#include "platform/canvas/emf_player.h"
 #include "platform/image/picture_decoder.h"
 
 namespace rs::engine {
@@ -25,6 +29,14 @@ bool HasSolidFill(const TfrxPictureView& view) {
          view.Color != kColorNone;
 }
 
+// An EMF starts with its header record (type 1) carrying the signature " EMF" at byte 40.
+bool IsMetafile(std::string_view bytes) {
+  return bytes.size() >= 88 && GetU32(bytes, 0) == 1 && bytes.substr(40, 4) == " EMF";
+}
+
+// A damaged metafile shows what was drawn before its fault.
+void DrawMetafile(const TfrxPictureView& picture, Canvas& canvas, const RectF& r);
+
 }  // namespace
 
 RectF PicturePlacement(const TfrxPictureView& view, double w, double h, const RectF& r) {
@@ -37,10 +49,28 @@ RectF PicturePlacement(const TfrxPictureView& view, double w, double h, const Re
   return {left, top, left + dw, top + dh};
 }
 
+namespace {
+
+void DrawMetafile(const TfrxPictureView& picture, Canvas& canvas, const RectF& r) {
+  canvas.Save();
+  canvas.IntersectClipRect(r);
+  try {
+    const EmfPlayer player(picture.Picture);
+    const RectF frame = player.FramePixels();
+    player.Play(canvas, PicturePlacement(picture, frame.Width(), frame.Height(), r));
+  } catch (const MetafileError&) {
+  }
+  canvas.Restore();
+}
+
+}  // namespace
+
 void DrawPictureView(const TfrxPictureView& picture, Canvas& canvas, const RectF& r) {
   DrawShadow(canvas, picture.Frame, r);
   DrawFill(canvas, picture, r);
-  if (std::optional<Image> image = DecodePicture(picture.Picture); image && !image->Empty()) {
+  if (IsMetafile(picture.Picture)) {
+    DrawMetafile(picture, canvas, r);
+  } else if (std::optional<Image> image = DecodePicture(picture.Picture); image && !image->Empty()) {
     if (picture.Transparent) {
       const Color fill = CanvasColor(picture.Color);
       ReplaceColor(*image, picture.TransparentColor, HasSolidFill(picture) ? Argb(255, fill.r, fill.g, fill.b) : 0);
