@@ -11,7 +11,8 @@ std::string SizeEntries(int width, int height) {
   AppendInteger(out, width);
   out += "/Height ";
   AppendInteger(out, height);
-  out += "/BitsPerComponent 8";
+  // Smoothed when scaled, as the raster canvas draws pictures.
+  out += "/BitsPerComponent 8/Interpolate true";
   return out;
 }
 
