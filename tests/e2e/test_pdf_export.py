@@ -99,7 +99,9 @@ def words(text):
 @pytest.mark.parametrize("name", SAMPLES)
 def test_text_comes_back(rendered, name):
     pdf, _, fp3 = rendered[name]
-    extracted = words(tool("pdftotext", "-enc", "UTF-8", pdf).stdout)
+    result = tool("pdftotext", "-enc", "UTF-8", pdf, "-")
+    assert result.returncode == 0, result.stderr
+    extracted = words(result.stdout)
     texts = [words(t) for t in page_texts(load_fp3(fp3.read_bytes())) if words(t)]
     # Every text of every page, in the report's own characters (Traditional Chinese included).
     missing = [t for t in texts if t not in extracted and not re.search(r"[<>&]", t)]
