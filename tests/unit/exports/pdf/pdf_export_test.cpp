@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <thread>
 #include <jpeglib.h>
 
 #include "engine/export/prepared_pages_builder.h"
@@ -356,6 +357,35 @@ TEST(PdfExportTest, CrossReferenceEntriesPointAtTheirObjects) {
     const size_t data = bytes.find("stream\n", at) + 7;
     EXPECT_EQ(bytes.compare(data + length, 10, "\nendstream"), 0);
   }
+}
+
+}  // namespace
+}  // namespace rs::engine
+
+namespace rs::engine {
+namespace {
+
+// Reports export concurrently: exports share only the font service and the stand-in map for faces
+// that cannot be embedded. Four exports of the same pages at once give the same bytes as one alone.
+TEST(PdfExportTest, ConcurrentExportsGiveTheSameFiles) {
+  PreparedPagesBuilder b;
+  for (int p = 0; p < 3; ++p) {
+    b.Page();
+    b.Band<TfrxMasterData>(40, 300);
+    for (int i = 0; i < 10; ++i) Memo(b, 0, 20.0 * i, "Zeile " + std::to_string(i) + " 台北 שלום page " + std::to_string(p));
+    b.View<TfrxBarCodeView>(0, 220, 200, 50).Text = "CONCURRENT";
+    b.View<TfrxPictureView>(300, 0, 40, 40).Picture = EncodePng(Squares(8, 8, 100));
+  }
+  const TfrxPreparedPages pages = b.Finish();
+  const auto fixed = [](TfrxPDFExport& f) { f.Deterministic = true; };
+  const std::string alone = ExportToBytes(pages, fixed);
+  std::vector<std::string> results(4);
+  std::vector<TfrxPreparedPages> copies(results.size(), pages);  // prepared pages serve one thread each
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < results.size(); ++i)
+    threads.emplace_back([&, i] { results[i] = ExportToBytes(copies[i], fixed); });
+  for (std::thread& t : threads) t.join();
+  for (const std::string& result : results) EXPECT_EQ(result, alone);
 }
 
 }  // namespace
