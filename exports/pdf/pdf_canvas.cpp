@@ -209,22 +209,17 @@ void PdfCanvas::SetStroke(const Pen& pen, double scale) {
   }
   // Dash lengths in units of the line width, as the raster canvas draws them.
   const double u = width > 0 ? width : kPointsPerUnit;
-  std::vector<double> dashes;
-  switch (pen.style) {
-    case PenStyle::kDash: dashes = {3 * u, u}; break;
-    case PenStyle::kDot: dashes = {u, u}; break;
-    case PenStyle::kDashDot: dashes = {3 * u, u, u, u}; break;
-    case PenStyle::kDashDotDot: dashes = {3 * u, u, u, u, u, u}; break;
-    default: break;
-  }
+  static constexpr double kPatterns[][7] = {{0}, {2, 3, 1}, {2, 1, 1}, {4, 3, 1, 1, 1}, {6, 3, 1, 1, 1, 1, 1}};
+  const int style = static_cast<int>(pen.style);
+  const double* pattern = style >= 1 && style <= 4 ? kPatterns[style] : kPatterns[0];
   std::string dash = "[";
-  for (double d : dashes) AppendOperand(dash, d);
+  for (int k = 1; k <= pattern[0]; ++k) AppendOperand(dash, pattern[k] * u);
   dash += "]0 d\n";
   if (paint.dash != dash) {
     op += dash;
-    paint.dash = dash;
+    paint.dash = std::move(dash);
   }
-  content_.Raw(op);
+  if (!op.empty()) content_.Raw(op);
 }
 
 void PdfCanvas::FillHatch(const PagePath& path, const Brush& brush) {
@@ -377,37 +372,41 @@ void PdfCanvas::DrawJpeg(const RectF& dest, std::string_view jpeg, const JpegInf
   ShowImage(document_.Images().AddJpeg(jpeg, info), dest);
 }
 
-// The text each glyph stands for: the characters of its cluster, given to the first glyph of the
-// cluster. Glyphs placed without their text (glyph indexes from a metafile) map back through the
-// face's character map.
-std::vector<std::u16string> PdfCanvas::GlyphTexts(const PlacedGlyphRun& run) const {
-  const auto& glyphs = run.run.glyphs;
-  std::vector<std::u16string> texts(glyphs.size());
-  if (run.text.empty()) {
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-      const char32_t c = document_.CharOf(run.run.font.face, glyphs[i].glyph);
-      if (c == 0) continue;
+// The text a glyph of a run stands for: the characters of its cluster, given to the first glyph
+// of the cluster (clusters are contiguous in a shaped run). Glyphs placed without their text (glyph
+// indexes from a metafile) map back through the face's character map. Worked out only for glyphs
+// whose text the font does not know yet, which after the first lines of a report is almost none.
+class PdfCanvas::ClusterTexts {
+ public:
+  ClusterTexts(PdfDocument& document, const PlacedGlyphRun& run) : document_(document), run_(run) {}
+
+  std::u16string Of(std::size_t i) {
+    const auto& glyphs = run_.run.glyphs;
+    if (run_.text.empty()) {
+      const char32_t c = document_.CharOf(run_.run.font.face, glyphs[i].glyph);
+      if (c == 0) return {};
       std::string utf8;
       AppendUtf8(utf8, c);
-      texts[i] = Utf8ToUtf16(utf8);
+      return Utf8ToUtf16(utf8);
     }
-    return texts;
-  }
-  const std::uint32_t end = std::min<std::uint32_t>(run.run.text_end, static_cast<std::uint32_t>(run.text.size()));
-  std::vector<std::uint32_t> starts;
-  for (const ShapedGlyph& g : glyphs) starts.push_back(g.cluster);
-  std::sort(starts.begin(), starts.end());
-  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-  std::set<std::uint32_t> given;
-  for (std::size_t i = 0; i < glyphs.size(); ++i) {
     const std::uint32_t from = glyphs[i].cluster;
-    if (from >= end || !given.insert(from).second) continue;
-    const auto next = std::upper_bound(starts.begin(), starts.end(), from);
-    const std::uint32_t to = next == starts.end() ? end : std::min(*next, end);
-    texts[i] = Utf8ToUtf16(run.text.substr(from, to - from));
+    const auto end = std::min<std::uint32_t>(run_.run.text_end, static_cast<std::uint32_t>(run_.text.size()));
+    if (from >= end || (i > 0 && glyphs[i - 1].cluster == from)) return {};
+    if (starts_.empty()) {
+      for (const ShapedGlyph& g : glyphs) starts_.push_back(g.cluster);
+      std::sort(starts_.begin(), starts_.end());
+      starts_.erase(std::unique(starts_.begin(), starts_.end()), starts_.end());
+    }
+    const auto next = std::upper_bound(starts_.begin(), starts_.end(), from);
+    const std::uint32_t to = next == starts_.end() ? end : std::min(*next, end);
+    return Utf8ToUtf16(run_.text.substr(from, to - from));
   }
-  return texts;
-}
+
+ private:
+  PdfDocument& document_;
+  const PlacedGlyphRun& run_;
+  std::vector<std::uint32_t> starts_;
+};
 
 void PdfCanvas::DrawGlyphRun(const PlacedGlyphRun& run, const RectF* clip) {
   const auto& glyphs = run.run.glyphs;
@@ -417,15 +416,9 @@ void PdfCanvas::DrawGlyphRun(const PlacedGlyphRun& run, const RectF* clip) {
   const double size = run.font.height * s;
   if (!(s > 0) || !(size > 0) || !std::isfinite(size)) return;
 
-  std::vector<std::u16string> texts = GlyphTexts(run);
+  ClusterTexts texts(document_, run);
   const std::shared_ptr<const FontFace>& face = run.run.font.face;
   const std::shared_ptr<const FontFace>& embedded = document_.EmbeddableFace(face);
-  std::vector<std::uint32_t> ids(glyphs.size());
-  for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    ids[i] = glyphs[i].glyph;
-    // A stand-in face has other glyph indexes: its glyph for the first character shown.
-    if (embedded != face) ids[i] = texts[i].empty() ? 0 : embedded->GlyphOf(DecodeUtf8(Utf16ToUtf8(texts[i])).chars[0]);
-  }
   PdfFont& font = document_.Fonts().For(embedded);
   resources_.UseFont(font);
 
@@ -462,6 +455,14 @@ void PdfCanvas::DrawGlyphRun(const PlacedGlyphRun& run, const RectF* clip) {
   double pen = 0, line_x = 0, line_y = 0;
   bool in_array = false;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    // A stand-in face has other glyph indexes: its glyph for the characters of each cluster.
+    std::u16string text;
+    std::uint32_t id = glyphs[i].glyph;
+    if (embedded != face) {
+      text = texts.Of(i);
+      if (text.empty()) continue;
+      id = embedded->GlyphOf(DecodeUtf8(Utf16ToUtf8(text)).chars[0]);
+    }
     const double x = s * (run.origins[i].x - run.origins[0].x);
     const double y = -s * (run.origins[i].y - run.origins[0].y);
     if (std::abs(y - line_y) > 1e-3) {
@@ -481,11 +482,15 @@ void PdfCanvas::DrawGlyphRun(const PlacedGlyphRun& run, const RectF* clip) {
       AppendNumber(op, adjust, 1);
       op += '<';
     }
-    for (int shift = 12; shift >= 0; shift -= 4) op += kHex[(ids[i] >> shift) & 15];
-    pen = x + font.Width(ids[i]) * size / 1000;
-    font.Use(ids[i], texts[i]);
+    PdfFont::Glyph& glyph = font.Use(id);
+    if (!glyph.has_text) {
+      if (embedded == face) text = texts.Of(i);
+      if (!text.empty()) glyph.text = std::move(text), glyph.has_text = true;
+    }
+    for (int shift = 12; shift >= 0; shift -= 4) op += kHex[(id >> shift) & 15];
+    pen = x + glyph.width * size / 1000;
   }
-  op += ">]TJ\nET\n";
+  op += in_array ? ">]TJ\nET\n" : "ET\n";
   content_.Raw(op);
   if (bold) content_.Op("0 Tr");
   if (clip) PopLevel();

@@ -62,6 +62,7 @@ class PdfCanvas : public Canvas {
     PaintState paint;
   };
   class PagePath;
+  class ClusterTexts;
 
   Matrix ToPage() const;
   void PushLevel();
@@ -72,7 +73,6 @@ class PdfCanvas : public Canvas {
   void Paint(const PagePath& path, bool fill, bool stroke);
   void FillHatch(const PagePath& path, const Brush& brush);
   void ShowImage(const PdfImage& image, const RectF& dest);
-  std::vector<std::u16string> GlyphTexts(const PlacedGlyphRun& run) const;
 
   PdfDocument& document_;
   PdfContent& content_;

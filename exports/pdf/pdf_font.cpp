@@ -29,20 +29,22 @@ PdfFont::PdfFont(std::shared_ptr<const FontFace> face, int index, int number)
   resource_name_.assign(1, 'F').append(std::to_string(index));  // piecewise: GCC 12 warns falsely on "F" + string
 }
 
-double PdfFont::Width(std::uint32_t glyph) {
-  auto it = glyphs_.find(glyph);
-  if (it != glyphs_.end()) return it->second.width;
-  const double units = face_->Metrics().units_per_em;
-  // Rounded to what the widths array writes, so that placing text with it is exact.
-  const double width = std::round(face_->GlyphAdvance(glyph) * 1000.0 / units * 1000.0) / 1000.0;
-  glyphs_.emplace(glyph, Glyph{width, {}});
-  return width;
+PdfFont::Glyph& PdfFont::Use(std::uint32_t glyph) {
+  auto [it, added] = glyphs_.try_emplace(glyph);
+  if (added) {
+    // Rounded to what the widths array writes, so that placing text with it is exact.
+    const double units = face_->Metrics().units_per_em;
+    it->second.width = std::round(face_->GlyphAdvance(glyph) * 1000.0 / units * 1000.0) / 1000.0;
+  }
+  return it->second;
 }
 
-void PdfFont::Use(std::uint32_t glyph, std::u16string_view text) {
-  Width(glyph);
-  Glyph& g = glyphs_[glyph];
-  if (g.text.empty()) g.text = text;
+std::vector<std::uint32_t> PdfFont::SortedGlyphs() const {
+  std::vector<std::uint32_t> glyphs;
+  glyphs.reserve(glyphs_.size());
+  for (const auto& [glyph, info] : glyphs_) glyphs.push_back(glyph);
+  std::sort(glyphs.begin(), glyphs.end());
+  return glyphs;
 }
 
 std::string PdfFont::BaseFontName() const {
@@ -52,7 +54,7 @@ std::string PdfFont::BaseFontName() const {
   // The tag marks a subset (six capitals and "+"); derived from the glyphs kept, so the same
   // document always gets the same name.
   std::string glyph_list;
-  for (const auto& [glyph, info] : glyphs_) glyph_list += std::to_string(glyph) + ",";
+  for (std::uint32_t glyph : SortedGlyphs()) glyph_list.append(std::to_string(glyph)).append(1, ',');
   const Md5Digest digest = Md5Of(name + ":" + glyph_list);
   std::string tag;
   for (int i = 0; i < 6; ++i) tag += static_cast<char>('A' + digest[i] % 26);
@@ -63,7 +65,8 @@ std::string PdfFont::WidthsArray() const {
   // Runs of consecutive glyphs share one sub-array: "first [w1 w2 ...]".
   std::string out = "[";
   std::int64_t next = -2;
-  for (const auto& [glyph, info] : glyphs_) {
+  for (std::uint32_t glyph : SortedGlyphs()) {
+    const Glyph& info = glyphs_.at(glyph);
     if (static_cast<std::int64_t>(glyph) != next) {
       if (next >= 0) out += "]";
       AppendInteger(out, glyph);
@@ -126,9 +129,7 @@ std::vector<std::string> PdfFont::Write(PdfFileWriter& writer, bool compress, bo
   if (embed) {
     const TrueTypeFile file(face_->FileData(), face_->FaceIndex());
     for (std::uint32_t tag : file.ChecksumMismatches()) mismatches.push_back(TagText(tag));
-    std::vector<std::uint32_t> glyphs;
-    for (const auto& [glyph, info] : glyphs_) glyphs.push_back(glyph);
-    const TrueTypeSubset subset = SubsetTrueType(file, glyphs);
+    const TrueTypeSubset subset = SubsetTrueType(file, SortedGlyphs());
     font_file = writer.Reserve();
     std::string entries = "/Length1 ";
     AppendInteger(entries, static_cast<std::int64_t>(subset.font.size()));

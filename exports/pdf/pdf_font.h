@@ -9,8 +9,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,11 +31,14 @@ class PdfFont {
   const std::string& ResourceName() const { return resource_name_; }
   int Number() const { return number_; }
 
-  // The glyph's advance in thousandths of the em, as the font's widths array gives it.
-  double Width(std::uint32_t glyph);
-  // Records that the glyph was shown for `text` (UTF-16; empty when unknown). The first text a
-  // glyph was shown for is the one the ToUnicode map gives it.
-  void Use(std::uint32_t glyph, std::u16string_view text);
+  struct Glyph {
+    double width = 0;        // thousandths of the em, as the widths array gives it
+    bool has_text = false;   // the text the glyph stands for is known
+    std::u16string text;     // UTF-16; what the ToUnicode map gives the glyph
+  };
+  // The glyph's record, made on its first use: shown glyphs are embedded with their widths.
+  // Its text is the first one it was shown for (set it when has_text is false).
+  Glyph& Use(std::uint32_t glyph);
   std::size_t GlyphCount() const { return glyphs_.size(); }
 
   // The PostScript name of the face with the subset tag, as /BaseFont gives it ("ABCDEF+Name").
@@ -47,17 +50,14 @@ class PdfFont {
   std::vector<std::string> Write(PdfFileWriter& writer, bool compress, bool embed) const;
 
  private:
-  struct Glyph {
-    double width = 0;
-    std::u16string text;
-  };
+  std::vector<std::uint32_t> SortedGlyphs() const;
   std::string DescriptorBody(int font_file) const;
   std::string WidthsArray() const;
 
   std::shared_ptr<const FontFace> face_;
   std::string resource_name_;
   int number_;
-  std::map<std::uint32_t, Glyph> glyphs_;
+  std::unordered_map<std::uint32_t, Glyph> glyphs_;
 };
 
 }  // namespace rs::pdf

@@ -31,7 +31,26 @@ void AppendNumber(std::string& out, double value, int decimals) {
   if (!std::isfinite(value)) value = 0;
   if (value > kMaxCoordinate) value = kMaxCoordinate;
   if (value < -kMaxCoordinate) value = -kMaxCoordinate;
-  AppendCompact(out, value, decimals);
+  if (decimals < 0 || decimals > 6) {
+    AppendCompact(out, value, decimals);
+    return;
+  }
+  // In fixed point: |value| is at most ten million, so value × 10^6 fits 64 bits with room.
+  static constexpr std::int64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  std::int64_t n = std::llround(value * static_cast<double>(kScale[decimals]));
+  if (n < 0) {
+    out += '-';
+    n = -n;
+  }
+  AppendInt(out, n / kScale[decimals]);
+  std::int64_t fraction = n % kScale[decimals];
+  if (fraction == 0) return;  // n is not 0 when it was negative, so no "-0" comes out
+  int digits = decimals;
+  while (fraction % 10 == 0) fraction /= 10, --digits;
+  char buffer[8];
+  for (int k = digits - 1; k >= 0; --k, fraction /= 10) buffer[k] = static_cast<char>('0' + fraction % 10);
+  out += '.';
+  out.append(buffer, static_cast<std::size_t>(digits));
 }
 
 void AppendOperand(std::string& out, double value, int decimals) {
