@@ -111,12 +111,12 @@ PdfCanvas::PdfCanvas(PdfDocument& document, PdfContent& content, PdfPageResource
       resources_(resources),
       page_height_(page_height) {
   // A level of its own at the bottom, so that ResetClip can take every clip of the canvas away.
-  content_.Save();
   levels_.push_back(Level{});
 }
 
 PdfCanvas::~PdfCanvas() {
-  for (std::size_t i = 0; i < levels_.size(); ++i) content_.Restore();
+  for (const Level& level : levels_)
+    if (level.opened) content_.Restore();
 }
 
 Matrix PdfCanvas::ToPage() const {
@@ -124,19 +124,31 @@ Matrix PdfCanvas::ToPage() const {
 }
 
 void PdfCanvas::PushLevel() {
+  Level level;
+  level.clips = levels_.back().clips;
+  levels_.push_back(std::move(level));
+}
+
+void PdfCanvas::OpenLevel() {
+  Level& level = levels_.back();
+  if (level.opened) return;
   content_.Save();
-  levels_.push_back(levels_.back());
-  levels_.back().clips_lost = false;
+  level.opened = true;
+  level.saved = paint_;
 }
 
 void PdfCanvas::PopLevel() {
   if (levels_.size() <= 1) return;
-  content_.Restore();
+  if (levels_.back().opened) {
+    content_.Restore();
+    paint_ = levels_.back().saved;
+  }
   levels_.pop_back();
   Level& level = levels_.back();
   if (level.clips_lost) {
-    for (const std::string& clip : level.clips) content_.Raw(clip);
     level.clips_lost = false;
+    if (!level.clips.empty()) OpenLevel();
+    for (const std::string& clip : level.clips) content_.Raw(clip);
   }
 }
 
@@ -144,6 +156,7 @@ void PdfCanvas::OnSave() { PushLevel(); }
 void PdfCanvas::OnRestore() { PopLevel(); }
 
 void PdfCanvas::AddClip(const std::string& path) {
+  OpenLevel();
   std::string clip = path + "W n\n";
   content_.Raw(clip);
   levels_.back().clips.push_back(std::move(clip));
@@ -157,18 +170,18 @@ void PdfCanvas::IntersectClip(const std::vector<RectF>& region) {
 }
 
 void PdfCanvas::ResetClip() {
-  const std::size_t count = levels_.size();
-  for (std::size_t i = 0; i < count; ++i) content_.Restore();
-  for (std::size_t i = 0; i < count; ++i) {
-    content_.Save();
-    levels_[i].paint = PaintState{};
-    levels_[i].clips_lost = i + 1 < count && !levels_[i].clips.empty();
+  for (auto level = levels_.rbegin(); level != levels_.rend(); ++level) {
+    if (!level->opened) continue;
+    content_.Restore();
+    paint_ = level->saved;
+    level->opened = false;
   }
+  for (std::size_t i = 0; i + 1 < levels_.size(); ++i) levels_[i].clips_lost = !levels_[i].clips.empty();
   levels_.back().clips.clear();
 }
 
 void PdfCanvas::SetFillColor(Color c) {
-  PaintState& paint = levels_.back().paint;
+  PaintState& paint = paint_;
   if (SameColor(paint.fill, c)) return;
   std::string op;
   AppendColor(op, c);
@@ -178,7 +191,7 @@ void PdfCanvas::SetFillColor(Color c) {
 }
 
 void PdfCanvas::SetStroke(const Pen& pen, double scale) {
-  PaintState& paint = levels_.back().paint;
+  PaintState& paint = paint_;
   std::string op;
   if (!SameColor(paint.stroke, pen.color)) {
     AppendColor(op, pen.color);
@@ -429,10 +442,14 @@ void PdfCanvas::DrawGlyphRun(const PlacedGlyphRun& run, const RectF* clip) {
     AddClip(path.Text());
   }
   std::string op = "BT\n";
-  AppendName(op, font.ResourceName());
-  op += ' ';
-  AppendOperand(op, size);
-  op += "Tf\n";
+  if (paint_.font != &font || paint_.font_size != size) {  // the text font is graphics state too
+    AppendName(op, font.ResourceName());
+    op += ' ';
+    AppendOperand(op, size);
+    op += "Tf\n";
+    paint_.font = &font;
+    paint_.font_size = size;
+  }
   content_.Raw(op);
   SetFillColor(run.font.color);
   const bool bold = run.run.font.synthetic_bold, italic = run.run.font.synthetic_italic;
@@ -446,7 +463,9 @@ void PdfCanvas::DrawGlyphRun(const PlacedGlyphRun& run, const RectF* clip) {
   double a = m.m11 / s, b = m.m12 / s, c = -m.m21 / s, d = -m.m22 / s;
   if (italic) c += 0.25 * a, d += 0.25 * b;
   op.clear();
-  for (double v : {a, b, c, d, origin.x, origin.y}) AppendOperand(op, v, 4);
+  for (double v : {a, b, c, d}) AppendOperand(op, v, 4);
+  AppendOperand(op, origin.x);
+  AppendOperand(op, origin.y);
   op += "Tm\n";
   // Each glyph at its own place: after a glyph the pen stands at its width; the difference to
   // the next glyph's place goes into the TJ array (thousandths of the size, subtracted). A raised

@@ -6,9 +6,11 @@
 // Units: canvas units are report pixels (96 per inch, y downward); the page is `page_height`
 // points high, and a canvas unit is 0.75 point. The canvas transform applies on top.
 //
-// Graphics state: Save and Restore are "q" and "Q"; clips are clipping paths. ResetClip, which a
-// PDF cannot express, closes every level and opens them again without clips; the clips of the
-// levels below come back when they are restored. A zero or non-finite transform draws nothing.
+// Graphics state: clips are clipping paths, kept between "q" and "Q". A saved level writes its "q"
+// only when it clips (colours, widths and fonts are set before each use anyway, and remembered),
+// so views that only paint leave no nesting behind. ResetClip, which a PDF cannot express, closes
+// every open level; the clips of the levels below come back when they are restored. A zero or
+// non-finite transform draws nothing.
 //
 // One canvas per page, on the export's thread.
 #pragma once
@@ -49,17 +51,20 @@ class PdfCanvas : public Canvas {
   void DrawGlyphRun(const PlacedGlyphRun& run, const RectF* clip) override;
 
  private:
-  // Painting parameters the stream has set at a level; empty: unknown, write them again.
+  // Painting parameters the stream has set; empty: unknown, write them again.
   struct PaintState {
     std::optional<Color> fill, stroke;
     std::optional<double> width;
     int cap = -1, join = -1;
     std::string dash;
+    const PdfFont* font = nullptr;
+    double font_size = -1;
   };
   struct Level {
     std::vector<std::string> clips;  // every clipping path in force at this level, in order
+    bool opened = false;             // its "q" is written
     bool clips_lost = false;         // a ResetClip above took them away: set them again on return
-    PaintState paint;
+    PaintState saved;                // the painting parameters at its "q", back after its "Q"
   };
   class PagePath;
   class ClusterTexts;
@@ -67,6 +72,7 @@ class PdfCanvas : public Canvas {
   Matrix ToPage() const;
   void PushLevel();
   void PopLevel();
+  void OpenLevel();
   void AddClip(const std::string& path);
   void SetFillColor(Color c);
   void SetStroke(const Pen& pen, double scale);
@@ -79,6 +85,7 @@ class PdfCanvas : public Canvas {
   PdfPageResources& resources_;
   double page_height_;
   std::vector<Level> levels_;
+  PaintState paint_;
 };
 
 }  // namespace rs::pdf

@@ -31,6 +31,9 @@ namespace rs::engine {
 namespace {
 
 constexpr double kPointsPerUnit = 0.75;
+// Page contents are compressed at zlib's level 3: for operator text that is a tenth larger than
+// level 6 and four times faster, which is most of what writing a page costs.
+constexpr int kContentLevel = 3;
 // Page sides are held between 1 point and the 200 inches that PDF viewers accept.
 constexpr double kMinPageSide = 1;
 constexpr double kMaxPageSide = 14400;
@@ -226,7 +229,7 @@ void TfrxPDFExport::FinishPage(const TfrxReportPage&, int index) {
   page_->canvas.reset();  // closes the canvas's graphics-state levels
   pdf::PdfFileWriter& writer = document_->Writer();
   const int contents = writer.Reserve();
-  writer.WriteStream(contents, "", page_->content.Take(), Compressed);
+  writer.WriteStream(contents, "", page_->content.Take(), Compressed, kContentLevel);
   const int number = writer.Reserve();
   std::string body = "<</Type/Page/Parent ";
   pdf::AppendInteger(body, pages_root_);

@@ -69,12 +69,12 @@ void PdfFileWriter::WriteEncodedStream(int number, std::string_view entries, std
   Write("\nendstream\nendobj\n");
 }
 
-void PdfFileWriter::WriteStream(int number, std::string_view entries, std::string_view data, bool compress) {
+void PdfFileWriter::WriteStream(int number, std::string_view entries, std::string_view data, bool compress, int level) {
   if (!compress) {
     WriteEncodedStream(number, entries, data);
     return;
   }
-  std::string packed = Deflate(data, DeflateOptions::Zlib());
+  std::string packed = Deflate(data, DeflateOptions::Zlib(level));
   std::string all = "/Filter/FlateDecode";
   all += entries;
   WriteEncodedStream(number, all, packed);

@@ -30,8 +30,8 @@ class PdfFileWriter {
   // "n 0 obj", the body (a dictionary, array or other value), "endobj".
   void WriteObject(int number, std::string_view body);
   // A stream object: `entries` are the dictionary's entries besides /Length (and /Filter, which
-  // is added when `compress`); the data is Flate-compressed when `compress`.
-  void WriteStream(int number, std::string_view entries, std::string_view data, bool compress);
+  // is added when `compress`); the data is Flate-compressed when `compress`, at zlib's `level`.
+  void WriteStream(int number, std::string_view entries, std::string_view data, bool compress, int level = 6);
   // A stream whose data is encoded already: `entries` name its filter themselves.
   void WriteEncodedStream(int number, std::string_view entries, std::string_view data);
 
