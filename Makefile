@@ -5,10 +5,11 @@
 BUILD      := build
 TEST_BUILD := build-test
 FUZZ_BUILD := build-fuzz
+TSAN_BUILD := build-tsan
 PYTHON     := /usr/bin/python3
 GENERATOR  := -G Ninja
 
-.PHONY: all bootstrap build run test unit e2e bench fuzz clean
+.PHONY: all bootstrap build run test unit tsan e2e bench fuzz clean
 
 all: build
 
@@ -28,6 +29,12 @@ unit: bootstrap
 	@cmake --build $(TEST_BUILD)
 	@cd $(TEST_BUILD) && ctest --output-on-failure
 
+# The tests that run threads at once, under ThreadSanitizer (tests/unit/CMakeLists.txt lists them).
+tsan: bootstrap
+	@cmake -S . -B $(TSAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_TSAN=ON > /dev/null
+	@cmake --build $(TSAN_BUILD) --target unit_stress unit_platform unit_engine unit_server
+	@cd $(TSAN_BUILD) && ctest --output-on-failure -R '^tsan_'
+
 e2e: build
 	$(PYTHON) -m pytest -q tests/e2e
 
@@ -46,4 +53,4 @@ fuzz: bootstrap
 	  $$f -max_total_time=$${FUZZ_SECONDS:-60} $(FUZZ_BUILD)/corpus/$$n tests/fuzz/corpus/$${n#fuzz_} || exit 1; done
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(BUILD)-bench

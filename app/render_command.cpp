@@ -13,7 +13,6 @@
 #include "engine/prepared/prepared_pages.h"
 #include "engine/render.h"
 #include "exports/formats/output_format.h"
-#include "platform/file_names.h"
 #include "platform/file_system.h"
 
 namespace rs::app {
@@ -154,10 +153,9 @@ std::string ParseConnection(const std::string& text, db::ConnectionSettings& out
   return {};
 }
 
-// The folder of a path given on the command line, "./" for a bare file name.
 std::string FolderOf(const std::string& path) {
-  const std::string folder = FolderPart(path);
-  return folder.empty() ? std::string("./") : folder;
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
 // The demo database of the site the template belongs to, else the one of this build's source tree.

@@ -12,6 +12,7 @@
 
 #include "app/fp3_info_command.h"
 #include "app/render_command.h"
+#include "platform/allocator_tuning.h"
 #include "platform/file_system.h"
 #include "server/core/config.h"
 #include "server/admin/server_log.h"
@@ -71,6 +72,7 @@ int Serve(const Options& options) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  rs::TuneAllocatorForServer();  // before the first thread
 
   const std::string folder = options.config_folder.empty() ? rs::ProgramFolder() : AsFolder(options.config_folder);
   try {

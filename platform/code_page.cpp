@@ -8,8 +8,6 @@
 #include <map>
 #include <utility>
 
-#include "platform/fonts/utf8.h"
-
 namespace rs {
 namespace {
 
@@ -38,22 +36,48 @@ class Converters {
     return it->second;
   }
 
+  // Whether the code page writes the 128 ASCII characters as the same bytes (every Windows code
+  // page but the EBCDIC ones), so that ASCII text needs no conversion.
+  bool KeepsAscii(int code_page, iconv_t to_code_page) {
+    auto [it, added] = keeps_ascii_.try_emplace(code_page, false);
+    if (added) {
+      std::string ascii(128, '\0');
+      for (int c = 0; c < 128; ++c) ascii[c] = static_cast<char>(c);
+      std::string out(256, '\0');
+      char* in = ascii.data();
+      char* dst = out.data();
+      size_t in_left = ascii.size(), out_left = out.size();
+      const size_t rc = iconv(to_code_page, &in, &in_left, &dst, &out_left);
+      iconv(to_code_page, nullptr, nullptr, nullptr, nullptr);
+      it->second = rc != static_cast<size_t>(-1) && in_left == 0 && out.size() - out_left == ascii.size() &&
+                   out.compare(0, ascii.size(), ascii) == 0;
+    }
+    return it->second;
+  }
+
  private:
   std::map<std::pair<int, bool>, iconv_t> open_;
+  std::map<int, bool> keeps_ascii_;
 };
 
-iconv_t Converter(int code_page, bool to_code_page) {
+Converters& ThreadConverters() {
   thread_local Converters converters;
-  const iconv_t cd = converters.Get(code_page, to_code_page);
+  return converters;
+}
+
+iconv_t Converter(int code_page, bool to_code_page) {
+  const iconv_t cd = ThreadConverters().Get(code_page, to_code_page);
   if (cd == kNoConverter) throw CodePageError(code_page);
   return cd;
 }
 
-// Bytes of the UTF-8 character at `p`: 1 for a byte that starts none, so that a malformed byte
-// costs one replacement and the text after it survives.
+// Bytes of the UTF-8 character at `p`: 1 for a byte that starts none or a sequence cut short, so
+// that a malformed byte costs one replacement and the text after it survives.
 size_t Utf8CharLength(const char* p, size_t left) {
-  size_t length = 0;
-  NextCodePoint(std::string_view(p, left), length);
+  const auto lead = static_cast<unsigned char>(p[0]);
+  const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+  for (size_t i = 1; i < length; ++i)
+    if (i >= left || (static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return 1;
   return length;
 }
 
@@ -93,6 +117,12 @@ std::string Convert(iconv_t cd, std::string_view input, std::string_view replace
   return out;
 }
 
+bool IsAscii(std::string_view text) {
+  unsigned char any = 0;
+  for (const char c : text) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
 }  // namespace
 
 CodePageError::CodePageError(int code_page)
@@ -123,6 +153,8 @@ bool IsCodePageAvailable(int code_page) {
 
 std::string Utf8ToCodePage(std::string_view utf8, int code_page, char replacement) {
   const iconv_t cd = Converter(code_page, true);
+  // Most text of most reports is ASCII: it passes unchanged through every code page that keeps it.
+  if (IsAscii(utf8) && ThreadConverters().KeepsAscii(code_page, cd)) return std::string(utf8);
   return Convert(cd, utf8, std::string_view(&replacement, 1), Utf8CharLength);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -40,6 +41,11 @@ class DatabaseError : public std::runtime_error {
  public:
   explicit DatabaseError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// Where an error text starts to tell why a database could not be reached ("cannot open the
+// postgresql database: connection to server at ...", also inside a longer message), or npos.
+// From there on it names hosts, ports and users: details for the operator, not for clients.
+size_t FindConnectionFailure(std::string_view text);
 
 class Connection {
  public:

@@ -1,5 +1,7 @@
 #include "platform/database_soci.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <deque>
 #include <optional>
@@ -10,10 +12,11 @@
 #include <soci/sqlite3/soci-sqlite3.h>
 
 #include "platform/binary_column_text.h"
-#include "platform/text/ascii_case.h"
 
 namespace rs::db {
 namespace {
+
+const std::string kCannotOpen = "cannot open the ";
 
 bool UsesParameter(const std::string& sql, const std::string& name) {
   const std::string marker = ":" + name;
@@ -35,8 +38,9 @@ bool UsesParameter(const std::string& sql, const std::string& name) {
 // backends, truth values as integers, and SQLite columns take their type from each value.
 enum class ColumnText { kAsIs, kPostgresBytea, kOdbcHex, kBoolean, kSqliteValue };
 
-bool DeclaresBoolean(const std::string& declared) {
-  return EqualsIgnoreCase(declared, "BOOLEAN") || EqualsIgnoreCase(declared, "BOOL");
+bool DeclaresBoolean(std::string declared) {
+  for (char& c : declared) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return declared == "BOOLEAN" || declared == "BOOL";
 }
 
 // Which columns of a PostgreSQL result are bytea: SOCI reads them as text ("\x89504e...").
@@ -118,7 +122,8 @@ DbValue Truth(DbValue v) {
   if (auto* i = std::get_if<int64_t>(&v)) return *i != 0;
   if (auto* d = std::get_if<double>(&v)) return *d != 0;
   if (auto* s = std::get_if<std::string>(&v)) {
-    const std::string text = LowerAscii(*s);
+    std::string text = *s;
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (text == "t" || text == "true" || text == "1") return true;
     if (text == "f" || text == "false" || text == "0") return false;
   }
@@ -168,6 +173,15 @@ DbValue ReadColumn(soci::statement& st, const soci::row& row, std::size_t i, Col
   return {};
 }
 
+std::string IsoText(const DbDateTime& t) {
+  char text[32];
+  if (t.hour == 0 && t.minute == 0 && t.second == 0)
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
+  else
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return text;
+}
+
 class SociConnection final : public Connection {
  public:
   SociConnection(const soci::backend_factory& factory, const std::string& backend, const std::string& connect)
@@ -175,7 +189,7 @@ class SociConnection final : public Connection {
     try {
       session_.open(factory, connect);
     } catch (const std::exception& e) {
-      throw DatabaseError("cannot open the " + backend + " database: " + e.what());
+      throw DatabaseError(kCannotOpen + backend + " database: " + e.what());
     }
   }
 
@@ -221,6 +235,11 @@ class SociConnection final : public Connection {
         st.exchange(soci::use(floats.back(), p.name));
       } else if (auto* s = std::get_if<std::string>(&p.value)) {
         texts.push_back(*s);
+        st.exchange(soci::use(texts.back(), p.name));
+      } else if (auto* t = std::get_if<DbDateTime>(&p.value); t && backend_ == "sqlite3") {
+        // SQLite has no date type: dates are ISO text, and a DATE column holds the date alone,
+        // so a value without a time of day must compare as "YYYY-MM-DD" to match it.
+        texts.push_back(IsoText(*t));
         st.exchange(soci::use(texts.back(), p.name));
       } else if (auto* t = std::get_if<DbDateTime>(&p.value)) {
         std::tm tm{};
@@ -274,6 +293,22 @@ std::unique_ptr<Connection> OpenSociConnection(const std::string& backend, const
     return std::make_unique<SociConnection>(*soci::factory_postgresql(), backend, connect_string);
   if (backend == "odbc") return std::make_unique<SociConnection>(*soci::factory_odbc(), backend, connect_string);
   throw DatabaseError("unknown database backend \"" + backend + "\" (sqlite3, postgresql or odbc)");
+}
+
+size_t FindConnectionFailure(std::string_view text) {
+  size_t found = std::string_view::npos;
+  for (size_t at = text.find(kCannotOpen); at != std::string_view::npos; at = text.find(kCannotOpen, at + 1)) {
+    const size_t end_of_line = text.find('\n', at);
+    const size_t database = text.find(" database: ", at);
+    if (database != std::string_view::npos && database < end_of_line) {
+      found = at;
+      break;
+    }
+  }
+  // libpq names the server it could not reach in its own words, also after a connection broke.
+  for (std::string_view phrase : {"connection to server at ", "could not connect to server"})
+    found = std::min(found, text.find(phrase));
+  return found;
 }
 
 }  // namespace rs::db

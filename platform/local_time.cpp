@@ -1,8 +1,5 @@
 #include "platform/local_time.h"
 
-#include <charconv>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -18,18 +15,6 @@ std::string FormatLocalDateTime(std::chrono::system_clock::time_point when) {
   else
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
   return buf;
-}
-
-std::chrono::system_clock::time_point DocumentTime() {
-  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
-  long long seconds = 0;
-  if (epoch && *epoch) {
-    const char* end = epoch + std::strlen(epoch);
-    const auto [ptr, ec] = std::from_chars(epoch, end, seconds);
-    if (ec == std::errc() && ptr == end && seconds >= 0)
-      return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
-  }
-  return std::chrono::system_clock::now();
 }
 
 void YieldBriefly() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }

@@ -10,11 +10,6 @@ namespace rs {
 std::string FormatLocalDateTime(std::chrono::system_clock::time_point when);
 inline std::string NowText() { return FormatLocalDateTime(std::chrono::system_clock::now()); }
 
-// The time a writer puts into the files it makes (creation dates, identifiers made from the time):
-// now, or when the environment variable SOURCE_DATE_EPOCH holds seconds since 1970 (UTC), that
-// time, so that the same input gives the same bytes and whole files can be compared.
-std::chrono::system_clock::time_point DocumentTime();
-
 // Gives other threads a moment: used in every polling wait loop (there is no message queue here).
 void YieldBriefly();
 

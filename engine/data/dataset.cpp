@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "engine/expr/formatting.h"
 #include "engine/model/query.h"
 #include "engine/model/variables.h"
 #include "engine/report_error.h"
 #include "platform/database_connection.h"
-#include "platform/text/ascii_case.h"
 
 namespace rs::engine {
 namespace {
@@ -22,14 +22,44 @@ Value FromDb(const db::DbValue& v) {
   return {};
 }
 
-db::DbValue ToDb(const Value& v, TfrxParamType type) {
+[[noreturn]] void BadParameter(const std::string& query, const std::string& name, const Value& v, const char* type) {
+  throw ReportError("query " + query + ": parameter " + name + ": \"" + v.AsText().substr(0, 40) + "\" is not " + type);
+}
+
+// A value as the parameter's declared type. Text that does not read as that type is an error
+// naming the parameter, not a 0 or an 1899 date that silently selects nothing.
+db::DbValue ToDb(const Value& v, TfrxParamType type, const std::string& query, const std::string& name) {
   if (v.IsNull()) return std::monostate{};
+  const auto number = [&](const char* what) {
+    if (!v.IsText()) return v;
+    Value n;
+    std::string_view t = v.Bytes();
+    while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
+    while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
+    if (!ParseNumber(t, n)) BadParameter(query, name, v, what);
+    return n;
+  };
   switch (type) {
     case TfrxParamType::ptString: return v.AsText();
-    case TfrxParamType::ptInteger: return v.AsInteger();
-    case TfrxParamType::ptFloat: return v.AsFloat();
+    case TfrxParamType::ptInteger: {
+      const Value n = number("a whole number");
+      if (n.kind() == Value::Kind::Float || n.kind() == Value::Kind::Decimal) {
+        const double d = n.AsFloat();
+        if (d != std::floor(d) || std::fabs(d) > 9.2e18) BadParameter(query, name, v, "a whole number");
+      }
+      return n.AsInteger();
+    }
+    case TfrxParamType::ptFloat: return number("a number").AsFloat();
     case TfrxParamType::ptDate: {
-      const CivilDateTime c = ToCivil(v.AsDateTime());
+      DateTime when;
+      if (v.IsText()) {
+        const std::string text = v.AsText();
+        if (const auto parsed = ParseIsoDateTime(text)) when = *parsed;
+        else if (!ParseShortDate(text, when)) BadParameter(query, name, v, "a date (YYYY-MM-DD)");
+      } else {
+        when = v.AsDateTime();
+      }
+      const CivilDateTime c = ToCivil(when);
       return db::DbDateTime{c.year, c.month, c.day, c.hour, c.minute, c.second};
     }
     case TfrxParamType::ptAuto: break;
@@ -86,7 +116,7 @@ void OpenQuery(DataSet& dataset, const TfrxQuery& query, db::Connection& connect
     for (const auto& child : query.Children())
       if (auto* param = dynamic_cast<const TfrxQueryParam*>(child.get()); param && param->Name == p.name)
         type = param->DataType;
-    bound.push_back({p.name, ToDb(p.value, type)});
+    bound.push_back({p.name, ToDb(p.value, type, query.Name, p.name)});
   }
   db::QueryResult result;
   try {

@@ -1,11 +1,14 @@
 // Picture views: the embedded PNG, JPEG or BMP at 96 pixels per inch, stretched to the view,
 // fitted with its aspect ratio kept (top-left or centred), or at its own size (top-left or
 // centred) and clipped to the view. Transparent makes the TransparentColor pixels see-through.
+// An enhanced metafile is played by the metafile player at its frame's size, placed the same way;
+// a metafile that is malformed shows what it drew before the fault.
 #include <algorithm>
 
 #include "engine/draw/canvas_tools.h"
 #include "engine/draw/view_decoration.h"
 #include "engine/draw/view_drawers.h"
+#include "platform/canvas/emf_player.h"
 #include "platform/image/picture_decoder.h"
 
 namespace rs::engine {
@@ -25,8 +28,7 @@ bool HasSolidFill(const TfrxPictureView& view) {
          view.Color != kColorNone;
 }
 
-RectF Placement(const TfrxPictureView& view, const Image& image, const RectF& r) {
-  const double w = image.width, h = image.height;
+RectF Placement(const TfrxPictureView& view, double w, double h, const RectF& r) {
   if (view.Stretched && !view.KeepAspectRatio) return r;
   double scale = 1;
   if (view.Stretched) scale = std::min(r.Width() / w, r.Height() / h);
@@ -36,19 +38,36 @@ RectF Placement(const TfrxPictureView& view, const Image& image, const RectF& r)
   return {left, top, left + dw, top + dh};
 }
 
+void DrawMetafile(const TfrxPictureView& picture, Canvas& canvas, const RectF& r) {
+  try {
+    const EmfPlayer player(picture.Picture);
+    const RectF frame = player.FramePixels();
+    canvas.Save();
+    canvas.IntersectClipRect(r);
+    try {
+      player.Play(canvas, Placement(picture, frame.Width(), frame.Height(), r));
+    } catch (const MetafileError&) {
+    }
+    canvas.Restore();
+  } catch (const MetafileError&) {
+  }
+}
+
 }  // namespace
 
 void DrawPictureView(const TfrxPictureView& picture, Canvas& canvas, const RectF& r) {
   DrawShadow(canvas, picture.Frame, r);
   DrawFill(canvas, picture, r);
-  if (std::optional<Image> image = DecodePicture(picture.Picture); image && !image->Empty()) {
+  if (picture.PictureFormat() == "emf") {
+    DrawMetafile(picture, canvas, r);
+  } else if (std::optional<Image> image = DecodePicture(picture.Picture); image && !image->Empty()) {
     if (picture.Transparent) {
       const Color fill = CanvasColor(picture.Color);
       ReplaceColor(*image, picture.TransparentColor, HasSolidFill(picture) ? Argb(255, fill.r, fill.g, fill.b) : 0);
     }
     canvas.Save();
     canvas.IntersectClipRect(r);
-    canvas.DrawBitmap(Placement(picture, *image, r), *image);
+    canvas.DrawBitmap(Placement(picture, image->width, image->height, r), *image);
     canvas.Restore();
   }
   DrawFrame(canvas, picture.Frame, r);

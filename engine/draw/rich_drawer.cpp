@@ -1,7 +1,7 @@
 // Rich text views show the plain text of their RTF in the default font, wrapped to the view.
 #include "engine/draw/view_decoration.h"
 #include "engine/draw/view_drawers.h"
-#include "engine/layout/rtf_plain_text.h"
+#include "engine/rtf/rtf_plain_text.h"
 
 namespace rs::engine {
 

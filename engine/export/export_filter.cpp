@@ -1,6 +1,7 @@
 #include "engine/export/export_filter.h"
 
 #include "engine/export/page_range.h"
+#include "engine/model/band.h"
 #include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
 #include "engine/report_error.h"
@@ -30,6 +31,23 @@ void TfrxCustomExportFilter::HandleError(const std::string& message) {
   if (Report && !Report->EngineOptions.SilentMode) throw ReportError(message);
 }
 
+namespace {
+
+// Hands the filter every view below `parent` that exports, in document order, leaving out the
+// whole subtree of a page header or footer band that is suppressed.
+void ExportViews(const TfrxComponent& parent, TfrxCustomExportFilter& filter, bool headers, bool footers) {
+  for (const auto& child : parent.Children()) {
+    if ((!headers && dynamic_cast<const TfrxPageHeader*>(child.get())) ||
+        (!footers && dynamic_cast<const TfrxPageFooter*>(child.get())))
+      continue;
+    if (auto* view = dynamic_cast<const TfrxView*>(child.get()); view && view->ExportVisible())
+      filter.ExportObject(*view);
+    ExportViews(*child, filter, headers, footers);
+  }
+}
+
+}  // namespace
+
 bool ExportPages(const TfrxPreparedPages& pages, TfrxCustomExportFilter& filter) {
   struct PagesScope {
     TfrxCustomExportFilter& f;
@@ -37,16 +55,23 @@ bool ExportPages(const TfrxPreparedPages& pages, TfrxCustomExportFilter& filter)
   } scope{filter};
   filter.SetPages(&pages);
   if (!filter.Start()) return false;
-  for (size_t index : ParsePageRange(filter.PageNumbers, pages.Count())) {
-    const std::unique_ptr<TfrxReportPage> page = pages.GetPage(index);
-    filter.StartPage(*page, static_cast<int>(index));
-    ForEachDescendant(*page, [&](const TfrxComponent& c) {
-      if (auto* view = dynamic_cast<const TfrxView*>(&c); view && view->ExportVisible()) filter.ExportObject(*view);
-    });
-    filter.FinishPage(*page, static_cast<int>(index));
+  const std::vector<size_t> range = ParsePageRange(filter.PageNumbers, pages.Count());
+  for (size_t i = 0; i < range.size(); ++i) {
+    const std::unique_ptr<TfrxReportPage> page = pages.GetPage(range[i]);
+    filter.StartPage(*page, static_cast<int>(range[i]));
+    const bool all = !filter.SuppressPageHeadersFooters;
+    ExportViews(*page, filter, all || i == 0, all || i + 1 == range.size());
+    filter.FinishPage(*page, static_cast<int>(range[i]));
   }
   filter.Finish();
   return true;
+}
+
+std::string ChangeFileExt(const std::string& file_name, const std::string& extension) {
+  const size_t slash = file_name.find_last_of('/');
+  const size_t dot = file_name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return file_name + extension;
+  return file_name.substr(0, dot) + extension;
 }
 
 }  // namespace rs::engine

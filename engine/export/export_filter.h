@@ -32,8 +32,15 @@ class TfrxCustomExportFilter {
   std::ostream* Stream = nullptr;    // not owned
   std::string PageNumbers;           // "1,3,5-7"; empty for all pages
   bool ExportNotPrintable = false;   // export views that are not printable too
+  // Page headers only with the first page exported and page footers only with the last, for
+  // continuous output (one long sheet rather than pages).
+  bool SuppressPageHeadersFooters = false;
+  bool ShowProgress = false;
   bool UseFileCache = false;
-  bool SlaveExport = false;          // writes into another filter's output: one plain document
+  bool OverwritePrompt = false;
+  bool OpenAfterExport = false;
+  bool SlaveExport = false;
+  std::string DefaultPath;
   std::string DefaultExt;            // with the dot: ".jpg"
   std::string FilterDesc;
   std::vector<std::string> Files;    // names of the files written, in order
@@ -72,5 +79,9 @@ class TfrxCustomExportFilter {
 
 // Runs the calling protocol over the pages of filter.PageNumbers. False when Start refused.
 bool ExportPages(const TfrxPreparedPages& pages, TfrxCustomExportFilter& filter);
+
+// `file_name` with its extension (from the last "." after the last "/") replaced by `extension`;
+// appended when there is none. ChangeFileExt("out/report.jpg", ".1.jpg") is "out/report.1.jpg".
+std::string ChangeFileExt(const std::string& file_name, const std::string& extension);
 
 }  // namespace rs::engine

@@ -7,7 +7,6 @@
 #include "engine/expr/functions.h"
 #include "engine/expr/parser.h"
 #include "engine/model/variables.h"
-#include "platform/text/ascii_case.h"
 
 namespace rs::engine {
 namespace {
@@ -42,7 +41,8 @@ class Evaluator {
     if (v) return *v;
     // Functions without arguments may be written without parentheses: Date, Time, Now.
     if (n.parts.size() == 1) {
-      const std::string upper = UpperAscii(n.parts[0]);
+      std::string upper = n.parts[0];
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       if (upper == "DATE" || upper == "TIME" || upper == "NOW") return *CallBuiltin(upper, {}, context_);
     }
     std::string name;
@@ -125,7 +125,9 @@ class Evaluator {
       case ExprOp::Modulo: {
         const int64_t p = x.AsInteger(), q = y.AsInteger();
         if (q == 0) Fail(n, "division by zero");
-        if (p == std::numeric_limits<int64_t>::min() && q == -1) return Value::Integer(op == ExprOp::Modulo ? 0 : p);
+        // The one quotient that leaves 64 bits turns into a float, as every other overflow does.
+        if (p == std::numeric_limits<int64_t>::min() && q == -1)
+          return op == ExprOp::Modulo ? Value::Integer(0) : Value::Float(-static_cast<double>(p));
         return Value::Integer(op == ExprOp::IntDivide ? p / q : p % q);
       }
       default: return {};
@@ -185,7 +187,11 @@ class Evaluator {
     const Value a = Eval(*n.args[0]);
     const Value b = Eval(*n.args[1]);
     switch (n.op) {
-      case ExprOp::Xor: return Value::Boolean(a.AsBoolean() != b.AsBoolean());
+      case ExprOp::Xor:
+        // Bitwise on two integers, like and, or and not (Pascal); truth values otherwise.
+        if (a.kind() == Value::Kind::Integer && b.kind() == Value::Kind::Integer)
+          return Value::Integer(a.AsInteger() ^ b.AsInteger());
+        return Value::Boolean(a.AsBoolean() != b.AsBoolean());
       case ExprOp::Equal: return Value::Boolean(Compare(a, b) == 0);
       case ExprOp::NotEqual: return Value::Boolean(Compare(a, b) != 0);
       case ExprOp::Less: return Value::Boolean(Compare(a, b) < 0);

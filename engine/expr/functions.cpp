@@ -40,15 +40,34 @@ Value NumberFromText(const char* name, const Value& v) {
   return n;
 }
 
+// The date a formatting function is given: a date, a number of days, or text that reads as a
+// date (ISO, or the short date format); any other text is an error, as in StrToDate.
+DateTime DateFromValue(const char* name, const Value& v) {
+  if (!v.IsText()) return v.AsDateTime();
+  const std::string t = TrimText(v.AsText(), true, true);
+  if (auto iso = ParseIsoDateTime(t)) return *iso;
+  DateTime d;
+  if (ParseShortDate(t, d)) return d;
+  Value n;
+  if (ParseNumber(t, n)) return DateTime{n.AsFloat()};
+  throw ReportError(std::string(name) + ": \"" + t.substr(0, 40) + "\" is not a date");
+}
+
+// A missing value (NULL) formats as empty text, as a display format shows it.
+template <typename Format>
+Value FormatOrEmpty(const Value& v, Format format) {
+  return v.IsNull() ? Value::Text("") : Value::Text(format());
+}
+
 const std::unordered_map<std::string, Builtin>& Table() {
   static const std::unordered_map<std::string, Builtin> table = {
       {"FORMATFLOAT", [](const Args& a, const ExpressionContext&) {
          NeedArgs("FormatFloat", a, 2, 2);
-         return Value::Text(FormatFloat(a[0].AsText(), a[1].AsFloat()));
+         return FormatOrEmpty(a[1], [&] { return FormatFloat(a[0].AsText(), NumberFromText("FormatFloat", a[1]).AsFloat()); });
        }},
       {"FORMATDATETIME", [](const Args& a, const ExpressionContext&) {
          NeedArgs("FormatDateTime", a, 2, 2);
-         return Value::Text(FormatDateTime(a[0].AsText(), a[1].AsDateTime()));
+         return FormatOrEmpty(a[1], [&] { return FormatDateTime(a[0].AsText(), DateFromValue("FormatDateTime", a[1])); });
        }},
       {"FORMAT", [](const Args& a, const ExpressionContext&) {
          NeedArgs("Format", a, 2, 2);
@@ -64,19 +83,19 @@ const std::unordered_map<std::string, Builtin>& Table() {
        }},
       {"FLOATTOSTR", [](const Args& a, const ExpressionContext&) {
          NeedArgs("FloatToStr", a, 1, 1);
-         return Value::Text(WithDecimalSeparator(FormatDisplayDouble(a[0].AsFloat())));
+         return FormatOrEmpty(a[0], [&] { return WithDecimalSeparator(FormatDisplayDouble(NumberFromText("FloatToStr", a[0]).AsFloat())); });
        }},
       {"DATETOSTR", [](const Args& a, const ExpressionContext&) {
          NeedArgs("DateToStr", a, 1, 1);
-         return Value::Text(FormatDateTime(CurrentFormatSettings().short_date_format, a[0].AsDateTime()));
+         return FormatOrEmpty(a[0], [&] { return FormatDateTime(CurrentFormatSettings().short_date_format, DateFromValue("DateToStr", a[0])); });
        }},
       {"TIMETOSTR", [](const Args& a, const ExpressionContext&) {
          NeedArgs("TimeToStr", a, 1, 1);
-         return Value::Text(FormatDateTime(CurrentFormatSettings().long_time_format, a[0].AsDateTime()));
+         return FormatOrEmpty(a[0], [&] { return FormatDateTime(CurrentFormatSettings().long_time_format, DateFromValue("TimeToStr", a[0])); });
        }},
       {"DATETIMETOSTR", [](const Args& a, const ExpressionContext&) {
          NeedArgs("DateTimeToStr", a, 1, 1);
-         return Value::Text(FormatDateTime("c", a[0].AsDateTime()));
+         return FormatOrEmpty(a[0], [&] { return FormatDateTime("c", DateFromValue("DateTimeToStr", a[0])); });
        }},
       {"STRTOINT", [](const Args& a, const ExpressionContext&) {
          NeedArgs("StrToInt", a, 1, 1);

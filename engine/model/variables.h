@@ -31,4 +31,6 @@ class TfrxVariables {
   std::vector<TfrxVariable> items_;
 };
 
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
 }  // namespace rs::engine

@@ -3,6 +3,7 @@
 namespace rs::engine {
 namespace {
 const char* const kVisibility[] = {"vsPreview", "vsExport", "vsPrint"};
+const char* const kShiftModes[] = {"smAlways", "smWhenOverlapped", "smDontShift"};
 // Designers write the cursors that have names by name, any other cursor by number.
 constexpr NamedValue kCursors[] = {
     {"crDefault", 0},      {"crArrow", -2},     {"crCross", -3},       {"crIBeam", -4},    {"crSizeNESW", -6},
@@ -30,6 +31,7 @@ void TfrxView::DescribeProperties(PropertyVisitor& v) {
   v.Text("DataSet", DataSet);
   v.Text("DataField", DataField);
   v.Text("Anchor", Anchor);
+  VisitEnum(v, "ShiftMode", ShiftMode, kShiftModes);
 }
 
 }  // namespace rs::engine

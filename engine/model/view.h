@@ -10,6 +10,10 @@ namespace rs::engine {
 
 enum VisibilityBit { vsPreview = 1, vsExport = 2, vsPrint = 4 };
 
+// How a view below a memo that stretches follows it down: always, only when the memo stands
+// above it (their columns overlap), or never.
+enum class TfrxShiftMode { smAlways, smWhenOverlapped, smDontShift };
+
 class TfrxView : public TfrxComponent {
  public:
   void DescribeProperties(PropertyVisitor& v) override;
@@ -29,6 +33,7 @@ class TfrxView : public TfrxComponent {
   // Field binding: the view shows this dataset field when DataField is set.
   std::string DataSet;
   std::string DataField;
+  TfrxShiftMode ShiftMode = TfrxShiftMode::smAlways;
   // Filled while preparing: the view's outline text and anchor name, if any.
   std::string Anchor;
 

@@ -40,6 +40,10 @@ std::string TfrxPictureView::PictureFormat() const {
   if (Picture.rfind("\x89PNG\r\n\x1a\n", 0) == 0) return "png";
   if (Picture.rfind("\xff\xd8\xff", 0) == 0) return "jpeg";
   if (Picture.rfind("BM", 0) == 0) return "bmp";
+  // An enhanced metafile: the header record (type 1) with the " EMF" signature at byte 40.
+  if (Picture.size() >= 88 && Picture.compare(0, 4, std::string("\x01\0\0\0", 4)) == 0 &&
+      Picture.compare(40, 4, " EMF") == 0)
+    return "emf";
   return {};
 }
 

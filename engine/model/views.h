@@ -29,8 +29,8 @@ class TfrxShapeView final : public TfrxView {
   int Curve = 0;  // corner radius factor of round rectangles
 };
 
-// Picture bytes as stored (PNG, JPEG or BMP, recognised by their signature), or the blob of
-// DataField while preparing. The page background picture is the one named "_pagebackground".
+// Picture bytes as stored (PNG, JPEG, BMP or an enhanced metafile, recognised by their
+// signature), or the blob of DataField while preparing. The page background picture is the one named "_pagebackground".
 class TfrxPictureView final : public TfrxView {
  public:
   RS_COMPONENT_CLASS(TfrxPictureView)
@@ -41,7 +41,7 @@ class TfrxPictureView final : public TfrxView {
   bool Center = false;
   bool Transparent = false;
   uint32_t TransparentColor = kColorWhite;
-  // "png", "jpeg", "bmp" or "" when the bytes are none of these.
+  // "png", "jpeg", "bmp", "emf" or "" when the bytes are none of these.
   std::string PictureFormat() const;
 };
 

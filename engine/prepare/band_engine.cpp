@@ -24,13 +24,18 @@
 #include "engine/prepared/prepared_pages.h"
 #include "engine/template/component_xml.h"
 #include "platform/database_registry.h"
-#include "platform/text/ascii_case.h"
 
 namespace rs::engine {
 namespace {
 
 // Stops a run that was asked to end; caught at the top without recording an error.
 struct Terminated {};
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
 
 bool ContainsIgnoreCase(const std::string& haystack, const std::string& needle) {
   return UpperAscii(haystack).find(UpperAscii(needle)) != std::string::npos;
@@ -102,7 +107,7 @@ class BandEngine final : public ExpressionContext {
   std::optional<Value> ResolveName(const std::vector<std::string>& parts, bool) override {
     if (parts.size() == 1) {
       const std::string upper = UpperAscii(parts[0]);
-      if (upper == "PAGE#" || upper == "PAGE") return Value::Integer(page_count_);
+      if (upper == "PAGE#" || upper == "PAGE") return Value::Integer(page_count_ + pages_ahead_);
       if (upper == "TOTALPAGES#" || upper == "TOTALPAGES") return Value::Integer(total_pages_);
       if (upper == "LINE#" || upper == "LINE") return Value::Integer(line_);
       if (memo_value_ && upper == "VALUE") return *memo_value_;
@@ -288,6 +293,7 @@ class BandEngine final : public ExpressionContext {
   void RunPage(TfrxReportPage& page, bool continues, bool continued) {
     template_page_ = &page;
     layout_ = BuildPageLayout(page);
+    outline_depths_.clear();
     aggregates_.clear();
     compiled_.clear();
     PrepareAggregates(page);
@@ -333,6 +339,8 @@ class BandEngine final : public ExpressionContext {
     y_ = t.PrintableTop();
     bottom_ = BottomOfContent();
     const bool first = first_page_of_template_;
+    // A page footer left out of the first page leaves its room to the data there.
+    if (first && layout_.page_footer && !layout_.page_footer->PrintOnFirstPage) bottom_ += layout_.page_footer->Height;
     first_page_of_template_ = false;
     on_first_page_ = first;
     if (first && layout_.title && template_page_->TitleBeforeHeader) ShowBand(*layout_.title);
@@ -343,6 +351,7 @@ class BandEngine final : public ExpressionContext {
     content_top_ = columns_top_ = y_;
     for (const auto& band : reprint_on_new_page_) ShowBand(*band);
     empty_top_ = y_;
+    TakeOverAhead();
   }
 
   // Multi-column pages: the data and everything around it run down one column after the other;
@@ -360,6 +369,7 @@ class BandEngine final : public ExpressionContext {
     if (layout_.column_header) ShowBand(*layout_.column_header);
     y_ = std::max(y_, columns_top_);
     for (const auto& band : reprint_on_new_page_) ShowBand(*band);
+    TakeOverAhead();
   }
 
   void EndPage(bool last) {
@@ -428,16 +438,21 @@ class BandEngine final : public ExpressionContext {
     std::vector<char> group_open(levels, 0);
     std::vector<Value> group_values(levels);
     int printed = 0;
+    int printed_before_group = 0;  // Line# counts from 1 again in each group
     for (size_t row = 0; row < rows; ++row) {
       if (report_.Terminated()) throw Terminated{};
       if (ds) ds->SetRecNo(row);
-      line_ = printed + 1;
+      line_ = printed - printed_before_group + 1;
       for (size_t g = 0; g < levels; ++g) group_values[g] = GroupValue(*node.groups[g]);
       bool details_open = false;
       if (OpenDetailsOf(node, details_open)) {
         // Groups open at the first printed record and again after they closed.
-        for (size_t g = 0; g < levels; ++g)
-          if (!group_open[g]) OpenGroup(*node.groups[g], printed == 0), group_open[g] = 1;
+        for (size_t g = 0; g < levels; ++g) {
+          if (group_open[g]) continue;
+          printed_before_group = printed;
+          line_ = 1;
+          OpenGroup(*node.groups[g], printed == 0), group_open[g] = 1;
+        }
         // The first record stays where its headers are; later ones may start a new page.
         if (band.StartNewPage && printed > 0 && y_ > empty_top_ + kEpsilon) NewPage();
         ++printed;
@@ -777,13 +792,18 @@ class BandEngine final : public ExpressionContext {
   }
 
   void Keep(PrintedBand out, const TfrxBand& band) {
-    const double height = out.Height();
+    double height = out.Height();
     if (!keep_.overflow && y_ + height > bottom_ + kEpsilon) {
       if (!CanAdvance(band.Kind(), keep_.top)) {
         SettleKept();  // the block began on an empty page: moving it would not help
         return Flow(std::move(out), band, true);
       }
       keep_.overflow = true;
+      // Whether the block moves or flows, this band and the rest of the block land in the next
+      // column or page: they print with that one's page number and count in its totals.
+      LookAhead(band.Kind());
+      out = Instantiate(band);
+      height = out.Height();
     }
     if (keep_.overflow && y_ + height - keep_.top > bottom_ - AreaTop() + kEpsilon) {
       FlowKept();
@@ -794,6 +814,39 @@ class BandEngine final : public ExpressionContext {
   }
 
   double AreaTop() const { return columns_ > 1 ? columns_top_ : content_top_; }
+
+  // Printing ahead: bands of a kept block that ran past the bottom are printed for the column or
+  // page that comes next. The totals that end with this column or page are set aside meanwhile
+  // (they count what stays here); what is printed ahead starts from empty totals, which the next
+  // column or page takes over once it has begun.
+  void LookAhead(BandKind kind) {
+    const bool next_page = !(ColumnPlaced(kind) && column_ + 1 < columns_);
+    pages_ahead_ = next_page ? 1 : 0;
+    set_aside_.clear();
+    for (size_t i = 0; i < aggregates_.size(); ++i) {
+      Aggregate& a = aggregates_[i];
+      if (!ShownOnPage(a) || (a.owner->Kind() == BandKind::PageFooter && !next_page)) continue;
+      set_aside_.push_back({i, a});
+      a.Reset();
+    }
+  }
+
+  // Before the kept bands are placed: the totals set aside are back for the footers that end this
+  // column or page; what was printed ahead waits for the next one to begin (TakeOverAhead).
+  void EndLookAhead() {
+    pages_ahead_ = 0;
+    carried_.clear();
+    for (auto& [index, held] : set_aside_) {
+      carried_.push_back({index, aggregates_[index]});
+      aggregates_[index] = std::move(held);
+    }
+    set_aside_.clear();
+  }
+
+  void TakeOverAhead() {
+    for (auto& [index, ahead] : carried_) aggregates_[index] = std::move(ahead);
+    carried_.clear();
+  }
 
   // Ends the block: its waiting bands are placed where they were printed, or flow from the
   // block's top when it ran past the bottom. Called before any column or page break.
@@ -806,12 +859,14 @@ class BandEngine final : public ExpressionContext {
 
   void FlowKept() {
     KeepBlock block = std::exchange(keep_, KeepBlock{});
+    EndLookAhead();
     y_ = block.top;
     for (KeptBand& kept : block.bands) Flow(std::move(kept.printed), *kept.source, false);
   }
 
   void MoveKept() {
     KeepBlock block = std::exchange(keep_, KeepBlock{});
+    EndLookAhead();
     if (block.bands.empty()) return;
     y_ = block.top;
     // Headers that repeat on new pages and were opened inside the block move with it; the new
@@ -826,6 +881,16 @@ class BandEngine final : public ExpressionContext {
 
   // ---- placing printed bands ----------------------------------------------------------------
 
+  // An entry nests under the last entry of a band that contains its band (a group header's entry
+  // holds the entries of its data bands, a master's those of its details); an entry at the same
+  // depth or above closes the entries it would be nested in.
+  void AddOutlineEntry(std::string text, int depth, double top) {
+    while (!outline_depths_.empty() && outline_depths_.back() >= depth) outline_depths_.pop_back();
+    const int level = static_cast<int>(outline_depths_.size());
+    outline_depths_.push_back(depth);
+    report_.PreparedPages().Outline.push_back({std::move(text), page_count_ - 1, top, level});
+  }
+
   void Place(PrintedBand printed, const TfrxBand& source, double top) {
     TfrxBand& out = *printed.band;
     out.Left = template_page_->PrintableLeft() + source.Left + (ColumnPlaced(source.Kind()) ? column_ * column_width_ : 0);
@@ -833,8 +898,7 @@ class BandEngine final : public ExpressionContext {
     last_height_ = out.Height;
     if (source.Kind() == BandKind::ReportTitle && column_ == 0) columns_top_ = top + out.Height;  // spans the columns
     if (!final_pass_) return;  // outline, anchors and the page's XML are the final pass's
-    if (printed.outline_text)
-      report_.PreparedPages().Outline.push_back({std::move(*printed.outline_text), page_count_ - 1, top, 0});
+    if (printed.outline_text) AddOutlineEntry(std::move(*printed.outline_text), layout_.DepthOf(&source), top);
     for (const auto& child : source.Children()) {
       auto* view = dynamic_cast<const TfrxView*>(child.get());
       if (view && view->Visible && !view->Anchor.empty())
@@ -865,11 +929,15 @@ class BandEngine final : public ExpressionContext {
     out.band.reset(static_cast<TfrxBand*>(BandPrototype(band).Clone().release()));
     if (!final_pass_ && !band.Stretched && !band.AllowSplit) return out;
     double height = band.Height;
+    const BandShape shape = band.Stretched ? ShapeOf(band) : BandShape{};
+    Layout layout;
+    if (shape.shifts || shape.fills) layout = PlanLayout(band, shape);
     for (const auto& child : band.Children()) {
       auto* view = dynamic_cast<TfrxView*>(child.get());
       if (!view || !view->Visible) continue;
       try {
-        height = std::max(height, PrintView(*view, band, out));
+        const double shift = shape.shifts ? ShiftOf(*view, layout.growths) : 0;
+        height = std::max(height, PrintView(*view, band, out, shift, shape.fills ? layout.height : 0));
       } catch (const ReportError& e) {
         throw ReportError(view->Name + ": " + e.what());
       }
@@ -885,10 +953,94 @@ class BandEngine final : public ExpressionContext {
     return out;
   }
 
-  // Evaluates one view for printing and adds it to the printed band; returns its bottom.
-  double PrintView(TfrxView& view, const TfrxBand& band, PrintedBand& out) {
+  // ---- views below stretching memos ---------------------------------------------------------
+  // A view below a memo that grows moves down with it (ShiftMode): by the most any memo above it
+  // grew (smAlways), or any memo above it whose columns overlap its own (smWhenOverlapped).
+
+  struct Growth {
+    const TfrxView* memo;
+    double left, right, bottom;  // the memo's place in the template
+    double grown;                // how much taller it prints
+  };
+
+  static bool StretchesMemo(const TfrxComponent& c) {
+    auto* memo = dynamic_cast<const TfrxCustomMemoView*>(&c);
+    return memo && memo->Visible && memo->StretchMode != TfrxStretchMode::smDontStretch;
+  }
+
+  // What a band's views need beyond stretching (known per band): views that could follow a
+  // stretching memo down, memos that fill the band's height (smMaxHeight).
+  struct BandShape {
+    bool shifts = false;
+    bool fills = false;
+  };
+
+  BandShape ShapeOf(const TfrxBand& band) {
+    auto [it, added] = band_shapes_.try_emplace(&band);
+    if (!added) return it->second;
+    BandShape& shape = it->second;
+    for (const auto& memo : band.Children()) {
+      if (!StretchesMemo(*memo)) continue;
+      shape.fills |= static_cast<const TfrxCustomMemoView&>(*memo).StretchMode == TfrxStretchMode::smMaxHeight;
+      for (const auto& other : band.Children()) {
+        auto* view = dynamic_cast<const TfrxView*>(other.get());
+        if (view && view != memo.get() && view->ShiftMode != TfrxShiftMode::smDontShift &&
+            view->Top >= memo->Top + memo->Height - kEpsilon)
+          shape.shifts = true;
+      }
+    }
+    return shape;
+  }
+
+  struct Layout {
+    std::vector<Growth> growths;
+    double height = 0;  // the band's height once its memos stretched and views moved
+  };
+
+  // How much each stretching memo grows with the current record, and the band's height then.
+  Layout PlanLayout(const TfrxBand& band, const BandShape& shape) {
+    Layout layout;
+    layout.height = band.Height;
+    for (const auto& child : band.Children()) {
+      if (!StretchesMemo(*child)) continue;
+      auto& memo = static_cast<TfrxView&>(*child);
+      std::unique_ptr<TfrxComponent> copy = memo.Clone();
+      auto& printed = static_cast<TfrxView&>(*copy);
+      EvaluateView(memo, printed);
+      auto& printed_memo = static_cast<TfrxCustomMemoView&>(printed);
+      printed_memo.StretchMode = TfrxStretchMode::smActualHeight;  // its text alone
+      const double grown = Stretch(printed, band) - (memo.Top + memo.Height);
+      if (grown > kEpsilon) layout.growths.push_back({&memo, memo.Left, memo.Left + memo.Width, memo.Top + memo.Height, grown});
+    }
+    for (const auto& child : band.Children()) {
+      auto* view = dynamic_cast<const TfrxView*>(child.get());
+      if (!view || !view->Visible) continue;
+      double grown = 0;
+      for (const Growth& g : layout.growths)
+        if (g.memo == view) grown = g.grown;
+      const double shift = shape.shifts ? ShiftOf(*view, layout.growths) : 0;
+      layout.height = std::max(layout.height, view->Top + shift + view->Height + grown);
+    }
+    return layout;
+  }
+
+  static double ShiftOf(const TfrxView& view, const std::vector<Growth>& growths) {
+    if (view.ShiftMode == TfrxShiftMode::smDontShift) return 0;
+    double shift = 0;
+    for (const Growth& g : growths) {
+      if (g.memo == &view || view.Top < g.bottom - kEpsilon) continue;
+      const bool overlapped = view.Left < g.right - kEpsilon && view.Left + view.Width > g.left + kEpsilon;
+      if (view.ShiftMode == TfrxShiftMode::smAlways || overlapped) shift = std::max(shift, g.grown);
+    }
+    return shift;
+  }
+
+  // Evaluates one view for printing and adds it to the printed band, `shift` lower than its place
+  // in the template; returns its bottom.
+  // band_height: the band's final height, which smMaxHeight memos fill (0: not known).
+  double PrintView(TfrxView& view, const TfrxBand& band, PrintedBand& out, double shift, double band_height) {
     const bool as_object = band.AllowSplit;
-    if (final_pass_ && !as_object) {
+    if (final_pass_ && !as_object && shift == 0 && band_height == 0) {
       if (const MemoXmlCache::Entry* entry = memo_xml_.Find(view, band)) {
         entry->Append(out.views_xml, MemoText(static_cast<TfrxCustomMemoView&>(view)));
         return view.Top + view.Height;
@@ -897,7 +1049,13 @@ class BandEngine final : public ExpressionContext {
     std::unique_ptr<TfrxComponent> copy = view.Clone();
     auto& printed = static_cast<TfrxView&>(*copy);
     EvaluateView(view, printed);
-    const double bottom = Stretch(printed, band);
+    printed.Top += shift;
+    double bottom = Stretch(printed, band);
+    if (auto* memo = dynamic_cast<TfrxCustomMemoView*>(&printed);
+        memo && band_height > 0 && band.Stretched && memo->StretchMode == TfrxStretchMode::smMaxHeight) {
+      memo->Height = std::max(memo->Height, band_height - memo->Top);
+      bottom = memo->Top + memo->Height;
+    }
     if (as_object)
       out.views.push_back(std::move(copy));
     else if (final_pass_)
@@ -991,6 +1149,10 @@ class BandEngine final : public ExpressionContext {
   std::vector<Aggregate> aggregates_;
   const TfrxReportPage* template_page_ = nullptr;
   PageLayout layout_;
+  std::unordered_map<const TfrxBand*, BandShape> band_shapes_;
+  int pages_ahead_ = 0;  // 1 while printing for the next page (LookAhead)
+  std::vector<std::pair<size_t, Aggregate>> set_aside_, carried_;
+  std::vector<int> outline_depths_;  // depths of the open outline entries, outermost first
   std::unique_ptr<TfrxReportPage> page_;  // the page's own properties; its bands are in page_xml_
   std::string page_xml_;                  // the printed bands of the page, as XML
   MemoXmlCache memo_xml_;

@@ -34,12 +34,24 @@ struct Cut {
 };
 
 // A memo across the cut at `cut` (band coordinates): the lines that fit above, the rest below.
-Cut CutMemo(std::unique_ptr<TfrxComponent> view, TfrxCustomMemoView& memo, double cut, const TextMeasurer& measurer) {
-  const std::vector<std::string> lines = WrapMemo(memo, measurer);
+// `wrapped` holds the lines of memos that are themselves the rest of an earlier cut; the rest of
+// this cut goes there too.
+Cut CutMemo(std::unique_ptr<TfrxComponent> view, TfrxCustomMemoView& memo, double cut, const TextMeasurer& measurer,
+            std::unordered_map<const TfrxComponent*, std::vector<std::string>>& wrapped) {
+  std::vector<std::string> lines;
+  if (auto known = wrapped.find(view.get()); known != wrapped.end()) {
+    lines = std::move(known->second);
+    wrapped.erase(known);
+  } else {
+    lines = WrapMemo(memo, measurer);
+  }
   const double line = measurer.LineHeight(memo.Font) + memo.LineSpacing;
   const double room = cut - memo.Top - 2 * memo.GapY;
   const size_t fit = line > 0 && room > 0 ? static_cast<size_t>(std::floor(room / line + kEpsilon)) : 0;
-  if (fit == 0) return {nullptr, std::move(view)};
+  if (fit == 0) {
+    wrapped[view.get()] = std::move(lines);
+    return {nullptr, std::move(view)};
+  }
   const double bottom = memo.Top + memo.Height;
   std::unique_ptr<TfrxComponent> rest;
   if (fit < lines.size()) {
@@ -49,6 +61,8 @@ Cut CutMemo(std::unique_ptr<TfrxComponent> view, TfrxCustomMemoView& memo, doubl
     rest_memo.Top = cut;
     rest_memo.Height = std::max(bottom - cut, static_cast<double>(lines.size() - fit) * line + 2 * memo.GapY);
     memo.Text = JoinLines(lines, 0, fit);
+    wrapped[rest.get()].assign(std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(fit)),
+                               std::make_move_iterator(lines.end()));
   }
   memo.Height = cut - memo.Top;
   return {std::move(view), std::move(rest)};
@@ -83,7 +97,7 @@ std::optional<PrintedBand> SplitBand(PrintedBand& band, double room, const TextM
     } else if (view->Top >= room - kEpsilon) {
       below = std::move(view);
     } else if (TfrxCustomMemoView* memo = SplittableMemo(*view)) {
-      Cut cut = CutMemo(std::move(view), *memo, room, measurer);
+      Cut cut = CutMemo(std::move(view), *memo, room, measurer, band.wrapped_lines);
       if (cut.above) first.views.push_back(std::move(cut.above));
       below = std::move(cut.below);
     } else {

@@ -6,6 +6,35 @@
 
 namespace rs::engine {
 
+namespace {
+
+void SetDepths(const DataNode& node, int base, PageLayout& layout) {
+  for (size_t i = 0; i < node.groups.size(); ++i) {
+    layout.depth[node.groups[i]] = base + static_cast<int>(i);
+    if (node.group_footers[i]) layout.depth[node.group_footers[i]] = base + static_cast<int>(i);
+  }
+  const int own = base + static_cast<int>(node.groups.size());
+  for (const TfrxBand* band : {static_cast<const TfrxBand*>(node.band), static_cast<const TfrxBand*>(node.header),
+                               static_cast<const TfrxBand*>(node.footer)})
+    if (band) layout.depth[band] = own;
+  for (const auto& detail : node.details) SetDepths(*detail, own + 1, layout);
+}
+
+// Child bands nest as the band that names them (a chain of children as its first band).
+void SetChildDepths(const std::vector<TfrxBand*>& bands, PageLayout& layout) {
+  for (const TfrxBand* band : bands) {
+    const TfrxBand* link = band;
+    for (size_t hops = 0; hops < bands.size() && !link->Child.empty(); ++hops) {
+      const auto next = std::find_if(bands.begin(), bands.end(), [&](const TfrxBand* b) { return b->Name == link->Child; });
+      if (next == bands.end() || layout.depth.count(*next)) break;
+      layout.depth[*next] = layout.DepthOf(band);
+      link = *next;
+    }
+  }
+}
+
+}  // namespace
+
 PageLayout BuildPageLayout(TfrxReportPage& page) {
   std::vector<TfrxBand*> bands;
   for (const auto& child : page.Children())
@@ -20,6 +49,11 @@ PageLayout BuildPageLayout(TfrxReportPage& page) {
   auto where = [&](const TfrxBand* b) { return "page " + page.Name + ", band " + b->Name; };
 
   for (TfrxBand* band : bands) {
+    if (!band->Child.empty()) {
+      const auto child = std::find_if(bands.begin(), bands.end(), [&](const TfrxBand* b) { return b->Name == band->Child; });
+      if (child == bands.end() || (*child)->Kind() != BandKind::Child || *child == band)
+        throw ReportError(where(band) + ": Child names \"" + band->Child + "\", which is not a child band (TfrxChild) of this page");
+    }
     switch (band->Kind()) {
       case BandKind::ReportTitle: layout.title = band; break;
       case BandKind::PageHeader: layout.page_header = static_cast<TfrxPageHeader*>(band); break;
@@ -51,10 +85,14 @@ PageLayout BuildPageLayout(TfrxReportPage& page) {
         }
         break;
       }
-      case BandKind::Footer:
-        if (!last || last->footer) throw ReportError(where(band) + ": a footer band needs a data band above it");
-        last->footer = static_cast<TfrxFooter*>(band);
+      case BandKind::Footer: {
+        // The data band right above; once that has its footer, the next one closes its master.
+        DataNode* node = last;
+        while (node && node->footer) node = node->master;
+        if (!node) throw ReportError(where(band) + ": a footer band needs a data band above it");
+        node->footer = static_cast<TfrxFooter*>(band);
         break;
+      }
       case BandKind::GroupFooter: {
         auto* footer = static_cast<TfrxGroupFooter*>(band);
         bool placed = false;
@@ -75,6 +113,8 @@ PageLayout BuildPageLayout(TfrxReportPage& page) {
   }
   if (!pending_groups.empty())
     throw ReportError(where(pending_groups.front()) + ": a group header needs a data band below it");
+  for (const auto& master : layout.masters) SetDepths(*master, 0, layout);
+  SetChildDepths(bands, layout);
   return layout;
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/model/band.h"
@@ -34,6 +35,16 @@ struct PageLayout {
   TfrxBand* summary = nullptr;
   TfrxBand* overlay = nullptr;
   std::vector<std::unique_ptr<DataNode>> masters;
+  // How deep each band of a data run nests: a group header one below the group around it, a data
+  // band (with its header and footer) below its innermost group, a detail run below its master
+  // band; child bands as the band that names them. Bands of the page itself are 0. The outline
+  // nests its entries by it.
+  std::unordered_map<const TfrxBand*, int> depth;
+
+  int DepthOf(const TfrxBand* band) const {
+    const auto it = depth.find(band);
+    return it == depth.end() ? 0 : it->second;
+  }
 };
 
 // Raises ReportError for layouts that have no meaning (a detail band with no master above it).

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/model/band.h"
@@ -20,6 +21,9 @@ struct PrintedBand {
   // ... or kept as objects (bands with AllowSplit), written when the band is placed.
   std::vector<std::unique_ptr<TfrxComponent>> views;
   std::optional<std::string> outline_text;
+  // The wrapped lines of memos that continue from a cut, so that cutting the rest again does not
+  // wrap the whole remaining text once per page (which made long memos quadratic).
+  std::unordered_map<const TfrxComponent*, std::vector<std::string>> wrapped_lines;
 
   double Height() const { return band->Height; }
 };

@@ -10,8 +10,9 @@
 #include "engine/model/class_registry.h"
 #include "engine/model/report.h"
 #include "engine/report_error.h"
-#include "platform/text/base64.h"
+#include "engine/template/base64.h"
 #include "engine/template/property_values.h"
+#include "platform/fonts/utf8.h"
 
 namespace rs::engine {
 namespace {
@@ -94,7 +95,7 @@ class AttributeWriter : public PropertyVisitor {
     if (!IsDefault(v)) Put(path, FormatFlagsProperty(v, names));
   }
   void Bytes(std::string_view path, std::string& v) override {
-    if (!IsDefault(v)) Put(path, Base64Encode(v));
+    if (!IsDefault(v)) Put(path, EncodeBase64(v));
   }
   virtual void Put(std::string_view path, std::string_view value) = 0;
 
@@ -115,7 +116,7 @@ class XmlWriter final : public AttributeWriter {
   XmlWriter(pugi::xml_node node, const std::vector<Typed>* defaults) : AttributeWriter(defaults), node_(node) {}
   void Put(std::string_view path, std::string_view value) override {
     name_.assign(path);
-    value_.assign(value);
+    value_ = XmlStorableText(value);
     node_.append_attribute(name_.c_str()).set_value(value_.c_str());
   }
 
@@ -126,10 +127,51 @@ class XmlWriter final : public AttributeWriter {
 
 }  // namespace
 
-// Attribute values escaped as pugixml writes them, so both writers give the same bytes; like
-// pugixml's C strings, a value ends at a NUL character.
+namespace {
+
+constexpr char32_t kControlBase = 0xE000;
+
+bool StorableAsIs(std::string_view value) {
+  for (char c : value)
+    if (static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\n' && c != '\r') return false;
+  return IsValidUtf8(value);
+}
+
+}  // namespace
+
+std::string XmlStorableText(std::string_view value) {
+  value = value.substr(0, value.find('\0'));  // as pugixml's C strings end there
+  if (StorableAsIs(value)) return std::string(value);
+  const DecodedText decoded = DecodeUtf8(value);  // malformed bytes come as U+FFFD
+  std::string out;
+  out.reserve(value.size() + 8);
+  for (char32_t c : decoded.chars)
+    AppendUtf8(out, c < 32 && c != '\t' && c != '\n' && c != '\r' ? kControlBase + c : c);
+  return out;
+}
+
+std::string RestoreControlChars(std::string_view value) {
+  // U+E000..U+E01F are EE 80 80..EE 80 9F in UTF-8.
+  if (value.size() < 3 || value.find("\xEE\x80") == std::string_view::npos) return std::string(value);
+  std::string out;
+  out.reserve(value.size());
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (i + 2 < value.size() && value[i] == '\xEE' && value[i + 1] == '\x80' &&
+        static_cast<unsigned char>(value[i + 2]) >= 0x80 && static_cast<unsigned char>(value[i + 2]) <= 0x9F) {
+      out += static_cast<char>(static_cast<unsigned char>(value[i + 2]) - 0x80);
+      i += 2;
+    } else {
+      out += value[i];
+    }
+  }
+  return out;
+}
+
+// Attribute values escaped as pugixml writes them, so both writers give the same bytes.
 void AppendXmlAttributeValue(std::string& out, std::string_view value) {
   value = value.substr(0, value.find('\0'));
+  std::string storable;
+  if (!StorableAsIs(value)) value = storable = XmlStorableText(value);
   auto plain = [](unsigned char c) { return c >= 32 && c != '&' && c != '<' && c != '"'; };
   size_t i = 0;
   while (i < value.size()) {
@@ -197,7 +239,7 @@ class XmlReader final : public PropertyVisitor {
       : attributes_(attributes), target_(target), where_(where) {}
   bool Reading() const override { return true; }
   void Text(std::string_view path, std::string& v) override {
-    if (const Attribute* a = Take(path)) v = a->value;
+    if (const Attribute* a = Take(path)) v = RestoreControlChars(a->value);
   }
   void Number(std::string_view path, double& v) override { Assign(path, v, ParseNumberProperty, "a number"); }
   void Integer(std::string_view path, int& v) override { Assign(path, v, ParseIntegerProperty, "a whole number"); }
@@ -226,7 +268,7 @@ class XmlReader final : public PropertyVisitor {
   }
   void Bytes(std::string_view path, std::string& v) override {
     if (const Attribute* a = Take(path)) {
-      auto decoded = Base64Decode(a->value);
+      auto decoded = DecodeBase64(a->value);
       if (!decoded) Fail(path, "...", "base64 data");
       v = std::move(*decoded);
     }
@@ -348,7 +390,7 @@ void WriteComponentXml(pugi::xml_node parent, const TfrxComponent& component) {
   // The visitor interface binds fields by reference for both directions; writing does not change them.
   const_cast<TfrxComponent&>(component).DescribeProperties(writer);
   for (const auto& [name, value] : component.UnknownAttributes)
-    if (!node.attribute(name.c_str())) node.append_attribute(name.c_str()).set_value(value.c_str());
+    if (!node.attribute(name.c_str())) node.append_attribute(name.c_str()).set_value(XmlStorableText(value).c_str());
   if (auto* report = dynamic_cast<const TfrxReport*>(&component)) WriteVariables(node, report->Variables);
   for (const auto& child : component.Children()) WriteComponentXml(node, *child);
 }

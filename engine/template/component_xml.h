@@ -40,8 +40,15 @@ void AppendComponentXml(std::string& out, const TfrxComponent& component);
 // children is "<Class .../>" in the form above.
 void AppendComponentXmlStart(std::string& out, const TfrxComponent& component);
 void AppendComponentXmlEnd(std::string& out, const TfrxComponent& component);
-// An attribute value escaped as both writers escape it (&, <, " and control characters).
+// An attribute value escaped as both writers escape it (&, <, " and TAB, LF, CR as references),
+// after XmlStorableText.
 void AppendXmlAttributeValue(std::string& out, std::string_view value);
+
+// Text as XML 1.0 can hold it: a control character other than TAB, LF and CR becomes the private
+// character U+E000 + its code (XML has no way to write it), and a byte that is not well-formed
+// UTF-8 becomes U+FFFD. RestoreControlChars turns the private characters back when reading.
+std::string XmlStorableText(std::string_view value);
+std::string RestoreControlChars(std::string_view value);
 
 // Reads the element's attributes into target and appends its child elements as children.
 // Unknown attributes are kept in UnknownAttributes; unknown classes become TfrxUnknownComponent.

@@ -19,6 +19,9 @@ class FormatSettingsSource {
   // A strict decimal integer; `when_empty` for an empty or absent setting. Throws (naming the
   // setting) for anything else, including a number an int cannot hold.
   virtual int Number(std::string_view setting, int when_empty) const = 0;
+  // A code page of the host's locale settings ("ansicodepage", "oemcodepage"): 0 when none is
+  // configured. Throws (naming the setting) for one that is not a number.
+  virtual int LocaleCodePage(std::string_view setting) const = 0;
 };
 
 }  // namespace rs::engine

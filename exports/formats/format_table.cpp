@@ -7,6 +7,12 @@
 #include "exports/html/html_format.h"
 #include "exports/html5/html5_format.h"
 #include "exports/image/image_format.h"
+#include "exports/xls/xls_format.h"
+#include "exports/rtf/rtf_format.h"
+#include "exports/csv/csv_format.h"
+#include "exports/txt/txt_format.h"
+#include "exports/odf/odf_format.h"
+#include "exports/xml/xml_format.h"
 
 namespace rs::engine {
 namespace {
@@ -53,31 +59,31 @@ std::vector<OutputFormat> BuiltInRows() {
       {.name = "xml", .code = sfXML, .request_names = {"xml"}, .section = "xml", .kind = K::kGrid,
        .summary = "an Excel XML spreadsheet",
        .extension = "xml", .extension_setting = "extension",
-       .writer = {}},
+       .writer = MakeWriter(ReadXmlSpreadsheetSettings, ExportXmlSpreadsheet)},
       {.name = "xls", .code = sfXLS, .request_names = {"xls"}, .section = "xls", .kind = K::kGrid,
        .summary = "an Excel binary workbook",
        .always_on = true, .extension = "xls", .fixed_mime = "application/vnd.ms-excel",
-       .writer = {}},
+       .writer = MakeWriter(ReadXlsSettings, ExportXls)},
       {.name = "ods", .code = sfODS, .request_names = {"ods"}, .section = "ods", .kind = K::kGrid,
        .summary = "an OpenDocument spreadsheet",
        .extension = "ods",
-       .writer = {}},
+       .writer = OpenDocumentWriter(OdfKind::kSpreadsheet)},
       {.name = "odt", .code = sfODT, .request_names = {"odt"}, .section = "odt", .kind = K::kGrid,
        .summary = "an OpenDocument text",
        .extension = "odt",
-       .writer = {}},
+       .writer = OpenDocumentWriter(OdfKind::kText)},
       {.name = "rtf", .code = sfRTF, .request_names = {"rtf"}, .section = "rtf", .kind = K::kGrid,
-       .summary = "RTF",
+       .summary = "one RTF document of all pages, a section per page, pictures embedded",
        .extension = "rtf",
-       .writer = {}},
+       .writer = MakeWriter(ReadRtfSettings, ExportRtf)},
       {.name = "csv", .code = sfCSV, .request_names = {"csv"}, .section = "csv", .kind = K::kGrid,
-       .summary = "comma-separated values",
+       .summary = "comma-separated values (\";\"-separated, UTF-8 with a byte-order mark)",
        .extension = "csv",
-       .writer = {}},
+       .writer = MakeWriter(ReadCsvSettings, ExportCsv)},
       {.name = "txt", .code = sfTXT, .request_names = {"txt"}, .section = "txt", .kind = K::kGrid,
-       .summary = "plain text",
+       .summary = "plain text (UTF-8, a form feed after each page)",
        .extension = "txt",
-       .writer = {}},
+       .writer = MakeWriter(ReadTxtSettings, ExportTxt)},
   };
 }
 

@@ -1,20 +1,15 @@
 // Elements several handlers write: the fill under an object, its frame, pictures, links and
 // gradient classes.
-#include <atomic>
-
 #include "engine/draw/draw_view.h"
 #include "engine/model/views.h"
 #include "engine/prepared/prepared_pages.h"
 #include "exports/html5/bounds_gauge.h"
 #include "exports/html5/html5_values.h"
 #include "exports/html5/html_div_export.h"
-#include "platform/text/ascii_case.h"
+#include "exports/html5/svg_defs.h"
 
 namespace rs::engine {
 namespace {
-
-// Pattern ids are unique in the whole process, so pages of several exports can be combined.
-std::atomic<int> g_pattern_id{0};
 
 const TfrxFrameLine& Side(const TfrxFrame& f, int side) {
   switch (side) {
@@ -54,11 +49,7 @@ uint32_t BlendBgr(uint32_t color, uint32_t with, double amount) {
   return out;
 }
 
-struct HatchLines {
-  bool horizontal = false, vertical = false, rotated = false;
-};
-
-HatchLines HatchOf(TfrxBrushStyle s) {
+SvgHatchLines HatchOf(TfrxBrushStyle s) {
   switch (s) {
     case TfrxBrushStyle::bsHorizontal: return {true, false, false};
     case TfrxBrushStyle::bsVertical: return {false, true, false};
@@ -70,16 +61,9 @@ HatchLines HatchOf(TfrxBrushStyle s) {
 }
 
 // The defs of a hatch pattern and the id to fill with it.
-std::string HatchPattern(HatchLines hatch, uint32_t color, std::string& id) {
-  id = "SVGUID" + std::to_string(++g_pattern_id);
-  const char* size = hatch.rotated ? "6" : "8";
-  std::string svg = "<defs><pattern id=\"" + id + "\" width=\"" + size + "\" height=\"" + size +
-                    "\" patternUnits=\"userSpaceOnUse\"" + (hatch.rotated ? " patternTransform=\"rotate(45)\"" : "") +
-                    ">";
-  const std::string stroke = HTMLColor(color);
-  if (hatch.horizontal) svg += std::string("<line x2=\"") + size + "\" stroke=\"" + stroke + "\" stroke-width=\"1.4\" />";
-  if (hatch.vertical) svg += std::string("<line y2=\"") + size + "\" stroke=\"" + stroke + "\" stroke-width=\"1.4\" />";
-  return svg + "</pattern></defs>";
+std::string HatchPattern(SvgHatchLines hatch, uint32_t color, std::string& id) {
+  id = NewSvgId();
+  return SvgHatchPattern(hatch, HTMLColor(color), id);
 }
 
 std::string HatchRect(int width, int height, const std::string& id) {
@@ -91,7 +75,7 @@ bool IsScriptURL(const std::string& url) {
   size_t start = 0;
   while (start < url.size() && static_cast<unsigned char>(url[start]) <= ' ') ++start;
   std::string scheme;
-  for (size_t i = start; i < url.size() && url[i] != ':'; ++i) scheme += LowerAsciiChar(url[i]);
+  for (size_t i = start; i < url.size() && url[i] != ':'; ++i) scheme += static_cast<char>(std::tolower(url[i]));
   return (scheme == "javascript" || scheme == "vbscript") && url.find(':', start) != std::string::npos;
 }
 

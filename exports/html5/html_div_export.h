@@ -64,6 +64,8 @@ class TfrxHTMLDivExport : public TExportHTMLDivSVGParent {
   void WriteOutlineEnd();
   void WriteOutlineMarkers(int index);
   static const char* OutlineStyleSheet();
+  std::string FolderOfFileName() const;
+  std::string FileNameOnly() const;
   int TotalPages() const;
 
   // The handlers, in the order they are asked.
@@ -82,6 +84,7 @@ class TfrxHTMLDivExport : public TExportHTMLDivSVGParent {
   void FrameElement(const TfrxView& view);
   void FrameElement(const TfrxView& view, const TfrxFrame& frame);
   void RenderPicture(const TfrxView& view, bool transparent_white);
+  void VectorElement(const TfrxView& view);
   void FlushQueue();
   void PictureElement(const TfrxGraphic& graphic, double left, double top, bool sized, double width, double height);
   std::string GradientClass(uint32_t begin, uint32_t end, TfrxGradientStyle style);

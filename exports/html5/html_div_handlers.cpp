@@ -10,6 +10,7 @@
 #include "engine/draw/draw_view.h"
 #include "engine/draw/page_drawer.h"
 #include "engine/draw/picture_limits.h"
+#include "engine/draw/vector_picture.h"
 #include "engine/layout/font_measurer.h"
 #include "engine/layout/utf8.h"
 #include "engine/layout/word_wrap.h"
@@ -20,8 +21,8 @@
 #include "exports/html5/bounds_gauge.h"
 #include "exports/html5/html5_values.h"
 #include "exports/html5/html_div_export.h"
+#include "exports/svg/emf_to_svg.h"
 #include "platform/image/picture_decoder.h"
-#include "platform/text/ascii_case.h"
 
 namespace rs::engine {
 namespace {
@@ -84,7 +85,8 @@ std::string FontTag(std::string_view escaped_attributes) {
     while (i < attrs.size() && attrs[i] == ' ') ++i;
     size_t eq = attrs.find('=', i);
     if (eq == std::string::npos) break;
-    const std::string key = LowerAscii(Trim(attrs.substr(i, eq - i)));
+    std::string key = Trim(attrs.substr(i, eq - i));
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
     size_t start = eq + 1;
     while (start < attrs.size() && attrs[start] == ' ') ++start;
     std::string value;
@@ -362,13 +364,40 @@ bool TfrxHTMLDivExport::GradientHandler(const TfrxView& view) {
 }
 
 bool TfrxHTMLDivExport::VectorHandler(const TfrxView& view) {
-  // Stored pictures are never metafiles, so picture objects are left to their own handler.
-  if (!view.AllowVectorExport || dynamic_cast<const TfrxPictureView*>(&view)) return false;
-  // Vector drawings become pictures of the object until they can be written as inline SVG.
-  if (HTML5) return OtherHandler(view);
-  FillElement(view);
+  // Picture objects count only when their picture is a metafile; other stored pictures are
+  // written as the pictures they are.
+  const auto* picture = dynamic_cast<const TfrxPictureView*>(&view);
+  if (!view.AllowVectorExport || (picture && picture->PictureFormat() != "emf")) return false;
+  if (HTML5) VectorElement(view);
+  else FillElement(view);
   FrameElement(view);
   return true;
+}
+
+// The view's drawing (without its frame, which is an element of its own) as inline SVG in a div
+// over the drawing's rectangle. Text that is not clipped may reach beyond it and stays visible.
+void TfrxHTMLDivExport::VectorElement(const TfrxView& view) {
+  const auto copy = WithoutFrame(view, true);
+  const auto& drawn = static_cast<const TfrxView&>(*copy);
+  const VectorPicture vector = DrawVectorPicture(drawn, Fonts());
+  const auto* memo = dynamic_cast<const TfrxCustomMemoView*>(&view);
+  SvgPictureOptions options;
+  options.formatted = Formatted;
+  options.force_miter_join = true;
+  // Bars and modules with crisp edges: those that meet show no grey seam between them.
+  options.linear_barcode = dynamic_cast<const TfrxBarCodeView*>(&view) != nullptr;
+  options.overflow_visible = memo && !memo->Clipped;
+  const SvgPicture svg = EmfToSvg(vector.metafile, Fonts(), *FCSS, vector.bounds.Width(), vector.bounds.Height(), options);
+  if (!svg.error.empty()) HandleError(view.Name + ": " + svg.error);
+  auto item = std::make_unique<TfrxHTMLItem>("div");
+  // The copy has no parent: its bounds are relative to the original's band.
+  item->SetLeft(view.AbsLeft() + vector.bounds.left - drawn.AbsLeft());
+  item->SetTop(view.AbsTop() + vector.bounds.top - drawn.AbsTop());
+  item->SetWidth(vector.bounds.Width());
+  item->SetHeight(vector.bounds.Height());
+  if (options.overflow_visible) item->Style().Add("overflow", "visible");
+  item->SetRawValue(svg.markup);
+  Push(std::move(item));
 }
 
 bool TfrxHTMLDivExport::PictureHandler(const TfrxView& view) {

@@ -10,7 +10,6 @@
 #include "exports/image/jpeg_export.h"
 #include "exports/image/png_export.h"
 #include "exports/image/tiff_export.h"
-#include "platform/text/ascii_case.h"
 
 namespace rs::engine {
 namespace {
@@ -72,7 +71,8 @@ ExportResult ExportPngPages(const TfrxPreparedPages& pages, const std::string& f
 }
 
 bool ParseImageFormat(const std::string& name, ImageFormat* format) {
-  const std::string lower = LowerAscii(name);
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower == "jpg" || lower == "jpeg") *format = ImageFormat::kJpeg;
   else if (lower == "bmp") *format = ImageFormat::kBmp;
   else if (lower == "gif") *format = ImageFormat::kGif;

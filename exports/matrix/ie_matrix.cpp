@@ -6,7 +6,7 @@
 
 #include "engine/export/picture_cache.h"
 #include "engine/layout/font_measurer.h"
-#include "engine/layout/rtf_plain_text.h"
+#include "engine/rtf/rtf_plain_text.h"
 #include "engine/layout/word_wrap.h"
 #include "engine/model/dialog_page.h"
 #include "engine/model/memo_view.h"
@@ -27,8 +27,9 @@ constexpr size_t kRecentPositions = 100;
 constexpr int kMaxSubdivisions = 10000;
 constexpr int kAllSides = ftLeft | ftRight | ftTop | ftBottom;
 
+// The name first: it rules out nearly every object without a type check.
 bool IsPageBackground(const TfrxView& v) {
-  return dynamic_cast<const TfrxPictureView*>(&v) && v.Name == "_pagebackground";
+  return v.Name == "_pagebackground" && dynamic_cast<const TfrxPictureView*>(&v);
 }
 
 bool IsStraightLine(const TfrxView& v) {
@@ -116,8 +117,9 @@ void TfrxIEMatrix::AddPlaced(const Placement& p) {
 
 // The cases that add other objects instead of (or besides) the view itself.
 bool TfrxIEMatrix::AddSpecial(const Placement& p) {
-  auto* memo = dynamic_cast<const TfrxCustomMemoView*>(&p.view);
-  if (memo && memo->Frame.DropShadow) {
+  // Text objects, most of a page, are no shapes or rich text: their only case is the shadow.
+  if (auto* memo = dynamic_cast<const TfrxCustomMemoView*>(&p.view)) {
+    if (!memo->Frame.DropShadow) return false;
     AddShadowed(p);
     return true;
   }
@@ -337,9 +339,10 @@ void TfrxIEMatrix::Append(std::unique_ptr<TfrxIEMObject> obj) {
 }
 
 void TfrxIEMatrix::RecordPos(std::vector<TfrxIEMPos>& list, double value) {
+  // Newest first: a repeated edge is most often the one just recorded (cells of one row).
   const size_t from = list.size() > kRecentPositions ? list.size() - kRecentPositions : 0;
-  for (size_t i = from; i < list.size(); ++i)
-    if (list[i].Value == value) return;
+  for (size_t i = list.size(); i > from; --i)
+    if (list[i - 1].Value == value) return;
   list.push_back({value});
 }
 
@@ -353,6 +356,12 @@ int TfrxIEMatrix::AddStyle(const TfrxIEMStyle& style) {
 void TfrxIEMatrix::SetStyle(TfrxIEMObject& obj, const TfrxIEMStyle& style) {
   obj.StyleIndex = AddStyle(style);
   obj.Style = styles_[obj.StyleIndex].get();
+}
+
+bool ShowsBackground(const TfrxView& background, bool export_background) {
+  if (!export_background) return false;
+  const auto* picture = dynamic_cast<const TfrxPictureView*>(&background);
+  return !picture || !picture->Picture.empty() || picture->Color != kColorNone;
 }
 
 void TfrxIEMatrix::AddPage(TfrxPrinterOrientation orientation, double width, double height,
@@ -400,6 +409,11 @@ void TfrxIEMatrix::Prepare() {
   if (AreaFill) InsertAreaFill();
   PrepareEdges(xpos_, MaxCellWidth);
   PrepareEdges(ypos_, MaxCellHeight);
+  const size_t cells = xpos_.size() * ypos_.size();
+  if (MaxCells > 0 && cells > MaxCells)
+    throw TfrxGridTooLarge("the report needs a grid of " + std::to_string(xpos_.size()) + " x " +
+                           std::to_string(ypos_.size()) + " cells, more than the " + std::to_string(MaxCells) +
+                           " cells allowed");
   AssignCells();
   width_ = static_cast<int>(xpos_.size());
   height_ = static_cast<int>(ypos_.size());
@@ -587,7 +601,10 @@ void TfrxIEMatrix::OptimizeFrames() {
 void TfrxIEMatrix::DeleteMatrixLine(int y) {
   if (y < 0 || y >= height_) return;
   const double h = y + 1 < height_ ? ypos_[y + 1].Value - ypos_[y].Value : 0;
+  const double top = ypos_[y].Value;
   for (int i = y + 1; i < height_; ++i) ypos_[i].Value -= h;
+  // A page break keeps its place among the rows: filters compare it with row tops.
+  for (TfrxIEMPage& page : pages_) page.Value -= std::clamp(page.Value - top, 0.0, h);
   ypos_.erase(ypos_.begin() + y);
   std::set<int> moved;
   for (int i = (y + 1) * width_; i < height_ * width_; ++i)

@@ -10,8 +10,10 @@
 // Prepare may be called again only after Clear. One thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,17 @@ struct TfrxIEMBounds {
   double Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// Prepare refused to build a grid of more cells than MaxCells allows.
+class TfrxGridTooLarge : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Whether a filter hands the page background picture to the grid: only when it exports the
+// background at all, and when the picture has something to show (a picture or a fill); an empty
+// one would only cut every cell of the page into pieces.
+bool ShowsBackground(const TfrxView& background, bool export_background);
+
 class TfrxIEMatrix {
  public:
   // Rendered pictures are kept in a temporary file in temp_dir with use_file_cache (the
@@ -46,6 +59,7 @@ class TfrxIEMatrix {
   TfrxIEMatrix& operator=(const TfrxIEMatrix&) = delete;
 
   // Options (defaults as listed).
+  bool ShowProgress = true;      // no progress window in the server: kept for the filters
   double MaxCellHeight = 0;      // 0: no limit
   double MaxCellWidth = 0;
   double Inaccuracy = 0;         // edges closer than this merge
@@ -66,6 +80,10 @@ class TfrxIEMatrix {
   bool BrushAsBitmap = true;
   bool EMFPictures = false;
   bool DotMatrix = false;        // every font size becomes 9
+  // The most cells (columns x rows) Prepare may build; 0: no limit. A whole report stacked into
+  // one grid grows with the report, and a grid past this raises TfrxGridTooLarge before any
+  // cell is allocated.
+  size_t MaxCells = 0;
 
   // Fonts that pictures are drawn with and text is wrapped with; the process-wide ones unless
   // set. Not owned; must outlive the matrix.
@@ -127,7 +145,8 @@ class TfrxIEMatrix {
   // fonts without Latin letters 134, else 0), cached per font name; "Arial" stands in for a
   // font that cannot be resolved.
   int GetFontCharset(const TfrxFont& font);
-  // Removes row y: later rows move up by its height. Ignored outside 0..Height-1.
+  // Removes row y: later rows, and the page breaks below it, move up by its height. Ignored
+  // outside 0..Height-1.
   void DeleteMatrixLine(int y);
 
  private:

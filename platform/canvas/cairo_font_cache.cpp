@@ -3,10 +3,14 @@
 #include <cairo-ft.h>
 
 #include <map>
-#include <mutex>
 #include <tuple>
 
 namespace rs {
+
+std::unique_lock<std::mutex> CairoTextLock() {
+  static std::mutex mutex;
+  return std::unique_lock<std::mutex>(mutex);
+}
 
 _cairo_font_face* CairoFontFaceFor(const ResolvedFont& font) {
   struct Entry {
@@ -14,9 +18,7 @@ _cairo_font_face* CairoFontFaceFor(const ResolvedFont& font) {
     cairo_font_face_t* cairo_face;
   };
   using Key = std::tuple<const FontFace*, bool, bool>;
-  static std::mutex mutex;
   static auto* cache = new std::map<Key, Entry>;  // never freed: cairo may hold faces until exit
-  std::lock_guard<std::mutex> lock(mutex);
   Key key{font.face.get(), font.synthetic_bold, font.synthetic_italic};
   auto it = cache->find(key);
   if (it != cache->end()) return it->second.cairo_face;

@@ -353,8 +353,10 @@ void Playback::Text(const Record& r) {
   double scale = em / m.units_per_em;
   Font font = CanvasFont(resolved, em);
 
-  // Glyphs and their pen positions relative to the reference point.
+  // Glyphs and their pen positions relative to the reference point; the characters they were
+  // shaped from (none for glyph indices), for canvases that write text rather than shapes.
   std::vector<std::pair<GlyphRun, std::vector<PointF>>> runs;
+  std::string text;
   auto dx_at = [&](std::size_t i, int axis) { return static_cast<double>(GetI32(dx_bytes, (pdy ? 8 * i + 4 * axis : 4 * i))); };
   double width = 0;
   if (options & emf::kEtoGlyphIndex) {
@@ -374,7 +376,6 @@ void Playback::Text(const Record& r) {
   } else {
     // The text as UTF-8, with the pen position at which each character's bytes start, to place
     // the glyphs of a cluster at the advance of the character that begins it.
-    std::string text;
     std::vector<double> start_of_byte;
     double pen = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -431,7 +432,7 @@ void Playback::Text(const Record& r) {
   for (auto& [run, origins] : runs) {
     for (PointF& p : origins) p = {p.x + reference.x, p.y + reference.y};
     Font run_font = CanvasFont(run.font, em);
-    PlacedGlyphRun placed{run, {}, run_font, origins, origins.empty() ? reference : origins[0]};
+    PlacedGlyphRun placed{run, text, run_font, origins, origins.empty() ? reference : origins[0]};
     canvas_.DrawGlyphs(placed, clip ? &*clip : nullptr);
   }
   if (turned) canvas_.Restore();

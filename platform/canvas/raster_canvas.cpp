@@ -277,6 +277,13 @@ void RasterCanvas::DrawBitmap(const RectF& dest, const Image& image) {
 }
 
 void RasterCanvas::DrawGlyphRun(const PlacedGlyphRun& run, const RectF* clip) {
+  std::vector<cairo_glyph_t> glyphs(run.run.glyphs.size());
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    glyphs[i] = {run.run.glyphs[i].glyph, run.origins[i].x, run.origins[i].y};
+  }
+  // From setting the face to the restore that drops this context's scaled font (see
+  // cairo_font_cache.h); the glyphs above were placed without the lock.
+  auto lock = CairoTextLock();
   cairo_save(cr_);
   if (clip) {
     cairo_new_path(cr_);
@@ -286,10 +293,6 @@ void RasterCanvas::DrawGlyphRun(const PlacedGlyphRun& run, const RectF* clip) {
   cairo_set_font_face(cr_, CairoFontFaceFor(run.run.font));
   cairo_set_font_size(cr_, run.font.height);
   SetColor(cr_, run.font.color);
-  std::vector<cairo_glyph_t> glyphs(run.run.glyphs.size());
-  for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    glyphs[i] = {run.run.glyphs[i].glyph, run.origins[i].x, run.origins[i].y};
-  }
   cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
   cairo_restore(cr_);
 }

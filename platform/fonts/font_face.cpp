@@ -6,9 +6,9 @@
 #include <hb-ot.h>
 #include <hb.h>
 
-#include "platform/file_system.h"
 #include "platform/fonts/font_error.h"
 #include "platform/fonts/freetype_library.h"
+#include "platform/mapped_file.h"
 
 namespace rs {
 namespace {
@@ -37,21 +37,21 @@ int MeasureCapHeight(FT_Face face) {
 
 FontFace::FontFace(std::shared_ptr<FreeTypeLibrary> library, const std::string& path, int index)
     : library_(std::move(library)), path_(path), index_(index) {
-  auto bytes = ReadWholeFile(path);
-  if (!bytes) throw FontError("Cannot read font file " + path);
-  data_ = std::make_shared<const std::string>(std::move(*bytes));
+  file_ = MappedFile::Open(path);
+  if (!file_) throw FontError("Cannot read font file " + path);
+  const std::string_view data = file_->Bytes();
   {
     auto lock = library_->Lock();
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(library_->Handle(), reinterpret_cast<const FT_Byte*>(data_->data()),
-                           static_cast<FT_Long>(data_->size()), index, &face) != 0) {
+    if (FT_New_Memory_Face(library_->Handle(), reinterpret_cast<const FT_Byte*>(data.data()),
+                           static_cast<FT_Long>(data.size()), index, &face) != 0) {
       throw FontError("FreeType cannot load face " + std::to_string(index) + " of " + path);
     }
     ft_face_ = face;
     ReadMetrics();
   }
-  hb_blob_t* blob = hb_blob_create(data_->data(), static_cast<unsigned>(data_->size()),
-                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  hb_blob_t* blob = hb_blob_create(data.data(), static_cast<unsigned>(data.size()), HB_MEMORY_MODE_READONLY,
+                                   nullptr, nullptr);
   hb_face_t* hb_face = hb_face_create(blob, static_cast<unsigned>(index));
   hb_blob_destroy(blob);
   hb_font_ = hb_font_create(hb_face);
@@ -67,7 +67,9 @@ FontFace::~FontFace() {
   FT_Done_Face(ft_face_);
 }
 
-bool FontFace::IsCollection() const { return data_->size() >= 4 && data_->compare(0, 4, "ttcf") == 0; }
+std::string_view FontFace::FileData() const { return file_->Bytes(); }
+
+bool FontFace::IsCollection() const { return FileData().starts_with("ttcf"); }
 
 std::uint32_t FontFace::GlyphOf(char32_t c) const {
   hb_codepoint_t glyph = 0;

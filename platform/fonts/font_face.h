@@ -1,14 +1,17 @@
 // One face of an installed font file, loaded from the file's bytes with FreeType and HarfBuzz.
 //
 // Thread safety: after construction every const member is safe to call from any thread. The
-// FreeType face is touched only by the constructor and by cairo-ft, which locks it itself.
+// FreeType face is touched only by the constructor and by cairo-ft, under CairoTextLock
+// (platform/canvas/cairo_font_cache.h).
 // Ownership: faces are shared (std::shared_ptr) between the font service's cache, shaped text and
-// canvases; a face keeps its file bytes and its FreeType library alive.
+// canvases; a face keeps its file (mapped read-only, see mapped_file.h) and its FreeType library
+// alive.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/fonts/font_metrics.h"
 
@@ -18,6 +21,7 @@ struct hb_font_t;
 namespace rs {
 
 class FreeTypeLibrary;
+class MappedFile;
 
 class FontFace {
  public:
@@ -32,7 +36,7 @@ class FontFace {
   int FaceIndex() const { return index_; }
   // The whole font file: a single font, or the whole TrueType collection ("ttcf") of which this
   // face is number FaceIndex().
-  const std::string& FileData() const { return *data_; }
+  std::string_view FileData() const;
   bool IsCollection() const;
 
   const std::string& FamilyName() const { return family_; }
@@ -58,7 +62,7 @@ class FontFace {
   std::shared_ptr<FreeTypeLibrary> library_;
   std::string path_;
   int index_;
-  std::shared_ptr<const std::string> data_;
+  std::shared_ptr<const MappedFile> file_;
   FT_FaceRec_* ft_face_ = nullptr;
   hb_font_t* hb_font_ = nullptr;
   std::string family_, style_, postscript_name_;

@@ -16,6 +16,13 @@ extern const char kShippedFontsConf[];  // fonts.conf, compiled in by CMake
 
 namespace {
 
+// Bounds of the caches of answers. Faces are one per installed (file, index) and stay; the
+// answers are keyed by what templates ask for (any family name and size), so each cache is
+// emptied when it is full and fills again with what is asked for from then on.
+constexpr std::size_t kMaxResolved = 2048;
+constexpr std::size_t kMaxChains = 256;
+constexpr std::size_t kMaxFallbacksPerChain = 4096;
+
 struct FallbackEntry {
   std::string file;
   int index = 0;
@@ -68,7 +75,7 @@ struct FontService::Impl {
   std::unordered_map<std::string, FallbackChain> chains;
 
   ~Impl() {
-    for (auto& [key, chain] : chains) FcFontSetDestroy(chain.set);
+    ClearChainsLocked();
     if (config) FcConfigDestroy(config);
   }
 
@@ -78,9 +85,16 @@ struct FontService::Impl {
     return slot;
   }
 
+  void ClearChainsLocked() {
+    for (auto& [key, chain] : chains) FcFontSetDestroy(chain.set);
+    chains.clear();
+  }
+
   FallbackChain& ChainLocked(const FontRequest& request) {
-    auto [it, inserted] = chains.try_emplace(request.Key());
-    if (!inserted) return it->second;
+    std::string key = request.Key();
+    if (auto it = chains.find(key); it != chains.end()) return it->second;
+    if (chains.size() >= kMaxChains) ClearChainsLocked();
+    auto it = chains.try_emplace(std::move(key)).first;
     FcPattern* pattern = RequestPattern(config, request);
     FcResult result;
     it->second.set = FcFontSort(config, pattern, FcTrue, nullptr, &result);
@@ -109,6 +123,7 @@ struct FontService::Impl {
     if (match) FcPatternDestroy(match);
     if (!found) throw FontError("No installed font for family \"" + request.family + "\"");
     ResolvedFont font = WithStyle(FaceLocked(file, index), request);
+    if (resolved.size() >= kMaxResolved) resolved.clear();
     resolved.emplace(std::move(key), font);
     return font;
   }
@@ -154,6 +169,7 @@ ResolvedFont FontService::FallbackFor(const FontRequest& request, char32_t c) {
     font = WithStyle(std::move(face), request);
     break;
   }
+  if (chain.found.size() >= kMaxFallbacksPerChain) chain.found.clear();
   chain.found.emplace(c, font);
   return font;
 }

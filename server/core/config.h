@@ -51,6 +51,9 @@ class TfrxConfig {
   std::string GetValue(std::string_view name) const;
   // Empty → 0; otherwise strict decimal conversion, ConversionError on anything else.
   int64_t GetNumber(std::string_view name) const;
+  // For limits read while serving: fallback when the value is empty or not a number, so that a
+  // typo neither stops the server nor switches a protection off.
+  int64_t GetNumberOr(std::string_view name, int64_t fallback) const;
   // True exactly when the value is "yes".
   bool GetBool(std::string_view name) const;
   std::string CheckValue(std::string_view name, const std::string& current) const;
@@ -100,5 +103,8 @@ std::string FolderPath(std::string path);
 // resolved against the configuration folder and ending in "/". The listener and the session
 // manager both take it from here, so they name the same session folders.
 std::string HttpRootPath(const TfrxConfig& config);
+
+// Lower-cases ASCII letters.
+std::string LowerAscii(std::string_view s);
 
 }  // namespace rs

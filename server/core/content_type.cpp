@@ -4,7 +4,6 @@
 #include <unordered_map>
 
 #include "platform/file_system.h"
-#include "platform/text/ascii_case.h"
 #include "server/core/config.h"
 
 namespace rs {

@@ -14,6 +14,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "server/core/client_connections.h"
+#include "server/core/login_throttle.h"
+
 namespace rs {
 
 class TfrxServerSession;
@@ -42,8 +45,15 @@ struct TfrxHttpContext {
   std::string main_document;  // index document name
   bool no_cache_header = false;
   uint32_t socket_timeout = 300;  // seconds
+  uint32_t head_timeout = 20;     // seconds for a request head to arrive; never more than socket_timeout
   std::string report_path;        // handed to report runs; empty
   TfrxServerHooks hooks;
+
+  // Open connections per client address (server.http.maxclientconnections).
+  std::shared_ptr<TfrxClientConnections> clients = TfrxClientConnections::Create();
+
+  // Failed log-ins per client address (server.security.failedlogin*).
+  TfrxLoginThrottle logins;
 
   // Running workers and the threads they run on.
   std::shared_ptr<TfrxWorkerThreads> threads;

@@ -11,7 +11,6 @@
 
 #include "platform/local_time.h"
 #include "platform/socket_errors.h"
-#include "platform/text/ascii_case.h"
 #include "server/admin/server_log.h"
 #include "server/core/config.h"
 #include "server/core/server_data.h"
@@ -35,6 +34,11 @@ constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 constexpr size_t kMaxIdleThreads = 64;
 constexpr auto kThreadIdleTime = std::chrono::seconds(5);
 constexpr auto kShutdownWait = std::chrono::seconds(10);
+// Seconds a client has to send its request head (server.http.headtimeout when absent).
+constexpr int64_t kDefaultHeadTimeout = 20;
+// Connections one client address may hold open (server.http.maxclientconnections when absent):
+// room for several browsers behind one address, far from the descriptors of the process.
+constexpr int64_t kDefaultClientConnections = 100;
 
 void Log(int level, const std::string& text) { LogLine(level, NowText() + "\t" + text); }
 
@@ -116,6 +120,7 @@ struct TfrxHTTPServer::Waiting {
   std::string address;
   std::chrono::steady_clock::time_point deadline;  // of the admission wait, then of the refusal
   bool refused = false;
+  TfrxClientSlot slot;  // the connection's place in its address's count
 };
 
 TfrxHTTPServer::TfrxHTTPServer(TfrxServerHooks hooks) : context_(std::make_shared<TfrxHttpContext>()) {
@@ -128,6 +133,10 @@ TfrxHTTPServer::TfrxHTTPServer(TfrxServerHooks hooks) : context_(std::make_share
   if (context_->main_document.empty()) context_->main_document = "index.html";
   context_->no_cache_header = config.GetBool("server.http.nocacheheader");
   context_->socket_timeout = static_cast<uint32_t>(StrictNumber("server.http.sockettimeout", 0, UINT32_MAX));
+  // 0 leaves the head to the socket timeout; an absent setting gives the default.
+  const bool head_default = config.GetValue("server.http.headtimeout").empty();
+  const int64_t head = head_default ? kDefaultHeadTimeout : StrictNumber("server.http.headtimeout", 0, UINT32_MAX);
+  context_->head_timeout = head == 0 ? context_->socket_timeout : static_cast<uint32_t>(head);
   context_->hooks = std::move(hooks);
   Log(kServerLog, "HTTP server created");
 }
@@ -175,8 +184,10 @@ void TfrxHTTPServer::StartWorker(Waiting& w) {
     context_->Register(session.get());
     // Before the worker runs, so the pages it serves show the figures as of its admission.
     if (context_->hooks.refresh_statistic_variables) context_->hooks.refresh_statistic_variables();
+    // Given back when the job (and with it the connection) ends.
+    auto slot = std::make_shared<TfrxClientSlot>(std::move(w.slot));
     try {
-      context_->threads->Run([session, context = context_] {
+      context_->threads->Run([session, slot, context = context_] {
         try {
           session->Execute();
         } catch (...) {
@@ -204,8 +215,17 @@ bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held) {
       continue;
     }
     if (held.size() >= kMaxHeldConnections) continue;  // closed at once
+    const int64_t per_client = GlobalConfig().GetNumberOr("server.http.maxclientconnections", kDefaultClientConnections);
+    TfrxClientConnections::Admission admission = context_->clients->Take(address, per_client);
+    if (!admission.admitted) {
+      // Closed at once, so one address cannot hold every descriptor; said once per episode.
+      if (admission.first_refusal)
+        Log(kErrorLog, address + " Maximum count of connections from this address has been reached (" +
+                           std::to_string(per_client) + "); further connections are closed");
+      continue;
+    }
     const auto wait = std::chrono::seconds(SettingOrZero("server.http.sessiontimeout"));
-    held.push_back({std::move(fd), address, std::chrono::steady_clock::now() + wait, false});
+    held.push_back({std::move(fd), address, std::chrono::steady_clock::now() + wait, false, std::move(admission.slot)});
   }
 }
 

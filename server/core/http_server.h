@@ -7,7 +7,11 @@
 // for up to server.http.sessiontimeout seconds without holding a thread; one still waiting then
 // is refused (error-log line) and kept unanswered in a bounded set until the client leaves or
 // server.http.sockettimeout passes. At most 1,000 connections wait or are kept; beyond that they
-// are closed.
+// are closed. One client address may hold at most server.http.maxclientconnections connections
+// (100) open, whatever their state; more are closed at once.
+//
+// Workers give a request head server.http.headtimeout seconds (20), the whole request and each
+// answer server.http.sockettimeout seconds.
 //
 // Threads: SetActive, ServeInProcess and the destructor may be called from any one controlling
 // thread; the listening thread and the workers run on their own.

@@ -26,8 +26,11 @@ std::string ReasonFor(int status, const std::string& report_message) {
     case 403: return " Forbidden";
     case 408: return " Request Timeout";
     case 413: return " Content Too Large";
+    case 429: return " Too Many Requests";
     case 431: return " Request Header Fields Too Large";
     case 501: return " Not Implemented";
+    case 503: return " Service Unavailable";
+    case 505: return " HTTP Version Not Supported";
     case 500: {
       if (report_message.empty()) return {};
       std::string reason = " ";

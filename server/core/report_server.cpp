@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "platform/local_time.h"
+#include "platform/process_limits.h"
 #include "server/admin/reports_list.h"
 #include "server/admin/server_log.h"
 #include "server/admin/server_printer.h"
@@ -73,6 +74,15 @@ void TfrxReportServer::LoadUsers() {
   users_file_failed_ = failed;
 }
 
+// Every connection takes a descriptor: the limit decides how many clients can be served at once.
+void TfrxReportServer::LogOpenFileLimit(const OpenFileLimit& limit) {
+  std::string line = "Open files limit:\t" + LimitText(limit.after);
+  if (limit.after != limit.before) line += " (raised from " + LimitText(limit.before) + ")";
+  if (!limit.error.empty())
+    line += " (cannot be raised to the hard limit " + LimitText(limit.hard) + ": " + limit.error + ")";
+  log_->Write(kServerLog, line);
+}
+
 void TfrxReportServer::InitializeServer() {
   if (config_file_name_.empty()) config_file_name_ = "config.xml";
   config_loaded_ = LoadConfigs();
@@ -110,6 +120,8 @@ void TfrxReportServer::InitializeServer() {
     log_->Write(kServerLog, "Config file:\t" + config_file_name_);
   else
     log_->Write(kServerLog, "ERROR! Config file " + config_file_name_ + " not found!");
+
+  LogOpenFileLimit(RaiseOpenFileLimit());
 
   RegisterServerConnection("");
   report_runs_ = std::make_unique<TfrxReportRuns>();

@@ -24,6 +24,7 @@ class TfrxServerReportsList;
 class TfrxSessionManager;
 class TfrxServerData;
 class TfrxReportRuns;
+struct OpenFileLimit;
 
 class TfrxReportServer {
  public:
@@ -66,6 +67,7 @@ class TfrxReportServer {
 
  private:
   void InitializeServer();
+  void LogOpenFileLimit(const OpenFileLimit& limit);
   std::string Resolve(const std::string& key) const;
 
   bool active_ = false;

@@ -1,5 +1,7 @@
 #include "server/core/request_reader.h"
 
+#include <algorithm>
+
 namespace rs {
 namespace {
 
@@ -19,6 +21,17 @@ ReadResult CheckFraming(const HttpRequestHead& head, int64_t& length) {
   if (static_cast<uint64_t>(length) > kMaxBodyBytes)
     return Outcome(ReadOutcome::kBodyTooLarge, "request body too large");
   return {};
+}
+
+size_t CountFields(const HttpRequestHead& head, std::string_view name) {
+  size_t n = 0;
+  for (const HttpHeaderField& f : head.fields) {
+    if (f.name.size() != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < name.size() && same; ++i) same = (f.name[i] | 0x20) == (name[i] | 0x20);
+    n += same ? 1 : 0;
+  }
+  return n;
 }
 
 ReadResult FromHeadStatus(const HeadParseResult& r) {
@@ -44,7 +57,9 @@ bool HeadStepArrived(const std::string& buffer, size_t& from, bool& first_line_s
   return step;
 }
 
-ReadResult ReadWholeRequest(int fd, Deadline deadline, std::string& pending, RawRequest& out, int& parses) {
+ReadResult ReadWholeRequest(int fd, Deadline head_deadline, Deadline deadline, std::string& pending, RawRequest& out,
+                            int& parses) {
+  head_deadline = std::min(head_deadline, deadline);
   std::string buffer = std::move(pending);
   pending.clear();
   HeadParseResult parsed;
@@ -71,7 +86,7 @@ ReadResult ReadWholeRequest(int fd, Deadline deadline, std::string& pending, Raw
         continue;
       }
       parse = false;
-      if (WaitReadable(fd, deadline) == WaitResult::kTimeout) {
+      if (WaitReadable(fd, head_deadline) == WaitResult::kTimeout) {
         ReadResult r = Outcome(ReadOutcome::kTimeout, buffer.empty() ? "no request before the timeout"
                                                                      : "incomplete request header");
         r.received_any = !buffer.empty();
@@ -79,6 +94,7 @@ ReadResult ReadWholeRequest(int fd, Deadline deadline, std::string& pending, Raw
       }
     }
     if (parsed.status != HeadStatus::kComplete) return FromHeadStatus(parsed);
+    if (ReadResult protocol = CheckProtocol(out.head); protocol.outcome != ReadOutcome::kOk) return protocol;
     int64_t length = 0;
     if (ReadResult framing = CheckFraming(out.head, length); framing.outcome != ReadOutcome::kOk)
       return framing;
@@ -104,9 +120,20 @@ ReadResult ReadWholeRequest(int fd, Deadline deadline, std::string& pending, Raw
 
 }  // namespace
 
-ReadResult ReadRequest(int fd, Deadline deadline, std::string& pending, RawRequest& out) {
+ReadResult CheckProtocol(const HttpRequestHead& head) {
+  // The parser has made sure of the form "HTTP/d.d".
+  if (head.version[5] != '1')
+    return Outcome(ReadOutcome::kVersionNotSupported, "protocol version not supported: " + head.version);
+  const size_t hosts = CountFields(head, "Host");
+  if (hosts > 1) return Outcome(ReadOutcome::kBadRequest, "more than one Host header field");
+  if (hosts == 0 && head.version != "HTTP/1.0")
+    return Outcome(ReadOutcome::kBadRequest, "no Host header field in an HTTP/1.1 request");
+  return {};
+}
+
+ReadResult ReadRequest(int fd, Deadline head_deadline, Deadline deadline, std::string& pending, RawRequest& out) {
   int parses = 0;
-  ReadResult r = ReadWholeRequest(fd, deadline, pending, out, parses);
+  ReadResult r = ReadWholeRequest(fd, head_deadline, deadline, pending, out, parses);
   r.head_parses = parses;
   return r;
 }

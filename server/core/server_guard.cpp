@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/allocator_tuning.h"
 #include "platform/local_time.h"
 #include "server/admin/server_log.h"
 #include "server/core/config.h"
@@ -11,6 +12,9 @@
 namespace rs {
 
 namespace {
+
+// Free memory the allocator may keep between two guard rounds; more goes back to the system.
+constexpr std::size_t kKeptFreeMemory = 8 << 20;
 
 // A period from the configuration; 0, absent or not a number gives the fallback.
 int PeriodSeconds(const char* key, int fallback) {
@@ -67,6 +71,7 @@ void TfrxServerGuard::Run() {
       Guarded(actions_.rebuild_reports_list, "reports list rebuild");
       last_rebuild = Clock::now();
     }
+    ReleaseFreeMemory(kKeptFreeMemory);
     std::unique_lock lock(mutex_);
     wake_.wait_for(lock, std::chrono::seconds(5), [this] { return terminated_.load(); });
   }

@@ -1,6 +1,8 @@
 // The guard thread: reloads the configuration and the users file every TimeOut seconds and
 // rebuilds the reports list every ListTimeOut seconds. A failing iteration is logged and counted
-// as an error; the loop goes on at the next period.
+// as an error; the loop goes on at the next period. Between its rounds (every 5 seconds) it gives
+// the allocator's free memory back to the system once more than 8 MB of it has gathered
+// (platform/allocator_tuning.h).
 #pragma once
 
 #include <atomic>

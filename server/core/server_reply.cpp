@@ -9,10 +9,10 @@
 #include "server/core/gzip.h"
 #include "server/core/md5.h"
 #include "server/core/path_rules.h"
+#include "server/core/public_message.h"
 #include "server/core/server_data.h"
 #include "server/core/server_session.h"
-#include "platform/text/xml_escape.h"
-#include "platform/text/ascii_case.h"
+#include "platform/html_escape.h"
 #include "server/reports/result_pages.h"
 #include "server/sessions/session_manager.h"
 #include "server/web/server_template.h"
@@ -73,8 +73,11 @@ const char* StatusTitle(int status) {
     case 400: return "Bad Request";
     case 408: return "Request Timeout";
     case 413: return "Content Too Large";
+    case 429: return "Too Many Requests";
     case 431: return "Request Header Fields Too Large";
     case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
     default: return "Error";
   }
 }
@@ -191,7 +194,8 @@ HttpReply TfrxServerSession::BuildReply() {
       LogError(std::string("GZIP pack error. ") + e.what());
     }
   }
-  const std::string reason = ReasonFor(error_code_, message);
+  // The client learns what went wrong, not where the server keeps its files or its database.
+  const std::string reason = ReasonFor(error_code_, PublicErrorText(message, SiteFolder()));
   const std::string status_line = StatusLine(http_version_, error_code_, reason);
   std::vector<HeaderLine> lines;
   if (reason.empty()) {
@@ -239,10 +243,13 @@ void TfrxServerSession::AppendOkLines(std::vector<HeaderLine>& lines, const std:
 
 std::string TfrxServerSession::ErrorBody(std::vector<HeaderLine>& lines) {
   const std::string message = report_message_.empty() ? error_message_ : report_message_;
+  // The log keeps the full text; the page gets the public one.
+  const std::string site = SiteFolder();
   switch (error_code_) {
     case 404:
       LogError(name_ + " document not found " + report_message_);
-      return Template("error404", HtmlEscape(report_message_) + "<br>" + GlobalConfig().ServerMessage());
+      return Template("error404", HtmlEscape(PublicErrorText(report_message_, site)) + "<br>" +
+                                      GlobalConfig().ServerMessage());
     case 301:
     case 403:
       return {};
@@ -258,11 +265,11 @@ std::string TfrxServerSession::ErrorBody(std::vector<HeaderLine>& lines) {
       return {};
     case 500:
       LogError(message.empty() ? "unknown error" : message);
-      return Template("error500", HtmlEscape(message));
+      return Template("error500", HtmlEscape(PublicErrorText(message, site)));
     default:
       LogError(std::string(StatusTitle(error_code_)) + (message.empty() ? "" : ": " + message));
-      return std::string("<html><body><h1>") + StatusTitle(error_code_) + "</h1><p>" + HtmlEscape(message) +
-             "</p></body></html>";
+      return std::string("<html><body><h1>") + StatusTitle(error_code_) + "</h1><p>" +
+             HtmlEscape(PublicErrorText(message, site)) + "</p></body></html>";
   }
 }
 

@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 #include "exports/formats/output_format.h"
-#include "platform/file_names.h"
 #include "platform/local_time.h"
 #include "platform/socket_errors.h"
-#include "platform/text/ascii_case.h"
 #include "server/admin/reports_list.h"
 #include "server/admin/server_log.h"
 #include "server/core/authentication.h"
@@ -39,6 +38,10 @@ std::string_view RelativeTarget(std::string_view target) {
 }
 
 void Log(int level, const std::string& text) { LogLine(level, NowText() + "\t" + text); }
+
+// Report variables a request may carry (server.reports.maxvariables); 0 leaves only the parser's
+// own cap on parameters.
+constexpr int64_t kDefaultMaxReportVariables = 2000;
 
 }  // namespace
 
@@ -103,9 +106,12 @@ void TfrxServerSession::Execute() {
 void TfrxServerSession::SocketLoop() {
   for (;;) {
     if (stop_) return;
-    const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(context_->socket_timeout);
+    const auto now = std::chrono::steady_clock::now();
+    const Deadline deadline = now + std::chrono::seconds(context_->socket_timeout);
+    // A client that is slow to say what it wants holds a connection for the head timeout only.
+    const Deadline head_deadline = now + std::chrono::seconds(context_->head_timeout);
     RawRequest request;
-    ReadResult read = ReadRequest(socket_.get(), deadline, pending_, request);
+    ReadResult read = ReadRequest(socket_.get(), head_deadline, deadline, pending_, request);
     HttpReply reply;
     switch (read.outcome) {
       case ReadOutcome::kOk:
@@ -129,6 +135,7 @@ void TfrxServerSession::SocketLoop() {
       case ReadOutcome::kHeadTooLarge: reply = AnswerUnreadable(431, read.error); break;
       case ReadOutcome::kBodyTooLarge: reply = AnswerUnreadable(413, read.error); break;
       case ReadOutcome::kBadRequest: reply = AnswerUnreadable(400, read.error); break;
+      case ReadOutcome::kVersionNotSupported: reply = AnswerUnreadable(505, read.error); break;
     }
     if (!SendReply(reply) || !reply.keep_alive || stop_) break;
   }
@@ -228,7 +235,8 @@ void TfrxServerSession::ParseRequest(const RawRequest& request) {
   header_ = request.header_text;
   body_ = &request.body;
   method_ = head.method;
-  http_version_ = head.version;
+  // Answers carry the version of the request, or HTTP/1.1 for a later 1.x one.
+  http_version_ = head.version == "HTTP/1.0" || data_ ? head.version : "HTTP/1.1";
   const std::string_view target = RelativeTarget(head.target);
   const size_t question = target.find('?');
   const bool has_query = question != std::string_view::npos;
@@ -240,7 +248,16 @@ void TfrxServerSession::ParseRequest(const RawRequest& request) {
   if (context_->gzip && LowerAscii(head.Field("Accept-Encoding")).find("gzip") != std::string::npos)
     gzip_ = true;
 
-  AuthOutcome auth = CheckAuthentication(head.Field("Authorization"), target.empty());
+  const std::string authorization = head.Field("Authorization");
+  // An address that failed too often gets no check of its credentials at all, so guessing on
+  // stays pointless; its other requests are served as usual.
+  if (!authorization.empty() && !remote_ip_.empty() && context_->logins.Refused(remote_ip_)) {
+    WriteAccessLogs(UrlDecode(target));
+    error_code_ = 429;
+    error_message_ = "Too many failed log-ins from this address; try again later.";
+    return;
+  }
+  AuthOutcome auth = CheckAuthentication(authorization, target.empty());
   auth_needed_ = auth.auth_needed;
   keep_alive_ = auth.keep_alive;
   if (auth.has_credentials) {
@@ -250,6 +267,7 @@ void TfrxServerSession::ParseRequest(const RawRequest& request) {
   }
   if (!auth.start_document.empty() && name_.empty()) name_ = auth.start_document;
   WriteAccessLogs(UrlDecode(target));
+  if (auth.has_credentials && auth_needed_) LoginFailed();
   if (auth_needed_) return;
   keep_alive_ = false;
 
@@ -277,6 +295,19 @@ void TfrxServerSession::ParseRequest(const RawRequest& request) {
     return;
   }
   ParseParameters(params);
+}
+
+// Said in the error log with the address and the login name (never the password); the answer is
+// held back longer with each failure from the same address.
+void TfrxServerSession::LoginFailed() {
+  if (remote_ip_.empty()) return;  // in-process requests come from the program itself
+  LogError("failed log-in: user \"" + login_ + "\"");
+  const auto until = std::chrono::steady_clock::now() + context_->logins.Failed(remote_ip_);
+  while (!stop_) {
+    const auto left = until - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) break;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50)));
+  }
 }
 
 void TfrxServerSession::TakeOutsideLogin(const HttpRequestHead& head) {
@@ -371,6 +402,14 @@ void TfrxServerSession::ParseReportRequest(TfrxRequestParams& params, const std:
     page_navigator_ = false;
     redirect.clear();
   }
+  // Every variable takes part in the cache key and is set on the report: a sound request carries
+  // a few dozen, and thousands only cost the server time and memory.
+  if (const int64_t max = config.GetNumberOr("server.reports.maxvariables", kDefaultMaxReportVariables); max > 0 && static_cast<int64_t>(params.Remaining().size()) > max) {
+    error_code_ = 413;
+    error_message_ = "Too many report variables: " + std::to_string(params.Remaining().size()) + " (at most " +
+                     std::to_string(max) + ", server.reports.maxvariables).";
+    return;
+  }
   for (const auto& [name, value] : params.Remaining()) variables_.emplace_back(name, "'" + value + "'");
   if (!redirect.empty()) {
     if (EscapesRoot(redirect)) {
@@ -399,7 +438,9 @@ void TfrxServerSession::ParseReportRequest(TfrxRequestParams& params, const std:
   report_name_ = report;
   // Names of reports in sub-folders come with "\" between the folders (the reports list writes
   // them so); the file system wants "/".
-  name_ = ResolvePath(config.GetValue("server.reports.path"), config.ConfigFolder()) + Slashes(report);
+  std::string path = report;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  name_ = ResolvePath(config.GetValue("server.reports.path"), config.ConfigFolder()) + path;
   PrepareReportQuery();
 }
 
@@ -458,7 +499,10 @@ void TfrxServerSession::PrepareReportQuery() {
   body_document_ = shown.starts_with(own_folder) ? shown.substr(own_folder.size()) : std::string();
   if (!answer.result.mime.empty()) mime_type_ = answer.result.mime;
   report_message_ = answer.report_message;
-  if (answer.auth) auth_needed_ = true;
+  if (answer.auth) {
+    auth_needed_ = true;
+    if (!password_.empty()) LoginFailed();  // a wrong report password is a failed log-in too
+  }
   result_page_ = name_;
   file_date_ = std::chrono::system_clock::now();
 }

@@ -69,6 +69,7 @@ class TfrxServerSession {
   void ResetRequest();
   void ParseRequest(const RawRequest& request);
   void TakeOutsideLogin(const HttpRequestHead& head);
+  void LoginFailed();
   void WriteAccessLogs(const std::string& logged_target);
   void ParseParameters(TfrxRequestParams& params);
   bool ParsePrintRequest(TfrxRequestParams& params, const std::string& report);

@@ -23,6 +23,15 @@ std::string ConfigFormatSettings::Text(std::string_view setting) const { return 
 
 bool ConfigFormatSettings::Flag(std::string_view setting) const { return config_.GetBool(Key(setting)); }
 
+int ConfigFormatSettings::LocaleCodePage(std::string_view setting) const {
+  const std::string key = "server.locale." + std::string(setting);
+  const std::string text = config_.GetValue(key);
+  if (text.empty()) return 0;
+  const int64_t number = config_.GetNumber(key);
+  if (number <= 0 || number > 65535) throw ConversionError(key, text);
+  return static_cast<int>(number);
+}
+
 int ConfigFormatSettings::Number(std::string_view setting, int when_empty) const {
   const std::string key = Key(setting);
   if (config_.GetValue(key).empty()) return when_empty;

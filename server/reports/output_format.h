@@ -25,6 +25,7 @@ class ConfigFormatSettings final : public engine::FormatSettingsSource {
   std::string Text(std::string_view setting) const override;
   bool Flag(std::string_view setting) const override;
   int Number(std::string_view setting, int when_empty) const override;
+  int LocaleCodePage(std::string_view setting) const override;  // server.locale.<setting>
 
  private:
   std::string Key(std::string_view setting) const;

@@ -77,6 +77,13 @@ TfrxReportAnswer RunReportRequest(TfrxReportRequest request) {
       answer.error_text = kDialogSessionGone;
       return answer;
     }
+    // The client's rights were checked for the report it named: the answer may only go to a
+    // run of that report.
+    if (run->ReportFile() != request.inputs.file_name) {
+      answer.status = 403;
+      answer.error_text = kDialogOfAnotherReport;
+      return answer;
+    }
     // A second answer to the same page is not delivered; its requester gets what the first one gets.
     run->DeliverAnswer(std::move(request.inputs.stream), std::move(request.inputs.variables), &after_dialogs);
   } else {
@@ -100,6 +107,12 @@ TfrxReportAnswer RunReportRequest(TfrxReportRequest request) {
   if (out.active && !out.dialog_active) {
     run->Terminate();  // the requester left: nobody will read this run's result
     out = run->Outputs();
+  }
+  if (out.dialogs_full) {
+    if (sessions) sessions->SetReportThread(holder_id, nullptr);
+    answer.status = 503;
+    answer.error_text = kMaxDialogsReached;
+    return answer;
   }
   answer.have_run = true;
   answer.result = AsRootNames(std::move(out.result), root_path);

@@ -36,5 +36,8 @@ TfrxReportAnswer RunReportRequest(TfrxReportRequest request);
 inline constexpr const char* kMaxReportsReached = "Maximum count of reports has been reached.";
 inline constexpr const char* kRequesterGoneBeforeRun = "The client left while its report waited for a free slot.";
 inline constexpr const char* kDialogSessionGone = "The report waiting for this dialog answer no longer exists.";
+inline constexpr const char* kDialogOfAnotherReport = "The dialog answer names another report than the one waiting for it.";
+inline constexpr const char* kMaxDialogsReached =
+    "Too many reports are waiting for dialog answers (server.reports.maxdialogs); try again later.";
 
 }  // namespace rs

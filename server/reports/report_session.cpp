@@ -10,6 +10,7 @@
 #include "engine/report_error.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
+#include "platform/thread_stack.h"
 #include "server/admin/server_log.h"
 #include "server/core/config.h"
 #include "server/core/secret_compare.h"
@@ -31,11 +32,13 @@ void LogReportError(const std::string& session_id, const std::string& text) {
   LogError(NowText() + "\t" + session_id + "\treport session error: " + EscapeControlChars(text));
 }
 
-CacheVariables CacheKeyOf(const engine::TfrxVariables& variables) {
-  CacheVariables key;
-  key.reserve(variables.Count());
-  for (const engine::TfrxVariable& v : variables.Items()) key.emplace_back(v.Name, v.Value);
-  return key;
+// Built once per run, before the cache is asked: its digest leads the look-up to the few items
+// whose variables are then compared in full.
+TfrxCacheKey CacheKeyOf(const engine::TfrxVariables& variables) {
+  CacheVariables list;
+  list.reserve(variables.Count());
+  for (const engine::TfrxVariable& v : variables.Items()) list.emplace_back(v.Name, v.Value);
+  return TfrxCacheKey(&list);
 }
 
 }  // namespace
@@ -171,7 +174,7 @@ void TfrxReportSession::Execute() {
     SetRequestVariables();
     report_->ReportOptions.ConnectionName = ServerConnectionName();
     PrepareOrFetch();
-    if (!report_errors_ && !Stopped()) Export();
+    if (!report_errors_ && !dialogs_full_ && !Stopped()) Export();
   }
   if (!Stopped()) {
     std::lock_guard guard(mutex_);
@@ -186,6 +189,7 @@ void TfrxReportSession::Execute() {
 }
 
 void TfrxReportSession::Finish() {
+  dialog_slot_.Release();
   {
     std::lock_guard guard(mutex_);
     outputs_.active = false;
@@ -235,13 +239,13 @@ void TfrxReportSession::PrepareOrFetch() {
   TfrxServerCache* cache = GlobalCache();
   const std::string name = ReportName();
   try {
-    const CacheVariables key = CacheKeyOf(report_->Variables);
+    const TfrxCacheKey key = CacheKeyOf(report_->Variables);
     engine::TfrxPreparedPages& pages = report_->PreparedPages();
     auto load = [this, &pages](std::string_view bytes) {
       pages.LoadSavedStream(bytes);  // the cache holds what this server saved
       prepared_bytes_.assign(bytes);
     };
-    if (cache && cache->GetCachedStream(load, name, &key, inputs_.cache_id)) return;
+    if (cache && cache->GetCachedStream(load, name, key, inputs_.cache_id)) return;
     prepared_bytes_.clear();
     bool prepared = false;
     try {
@@ -251,8 +255,8 @@ void TfrxReportSession::PrepareOrFetch() {
     }
     if (prepared) {
       prepared_bytes_ = pages.SaveToStream();
-      if (cache) cache->AddReport(prepared_bytes_, name, &key, cached_ ? "" : inputs_.session_id, inputs_.session_id);
-    } else if (!Stopped() && !dialog_failed_) {  // a failed dialog has recorded its own error
+      if (cache) cache->AddReport(prepared_bytes_, name, key, cached_ ? "" : inputs_.session_id, inputs_.session_id);
+    } else if (!Stopped() && !dialog_failed_ && !dialogs_full_) {  // those have said why already
       RecordError("Report prepare error: " + report_->ErrorsText());
     }
   } catch (const std::exception& e) {
@@ -288,6 +292,17 @@ void TfrxReportSession::Export() {
 // Called by the engine, on the run's thread, for each dialog page it reaches.
 void TfrxReportSession::ShowDialog(engine::TfrxDialogPage& page) {
   cached_ = false;
+  if (!dialog_slot_.Take()) {
+    // Too many runs wait for answers already: this one ends here, and its client is told so.
+    dialogs_full_ = true;
+    {
+      std::lock_guard guard(mutex_);
+      outputs_.dialogs_full = true;
+      outputs_.result.document.clear();
+    }
+    report_->Terminate();  // the engine ends the preparation after this page
+    return;
+  }
   std::string form_file;
   try {
     form_file = WriteDialogPage(page);
@@ -311,6 +326,11 @@ void TfrxReportSession::ShowDialog(engine::TfrxDialogPage& page) {
   outputs_.dialogs_shown += 1;
   answered_ = false;
   changed_.notify_all();
+  // The wait may last until the session expires: what the preparation's deeper calls left on
+  // this thread's stack is given back meanwhile.
+  lock.unlock();
+  ReleaseUnusedStack();
+  lock.lock();
   changed_.wait(lock, [this] { return answered_ || stop_; });
   const bool stopped = stop_;
   lock.unlock();

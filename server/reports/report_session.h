@@ -24,6 +24,7 @@
 
 #include "engine/export/export_result.h"
 #include "server/core/server_format.h"
+#include "server/reports/dialog_slots.h"
 #include "server/sessions/session_manager.h"
 
 namespace rs {
@@ -68,6 +69,7 @@ struct TfrxReportOutputs {
   engine::ExportResult result;
   std::string report_message;   // the report's errors, one per line
   bool auth = false;            // the report needs a password the client did not give
+  bool dialogs_full = false;    // the run reached a dialog page while server.reports.maxdialogs runs wait
 };
 
 class TfrxReportSession final : public TfrxStoppable, public std::enable_shared_from_this<TfrxReportSession> {
@@ -93,6 +95,9 @@ class TfrxReportSession final : public TfrxStoppable, public std::enable_shared_
   // Returns the outputs as they were at that moment.
   TfrxReportOutputs WaitForHandOver(int after_dialogs, const std::function<bool()>& gone);
   TfrxReportOutputs Outputs() const;
+
+  // The template this run was started for (the reports folder and the report parameter).
+  const std::string& ReportFile() const { return inputs_.file_name; }
 
   // TfrxStoppable: asks the run to stop; a preparation in progress is told to end.
   void Terminate() override;
@@ -124,6 +129,8 @@ class TfrxReportSession final : public TfrxStoppable, public std::enable_shared_
   std::string error_;
   bool cached_ = true;  // no dialog page shown yet
   bool dialog_failed_ = false;  // a dialog page could not be written for the client
+  bool dialogs_full_ = false;   // no dialog slot was free: the run ended at its first dialog page
+  TfrxDialogSlot dialog_slot_;  // held from the first dialog page until the run ends
   std::string prepared_bytes_;  // the prepared pages in FP3 form, once loaded or saved
 
   mutable std::mutex mutex_;

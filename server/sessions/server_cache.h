@@ -5,8 +5,13 @@
 // The cache holds prepared pages as the bytes of the prepared-report format; the caller turns
 // them into pages through a loader, so the cache knows nothing of the engine.
 //
-// Thread safety: every operation may be called from any thread. One re-entrant lock is held for
-// a whole store, look-up (loading included) or expiry pass.
+// Look-ups go through an index: the digest of the report name and the variables (computed by the
+// caller, once per request and outside the lock) leads to the items stored under it, whose
+// variables are then compared exactly. The variables of every item count in the memory budget.
+//
+// Thread safety: every operation may be called from any thread. One re-entrant lock guards the
+// items and the index; pages are loaded outside it, so a large item being read does not hold up
+// the look-ups of others.
 #pragma once
 
 #include <atomic>
@@ -20,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,6 +33,31 @@ namespace rs {
 
 // A report's variables as name and value text, in the report's order.
 using CacheVariables = std::vector<std::pair<std::string, std::string>>;
+
+// Variables as the cache compares them: names in lower case, sorted, with a digest of the
+// whole. Two keys are equal when both are absent, or both hold the same names (letter case
+// aside) with the same values (order aside).
+class TfrxCacheKey {
+ public:
+  // Absent when variables is null. Implicit, so that a variable list can be passed where a key
+  // is asked for; a caller that asks more than once should build the key once.
+  TfrxCacheKey(const CacheVariables* variables);  // NOLINT(google-explicit-constructor)
+
+  bool Present() const { return present_; }
+  uint64_t Digest() const { return digest_; }
+  // Memory the key takes when an item keeps it.
+  int64_t Bytes() const { return bytes_; }
+  const CacheVariables& Variables() const { return variables_; }
+  bool operator==(const TfrxCacheKey& other) const {
+    return digest_ == other.digest_ && present_ == other.present_ && variables_ == other.variables_;
+  }
+
+ private:
+  bool present_ = false;
+  CacheVariables variables_;
+  uint64_t digest_ = 0;
+  int64_t bytes_ = 0;
+};
 
 // Both absent, or the same names with equal values (order aside).
 bool EqualCacheVariables(const CacheVariables* a, const CacheVariables* b);
@@ -38,7 +69,7 @@ class TfrxServerCache {
     bool memory = true;                      // keep pages in memory rather than in files
     std::string path;                        // cache folder, ending in "/"
     int64_t default_latency = 300;           // seconds
-    int64_t max_memory_bytes = 256ll << 20;  // beyond it, items go to files
+    int64_t max_memory_bytes = 256ll << 20;  // beyond it, pages go to files and variables are not kept
   };
   using Clock = std::chrono::steady_clock;
   // Turns stored bytes into the caller's prepared pages; throws std::exception when they are unusable.
@@ -55,12 +86,14 @@ class TfrxServerCache {
   TfrxServerCache& operator=(const TfrxServerCache&) = delete;
 
   // Stores a successful run's pages. id: the run's session identifier once a dialog was shown
-  // (such items are found by id only), else empty; internal_id: the run's session identifier.
-  void AddReport(std::string_view prepared, const std::string& report_name, const CacheVariables* variables,
+  // (such items are found by id only and keep no variables), else empty; internal_id: the run's
+  // session identifier. An ordinary item whose variables do not fit in the memory budget is not
+  // stored.
+  void AddReport(std::string_view prepared, const std::string& report_name, const TfrxCacheKey& variables,
                  const std::string& id, const std::string& internal_id);
   // Loads a cached result of the same report and variables, or the item of the same report
   // stored under id.
-  bool GetCachedStream(const Loader& load, const std::string& report_name, const CacheVariables* variables,
+  bool GetCachedStream(const Loader& load, const std::string& report_name, const TfrxCacheKey& variables,
                        const std::string& id);
   // Loads the result prepared by the run with this session identifier. Also true when the item
   // exists but its pages cannot be loaded.
@@ -77,23 +110,40 @@ class TfrxServerCache {
   int64_t Count() const;
   bool Active() const { return active_; }
   bool MemoryCache() const { return memory_cache_; }
+  // Memory the items take: their variables, and their pages when kept in memory.
   int64_t MemoryBytes() const;
+  // Items whose variables were compared in full by look-ups so far (digest matches).
+  int64_t FullComparisons() const { return full_comparisons_; }
   const std::string& CachePath() const { return settings_.path; }
 
  private:
+  // A cache file, deleted when the last holder lets go: an item, or a look-up reading it.
+  struct CacheFile {
+    std::string name;
+    ~CacheFile();
+  };
   struct Item {
+    uint64_t seq = 0;  // insertion order
     std::string report_name;
-    std::unique_ptr<CacheVariables> variables;
-    std::string file_name;
+    std::unique_ptr<TfrxCacheKey> variables;  // none for items stored under an id
+    uint64_t index_key = 0;
+    std::shared_ptr<CacheFile> file;
     Clock::time_point exp_time;
     std::string session_id;
     std::shared_ptr<const std::string> stream;
     std::string internal_id;
+    int64_t memory = 0;  // what the item counts in the budget
   };
   using Items = std::list<Item>;
+  // What a look-up needs to load an item's pages after the lock is released.
+  struct Found {
+    std::shared_ptr<const std::string> stream;
+    std::shared_ptr<CacheFile> file;
+  };
 
-  Items::iterator IndexOf(const std::string& report_name, const CacheVariables* variables, const std::string& id);
-  bool LoadItem(const Item& item, const Loader& load, const std::string& id);
+  static uint64_t IndexKey(const std::string& report_name, const TfrxCacheKey& variables);
+  Items::iterator IndexOf(const std::string& report_name, const TfrxCacheKey& variables, const std::string& id);
+  static bool Load(const Found& found, const Loader& load, const std::string& id);
   void DropItem(Items::iterator it);
   void DeleteOldFiles() const;
   void Run();
@@ -106,7 +156,12 @@ class TfrxServerCache {
 
   mutable std::recursive_mutex lock_;
   Items items_;
+  uint64_t next_seq_ = 0;
+  // Ordinary items by IndexKey; items stored under an id by their id in lower case.
+  std::unordered_multimap<uint64_t, Items::iterator> by_key_;
+  std::unordered_multimap<std::string, Items::iterator> by_id_;
   int64_t memory_bytes_ = 0;
+  std::atomic<int64_t> full_comparisons_{0};
 
   std::mutex wake_lock_;
   std::condition_variable wake_;

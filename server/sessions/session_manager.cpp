@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 
 #include "platform/file_system.h"
 #include "platform/guid.h"
@@ -13,8 +15,10 @@ namespace {
 
 constexpr std::string_view kSessionPrefix = "sid_f";
 constexpr size_t kSessionIdLength = 37;
-constexpr int kRemovalsPerPass = 30;
+// Passes run about every 11 seconds; with a short expiry window more often, so that a folder
+// does not outlive its window by much more than the window itself.
 constexpr auto kPassInterval = std::chrono::seconds(11);
+constexpr auto kShortestPassInterval = std::chrono::seconds(1);
 
 std::atomic<TfrxSessionManager*> g_manager{nullptr};
 
@@ -74,12 +78,16 @@ void TfrxSessionManager::WaitOldSessionsCleanup() {
   if (old_sessions_) old_sessions_->Wait();
 }
 
+TfrxSessionManager::Clock::duration TfrxSessionManager::PassInterval() const {
+  return std::clamp<Clock::duration>(window_, kShortestPassInterval, kPassInterval);
+}
+
 void TfrxSessionManager::Run() {
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);  // background work only
   while (!stop_) {
     CleanUp();
     std::unique_lock<std::mutex> lock(wake_lock_);
-    wake_.wait_for(lock, kPassInterval, [this] { return stop_.load(); });
+    wake_.wait_for(lock, PassInterval(), [this] { return stop_.load(); });
   }
 }
 
@@ -185,15 +193,15 @@ size_t TfrxSessionManager::Count() const {
 void TfrxSessionManager::CleanUp(Clock::time_point now) {
   std::vector<std::pair<std::string, std::shared_ptr<TfrxStoppable>>> removed;
   {
+    // Every expired entry goes in one pass: a budget per pass would let the folders of a busy
+    // server pile up faster than they are removed. The lock is held for the walk only.
     std::lock_guard<std::mutex> guard(lock_);
-    int budget = kRemovalsPerPass;
-    for (auto it = list_.begin(); it != list_.end() && budget > 0;) {
+    for (auto it = list_.begin(); it != list_.end();) {
       TfrxSessionItem& item = **it;
       if (!Expired(item, now)) {
         ++it;
         continue;
       }
-      --budget;
       if (FolderInUse(item.session_id_, now)) {
         ++it;
         continue;

@@ -62,7 +62,7 @@ class TfrxSessionManager {
   TfrxSessionManager();
   // Takes the list of "sid_f" folders of an earlier run in session_path now (so folders of
   // sessions that start later are never taken for old ones) and deletes them on a thread of its
-  // own. With start_thread the cleanup thread runs a pass about every 11 seconds.
+  // own. With start_thread the cleanup thread runs a pass every PassInterval().
   TfrxSessionManager(int64_t cleanup_timeout, std::string session_path, bool start_thread);
   // Stops both threads (bounded by one deletion step each) and deletes every session folder.
   ~TfrxSessionManager();
@@ -82,7 +82,7 @@ class TfrxSessionManager {
   std::shared_ptr<TfrxStoppable> ReportThread(const std::string& session_id) const;
   bool Completed(const std::string& session_id) const;
 
-  // One cleanup pass: removes at most 30 expired entries with their folders.
+  // One cleanup pass: removes every expired entry whose folder is not in use, with its folder.
   void CleanUp(Clock::time_point now = Clock::now());
   // Removes every entry and deletes every session folder, in use or not.
   void ClearSessions();
@@ -90,6 +90,8 @@ class TfrxSessionManager {
   size_t Count() const;
   const std::string& SessionPath() const { return session_path_; }
   Clock::duration ExpiryWindow() const { return window_; }
+  // About 11 seconds; the expiry window when that is shorter, but at least one second.
+  Clock::duration PassInterval() const;
   // Waits until the start-up deletion of old folders has finished (for tests and shut-down).
   void WaitOldSessionsCleanup();
 

@@ -53,6 +53,12 @@ async function reportState(page) {
       images: Array.from(root.querySelectorAll('img')).map((i) => ({ src: i.getAttribute('src').slice(0, 60), loaded: i.complete && i.naturalWidth > 0 })),
       positioned: Array.from(root.querySelectorAll('div')).filter((d) => getComputedStyle(d).position === 'absolute').length,
       scripts_in_report: root.querySelectorAll('script').length,
+      // Inline SVG pictures (vector objects of the layered pages) where the window shows them.
+      svgs: Array.from(root.querySelectorAll('svg')).map((e) => {
+        const r = e.getBoundingClientRect();
+        return { x: r.x, y: r.y, width: r.width, height: r.height, texts: e.querySelectorAll('text').length,
+                 text: e.textContent };
+      }),
       width: Math.max(0, ...Array.from(root.children).map((e) => e.scrollWidth || 0)),
       document_width: document.documentElement.scrollWidth,
       viewport_width: window.innerWidth,

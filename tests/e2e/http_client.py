@@ -6,9 +6,11 @@ import socket
 import time
 
 
-def exchange(port, data, timeout=10.0, pieces=None):
-    """Sends data (or the list pieces, with short pauses between) and reads until the server closes."""
-    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+def exchange(port, data, timeout=10.0, pieces=None, source=None):
+    """Sends data (or the list pieces, with short pauses between) and reads until the server closes.
+    source: the client address to connect from (any of 127.0.0.0/8), else the system's choice."""
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout,
+                                  source_address=(source, 0) if source else None) as s:
         for i, piece in enumerate(pieces or [data]):
             if i:
                 time.sleep(0.3)
@@ -45,13 +47,13 @@ class Reply:
         return [line.partition(":")[0] for line in self.lines]
 
 
-def get(port, target, headers=(), method="GET", body=b"", version="HTTP/1.1"):
+def get(port, target, headers=(), method="GET", body=b"", version="HTTP/1.1", source=None):
     text = "%s %s %s\r\nHost: 127.0.0.1\r\n" % (method, target, version)
     for h in headers:
         text += h + "\r\n"
     if body:
         text += "Content-Length: %d\r\n" % len(body)
-    return Reply(exchange(port, text.encode("latin-1") + b"\r\n" + body))
+    return Reply(exchange(port, text.encode("latin-1") + b"\r\n" + body, source=source))
 
 
 def basic(user, password):

@@ -17,15 +17,18 @@ def available():
     return SOFFICE is not None
 
 
-def convert(files, target, outdir, timeout=300):
+def convert(files, target, outdir, timeout=300, infilter=None):
     """Converts every file to `target` (a LibreOffice filter spec such as "csv", "pdf",
     "txt:Text", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"
-    (the last field -1 writes every sheet) ) in one soffice run."""
+    (the last field -1 writes every sheet) ) in one soffice run. `infilter` names the import
+    filter for files LibreOffice does not recognise by themselves ("MS Excel 2003 XML"), or how to
+    read them ("CSV:59,34,76,1" for ";"-separated UTF-8 text)."""
     assert SOFFICE, "LibreOffice (soffice) is not installed"
     outdir = Path(outdir)
     outdir.mkdir(parents=True, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="lo-profile-") as profile:
         subprocess.run([SOFFICE, "-env:UserInstallation=file://" + profile, "--headless", "--norestore",
+                        *(["--infilter=" + infilter] if infilter else []),
                         "--convert-to", target, "--outdir", str(outdir), *[str(f) for f in files]],
                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout, check=False)
     extension = target.split(":")[0]

@@ -3,6 +3,7 @@
 Screenshots of what the browser showed are kept in tests/e2e/artifacts/browser/<test>/."""
 import json
 import os
+import shutil
 import subprocess
 from pathlib import Path
 
@@ -112,3 +113,51 @@ def test_memo_with_script_shows_as_text(server, site):
     assert "<script>window.__owned=1</script>" in opened["text"]
     assert opened["scripts_in_report"] == 0
     assert opened["title"] == "Script <b>title</b>"
+
+
+# Vector objects at the top of the page, where the first screenshot shows them.
+VECTOR_REPORT = """<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport ReportOptions.Name="Vectors">
+  <TfrxReportPage Name="Page1">
+    <TfrxReportTitle Name="Title" Top="0" Height="200">
+      <TfrxBarCodeView Name="Code" Width="260" Height="70" BarType="bcCode128" Text="INV000042"/>
+      <TfrxMemoView Name="Turned" Left="300" Width="40" Height="160" Rotation="90" Font.Size="16" Text="Turned text"/>
+      <TfrxMemoView Name="Plain" Top="100" Width="260" Height="20" Text="Plain text"/>
+    </TfrxReportTitle>
+  </TfrxReportPage>
+</TfrxReport>
+"""
+
+
+def dark_pixels(picture, box):
+    """Pixels clearly darker than paper inside a box of the screenshot."""
+    left, top = max(0, int(box["x"])), max(0, int(box["y"]))
+    region = picture.crop((left, top, int(box["x"] + box["width"]), int(box["y"] + box["height"]))).convert("L")
+    return sum(1 for value in region.getdata() if value < 128)
+
+
+def test_barcode_and_turned_text_show_as_svg(server, site):
+    pytest.importorskip("PIL")
+    from PIL import Image
+    (site / "reports" / "vectors.fr3").write_text(VECTOR_REPORT, encoding="utf-8")
+    server.start()
+    seen = drive("pages", server, "svg_vectors", "report=vectors.fr3&format=html5")
+    opened = seen["steps"]["opened"]
+    assert seen["errors"] == []
+    assert opened["images"] == []  # drawn as vectors, no pictures any more
+    svgs = opened["svgs"]
+    assert len(svgs) == 2, svgs
+    barcode, turned = svgs
+    assert "INV000042" in barcode["text"] and "Turned text" in turned["text"]
+    # Drawn where the objects are: the barcode wide and low, the turned text tall and narrow.
+    assert barcode["width"] > 2 * barcode["height"] and turned["height"] > 2 * turned["width"]
+    shot = Image.open(ARTEFACTS / "svg_vectors" / "opened.png")
+    assert dark_pixels(shot, barcode) > 0.3 * barcode["width"] * barcode["height"] * 0.4  # the bars
+    assert dark_pixels(shot, turned) > 50  # the letters
+    # A barcode reader reads the bars the browser drew (with the white margin around them).
+    if shutil.which("zbarimg"):
+        crop = ARTEFACTS / "svg_vectors" / "barcode.png"
+        shot.crop((int(barcode["x"]) - 20, int(barcode["y"]) - 20, int(barcode["x"] + barcode["width"]) + 20,
+                   int(barcode["y"] + barcode["height"]) + 20)).save(crop)
+        read = subprocess.run(["zbarimg", "--raw", "-q", str(crop)], capture_output=True, text=True, timeout=60)
+        assert "INV000042" in read.stdout, read.stdout + read.stderr

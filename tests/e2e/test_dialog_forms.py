@@ -1,13 +1,15 @@
 """Dialog reports answered in a browser: the form the server sends for a dialog page, its
 submission as a browser makes it, the run going on with those answers, and a form that cannot
 be written."""
+import concurrent.futures
 import os
 import re
 from html.parser import HTMLParser
 from urllib.parse import urlencode
 
+from conftest import set_config
 from fp3 import load_fp3, page_texts
-from http_client import get, wait_for
+from http_client import basic, get, wait_for
 
 SID = r"sid_f[0-9A-F]{32}"
 
@@ -184,3 +186,73 @@ def test_form_that_cannot_be_written_answers_500_with_the_reason(site, server):
     assert b"<form" not in r.body
     assert wait_for(lambda: "report session error: Dialog form error: Cannot read the template file" in
                     server.log("error.log"))
+
+
+USERS = """<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<server>
+  <groups desc="Groups list">
+    <group name="sales" index="" active="yes" fullname="Sales"/>
+    <group name="other" index="" active="yes" fullname="Other"/>
+  </groups>
+  <users desc="Users list">
+    <user name="ann" active="yes" password="5ebe2294ecd0e0f08eab7690d2a6ee69"/>
+    <user name="bob" active="yes" password="5ebe2294ecd0e0f08eab7690d2a6ee69"/>
+  </users>
+  <membership desc="Membership relations">
+    <group name="sales"><user name="ann"/></group>
+    <group name="other"><user name="bob"/></group>
+  </membership>
+</server>
+"""
+
+
+def test_answer_under_another_reports_name_reaches_no_run(site, server):
+    """The rights are checked for the report an answer names, so the answer may only go to a run
+    of that report: otherwise a client could finish (and read) a run of a report it may not run."""
+    (server.conf / "users.xml").write_text(USERS)
+    (server.conf / "reports.xml").write_text('<reports><r name="orders_by_date.fr3" groups="sales"/></reports>')
+    set_config(server.conf / "config.xml", "server.security.userauth", "yes")
+    server.start()
+    ann, bob = basic("ann", "secret"), basic("bob", "secret")
+    r = get(server.port, "/result?report=orders_by_date.fr3&format=fp3", [ann])
+    assert r.status == 301, r.status_line
+    form = read_form(get(server.port, "/" + r.header("Location"), [ann]))
+    fields = dict(form.fields)
+    assert get(server.port, "/result?report=orders_by_date.fr3&format=fp3", [bob]).status == 403
+    # bob answers ann's run under the name of a report he may run.
+    stolen = dict(fields, report="customers.fr3")
+    r = get(server.port, "/result?" + urlencode(stolen), [bob])
+    assert r.status == 403, r.status_line
+    assert r.header("Location") is None
+    assert wait_for(lambda: "The dialog answer names another report than the one waiting for it." in
+                    server.log("error.log"))
+    # ann's run still waits for its own answer and gives her the result.
+    r = get(server.port, "/result?" + urlencode(fields), [ann])
+    assert r.status == 301, r.status_line
+    assert ".fp3&" in r.header("Location")
+    assert load_fp3(get(server.port, "/" + r.header("Location"), [ann]).body) is not None
+
+
+def threads_of(pid):
+    with open("/proc/%d/status" % pid) as f:
+        return int(re.search(r"^Threads:\s+(\d+)", f.read(), re.M).group(1))
+
+
+def test_runs_waiting_for_answers_are_capped_and_end_with_their_session(server):
+    conf = server.conf / "config.xml"
+    set_config(conf, "server.reports.maxdialogs", "4")
+    set_config(conf, "server.http.sessiontimeout", "3")  # sessions expire 2.6 s after their last use
+    server.start()
+    before = threads_of(server.proc.pid)
+    with concurrent.futures.ThreadPoolExecutor(6) as pool:
+        replies = list(pool.map(lambda _: get(server.port, "/result?report=orders_by_date.fr3"), range(30)))
+    statuses = sorted(r.status for r in replies)
+    assert statuses == [200] * 4 + [503] * 26
+    refused = [r for r in replies if r.status == 503][0]
+    assert refused.status_line == "HTTP/1.1 503 Service Unavailable"
+    assert b"Too many reports are waiting for dialog answers" in refused.body
+    # Four runs hold a thread each; the refused ones left none behind (workers aside).
+    assert threads_of(server.proc.pid) <= before + 4 + 6 + 2
+    # Nobody answers: the runs end when their sessions expire, and the report is served again.
+    assert wait_for(lambda: get(server.port, "/result?report=orders_by_date.fr3").status == 200, timeout=30)
+    assert wait_for(lambda: "Too many reports are waiting for dialog answers" in server.log("error.log"))

@@ -49,6 +49,11 @@ SERVER_QUERIES = [
     "&format=bmp{pictures}",
     "&format=gif{pictures}",
     "&format=tiff{pictures}",
+    "&format=xls",
+    "&format=rtf",
+    "&format=xml",
+    "&format=ods",
+    "&format=odt",
 ]
 RENDER_FORMATS = [
     ("fp3", "fp3", []),
@@ -60,6 +65,11 @@ RENDER_FORMATS = [
     ("gif", "gif", []),
     ("tiff", "tif", []),
     ("png", "png", []),
+    ("xls", "xls", []),
+    ("rtf", "rtf", []),
+    ("xml", "xml", []),
+    ("ods", "ods", []),
+    ("odt", "odt", []),
 ]
 
 
@@ -117,6 +127,10 @@ def server_case(server, report, query):
     return answer, files
 
 
+def percent_encoded(text):
+    return "".join(c if c.isalnum() else "%%%02X" % ord(c) for c in text)
+
+
 def render_case(tmp_path, report, fmt, ext, extra):
     out = tmp_path / "render" / ("%s-%s%s" % (report, fmt, "".join(extra)))
     out.mkdir(parents=True)
@@ -125,7 +139,10 @@ def render_case(tmp_path, report, fmt, ext, extra):
     env = dict(os.environ, SOURCE_DATE_EPOCH=EPOCH)
     result = subprocess.run([str(BINARY), "render", str(template), "-o", str(target), "--format", fmt, *extra],
                             capture_output=True, timeout=600, env=env)
-    replacements = [(str(out).encode(), b"OUT"), (str(ROOT).encode(), b"ROOT")]
+    # The HTML navigator carries the template's path percent-encoded: the checkout's folder must
+    # not be part of the golden bytes either.
+    replacements = [(str(out).encode(), b"OUT"), (str(ROOT).encode(), b"ROOT"),
+                    (percent_encoded(str(ROOT)).encode(), b"ROOT")]
     answer = {"exit": result.returncode,
               "stdout": result.stdout.replace(str(out).encode(), b"OUT").replace(str(ROOT).encode(), b"ROOT").decode()}
     return answer, folder_files(out, replacements)

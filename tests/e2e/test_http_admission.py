@@ -1,8 +1,13 @@
-"""Admission of connections: address lists, the session-count wait and refusal, start-up cleanup."""
+"""Admission of connections: address lists, the session-count wait and refusal, connections per
+client address and the descriptor limit, start-up cleanup, session folders after a burst."""
+import concurrent.futures
+import re
+import resource
 import socket
+import subprocess
 import time
 
-from conftest import set_config
+from conftest import BINARY, Server, set_config
 from http_client import exchange, get, wait_for
 
 
@@ -105,7 +110,7 @@ def test_session_folder_is_removed_after_the_expiry_window(site, server):
     set_config(conf, "server.security.userauth", "yes")
     server.start()
     with socket.create_connection(("127.0.0.1", server.port), timeout=10) as s:
-        s.sendall(b"GET /held HTTP/1.1\r\nAuthorization: Negotiate YWJj\r\n\r\n")
+        s.sendall(b"GET /held HTTP/1.1\r\nHost: x\r\nAuthorization: Negotiate YWJj\r\n\r\n")
         assert s.recv(4096).startswith(b"HTTP/1.1 401")
         assert wait_for(lambda: "\t127.0.0.1\theld" in server.log("access.log"))
         session_id = [line.split("\t")[1] for line in server.log("access.log").splitlines() if line.endswith("\theld")][0]
@@ -116,3 +121,101 @@ def test_session_folder_is_removed_after_the_expiry_window(site, server):
         other.mkdir()
     assert wait_for(lambda: not folder.exists(), timeout=40)
     assert other.is_dir()
+
+
+def connect_from(address, port, timeout=10):
+    """A connection whose client address is address (any of 127.0.0.0/8 reaches the server)."""
+    s = socket.socket()
+    s.settimeout(timeout)
+    s.bind((address, 0))
+    s.connect(("127.0.0.1", port))
+    return s
+
+
+def start_with_open_file_limit(srv, soft, hard):
+    def limit():
+        resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
+    srv.proc = subprocess.Popen([str(BINARY), "--config-folder", str(srv.conf)], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, preexec_fn=limit)
+    assert wait_for(lambda: srv.proc.poll() is None and _port_open(srv.port)), srv.proc.stderr.read()
+    return srv
+
+
+def _port_open(port):
+    try:  # from an address of its own, so the probes take nothing from the connections counted later
+        socket.create_connection(("127.0.0.1", port), timeout=0.2, source_address=("127.0.0.3", 0)).close()
+        return True
+    except OSError:
+        return False
+
+
+def test_soft_open_file_limit_is_raised_to_the_hard_limit_and_logged(site):
+    srv = Server(site)
+    try:
+        start_with_open_file_limit(srv, 256, 4096)
+        limits = open("/proc/%d/limits" % srv.proc.pid).read()
+        assert re.search(r"Max open files\s+4096\s+4096", limits), limits
+        assert wait_for(lambda: "Open files limit:\t4096 (raised from 256)" in srv.log("server.log"))
+    finally:
+        srv.stop()
+
+
+def test_slow_clients_of_one_address_do_not_starve_other_clients(site):
+    # With few descriptors, slow connections from one address would take them all: accepting
+    # would stop and every other client would wait for as long as they last.
+    srv = Server(site)
+    conf = srv.conf / "config.xml"
+    set_config(conf, "server.http.maxclientconnections", "20")
+    set_config(conf, "server.http.sockettimeout", "120")
+    slow = []
+    try:
+        start_with_open_file_limit(srv, 96, 96)
+        for _ in range(150):
+            try:
+                s = connect_from("127.0.0.1", srv.port)
+                s.sendall(b"GET / HTTP/1.1\r\nHo")  # and nothing more
+                slow.append(s)
+            except OSError:
+                pass
+        # The client of another address is answered at once, again and again.
+        for _ in range(5):
+            with connect_from("127.0.0.2", srv.port, timeout=15) as c:
+                c.sendall(b"GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n")
+                assert c.recv(100).startswith(b"HTTP/1.1 200")
+        # Only the first 20 of the slow ones were kept; the others were closed at once.
+        open_ones = 0
+        for s in slow:
+            s.settimeout(0.5)
+            try:
+                open_ones += s.recv(100) != b""
+            except socket.timeout:
+                open_ones += 1
+            except OSError:
+                pass
+        assert open_ones == 20
+        assert wait_for(lambda: "127.0.0.1 Maximum count of connections from this address has been reached (20)"
+                        in srv.log("error.log"))
+        assert srv.log("error.log").count("Maximum count of connections") == 1
+    finally:
+        for s in slow:
+            s.close()
+        srv.stop()
+
+
+def test_session_folders_of_a_burst_are_all_removed(site, server):
+    conf = server.conf / "config.xml"
+    set_config(conf, "server.http.sessiontimeout", "1")  # expiry window 0.864 s
+    server.start()
+    root = site / "htdocs"
+
+    def run(i):
+        r = get(server.port, "/result?report=customers.fr3&format=fp3&n=%d" % (i % 3))
+        return r.status
+
+    with concurrent.futures.ThreadPoolExecutor(8) as pool:
+        statuses = list(pool.map(run, range(150)))
+    assert statuses == [301] * 150
+    folders = lambda: sum(1 for p in root.iterdir() if p.name.startswith("sid_f"))
+    # Every expired folder goes in one cleanup pass: far fewer than the burst are left within a
+    # few passes (30 per pass of 11 s would need more than a minute).
+    assert wait_for(lambda: folders() <= 2, timeout=30), folders()

@@ -40,6 +40,33 @@ def test_configured_pair(server):
     assert get(server.port, "/", ["Authorization: Negotiate YWJj"]).status == 401
 
 
+def test_failed_logins_are_logged_slowed_and_refused_per_address(server):
+    conf = server.conf / "config.xml"
+    set_config(conf, "server.security.login", "admin")
+    set_config(conf, "server.security.password", "pw")
+    set_config(conf, "server.security.failedlogindelay", "200")
+    set_config(conf, "server.security.failedloginlimit", "5")
+    server.start()
+    for i in range(5):
+        assert get(server.port, "/", [basic("mallory", "guess%d" % i)]).status == 401
+    # From now on this address gets no credential check at all, not even for the right pair.
+    r = get(server.port, "/", [basic("admin", "pw")])
+    assert r.status_line == "HTTP/1.1 429 Too Many Requests"
+    assert b"Too many failed log-ins from this address" in r.body
+    assert get(server.port, "/", [basic("mallory", "guess5")]).status == 429
+    assert get(server.port, "/").status == 401  # without credentials: asked for them as before
+    # Another client address is not affected.
+    assert get(server.port, "/", [basic("admin", "pw")], source="127.0.0.2").status == 200
+    assert get(server.port, "/", [basic("eve", "x")], source="127.0.0.2").status == 401
+    # Each failure is in the error log with the address and the login name, never the password.
+    assert wait_for(lambda: server.log("error.log").count("\tfailed log-in: user") == 6)
+    log = server.log("error.log")
+    assert log.count('\t127.0.0.1\tfailed log-in: user "mallory"') == 5
+    assert '\t127.0.0.2\tfailed log-in: user "eve"' in log
+    for name in ("error.log", "access.log", "server.log"):
+        assert "guess" not in server.log(name)
+
+
 def test_login_without_password_requires_nothing(server):
     set_config(server.conf / "config.xml", "server.security.login", "admin")
     server.start()

@@ -15,7 +15,7 @@ def test_header_in_several_segments_is_answered(server):
 
 def test_body_is_read_by_content_length(server):
     server.start()
-    r = Reply(exchange(server.port, None, pieces=[b"POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\nx", b"=1"]))
+    r = Reply(exchange(server.port, None, pieces=[b"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nx", b"=1"]))
     assert r.status == 403  # the whole form arrived: a POST without report
 
 
@@ -35,16 +35,57 @@ def test_idle_connection_ends_without_answer(server):
 
 @pytest.mark.parametrize("request_bytes,status", [
     (b"GET / HTTP/1.1\r\nX: " + b"a" * 70000 + b"\r\n\r\n", 431),
-    (b"POST / HTTP/1.1\r\nContent-Length: 40000000\r\n\r\n", 413),
+    (b"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 40000000\r\n\r\n", 413),
     (b"GARBAGE\r\n\r\n", 400),
     (b"GET /\r\n\r\n", 400),
     (b"GET / HTTP/1.1\r\nBad Header\r\n\r\n", 400),
-    (b"POST / HTTP/1.1\r\nContent-Length: abc\r\n\r\n", 400),
+    (b"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: abc\r\n\r\n", 400),
 ])
 def test_unreadable_requests(server, request_bytes, status):
     server.start()
     assert Reply(exchange(server.port, request_bytes)).status == status
     assert get(server.port, "/").status == 200  # the server carries on
+
+
+@pytest.mark.parametrize("request_bytes,status_line,says", [
+    # HTTP/1.1 asks for exactly one Host field; HTTP/1.0 needs none.
+    (b"GET /index.html HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request", b"no Host header field"),
+    (b"GET /index.html HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", "HTTP/1.1 400 Bad Request", b"more than one Host"),
+    (b"GET /index.html HTTP/1.0\r\nHost: a\r\nhost: a\r\n\r\n", "HTTP/1.1 400 Bad Request", b"more than one Host"),
+    (b"GET /index.html HTTP/1.0\r\n\r\n", "HTTP/1.0 200", None),
+    (b"GET /index.html HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 200", None),
+    # A version the server does not speak is refused, not echoed back in the status line; a later
+    # HTTP/1.x is answered as HTTP/1.1.
+    (b"GET /index.html HTTP/9.9\r\nHost: a\r\n\r\n", "HTTP/1.1 505 HTTP Version Not Supported", b"HTTP/9.9"),
+    (b"GET /index.html HTTP/2.0\r\nHost: a\r\n\r\n", "HTTP/1.1 505 HTTP Version Not Supported", b"HTTP/2.0"),
+    (b"GET /index.html HTTP/1.7\r\nHost: a\r\n\r\n", "HTTP/1.1 200", None),
+])
+def test_host_field_and_protocol_version(server, request_bytes, status_line, says):
+    server.start()
+    r = Reply(exchange(server.port, request_bytes))
+    assert r.status_line == status_line
+    if says:
+        assert says in r.body
+    if r.status != 200:
+        assert wait_for(lambda: says.decode() in server.log("error.log"))
+
+
+def test_request_head_has_its_own_shorter_timeout(server):
+    conf = server.conf / "config.xml"
+    set_config(conf, "server.http.headtimeout", "1")
+    set_config(conf, "server.http.sockettimeout", "120")
+    server.start()
+    # A head that never ends is cut off after the head timeout, long before the socket timeout
+    # (the client would give up after 20 s).
+    with socket.create_connection(("127.0.0.1", server.port), timeout=20) as s:
+        s.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n")
+        assert s.recv(100).startswith(b"HTTP/1.1 408 Request Timeout")
+    with socket.create_connection(("127.0.0.1", server.port), timeout=20) as s:
+        assert s.recv(100) == b""  # a connection that sends nothing just ends
+    # The body of a request whose head arrived in time may take longer: it has the socket timeout.
+    r = Reply(exchange(server.port, None, pieces=[b"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\n", b"",
+                                                  b"", b"", b"", b"x=1"]))
+    assert r.status == 403
 
 
 def test_print_request_with_bad_copies_gets_400(server):

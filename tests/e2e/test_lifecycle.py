@@ -1,4 +1,5 @@
 """Start-up, shut-down and the command line of the headless server."""
+import re
 import socket
 import subprocess
 
@@ -20,13 +21,14 @@ def test_start_and_stop_write_the_server_log_in_order(server):
     assert lines[3] == "Reports cache path:\t%s/cache/" % server.site
     assert lines[4] == "Root path:\t%s/htdocs/" % server.site
     assert lines[5] == "Config file:\tconfig.xml"
-    assert lines[6].endswith("\tHTTP server created")
-    assert lines[7].endswith("\tHTTP server closed")
-    assert lines[8].endswith("\tStopped\t")
-    for line, prefix in zip(lines[9:16], TOTALS):
+    assert re.fullmatch(r"Open files limit:\t(\d+|unlimited)( \(raised from \d+\))?", lines[6]), lines[6]
+    assert lines[7].endswith("\tHTTP server created")
+    assert lines[8].endswith("\tHTTP server closed")
+    assert lines[9].endswith("\tStopped\t")
+    for line, prefix in zip(lines[10:17], TOTALS):
         assert line.startswith(prefix)
-    assert lines[9] .endswith(" seconds")
-    assert lines[16:] == ["", ""]
+    assert lines[10] .endswith(" seconds")
+    assert lines[17:] == ["", ""]
 
 
 def test_start_up_copies_scripts_styles_and_images_to_the_root(site):

@@ -337,7 +337,8 @@ def test_render_refuses_unknown_formats(tmp_path):
     assert result.returncode == 2 and "unknown format" in result.stderr
 
 
-@pytest.mark.parametrize("fmt, name", [("fp3", "r.fp3"), ("html", "r.html"), ("html5", "r.html"), ("png", "r.png")])
+@pytest.mark.parametrize("fmt, name", [("fp3", "r.fp3"), ("html", "r.html"), ("html5", "r.html"), ("png", "r.png"),
+                                       ("csv", "r.csv"), ("txt", "r.txt")])
 def test_output_folder_is_made_when_missing(tmp_path, fmt, name):
     out = tmp_path / "new" / "folder" / name
     result = run("render", REPORTS / "customers.fr3", "-o", out, "--format", fmt)

@@ -40,7 +40,7 @@ class Structure(HTMLParser):
             self.stack.append((tag, self.getpos()))
 
     def handle_startendtag(self, tag, attrs):
-        if tag not in VOID and tag not in {"line", "rect", "ellipse", "polygon", "polyline"}:
+        if tag not in VOID and tag not in {"line", "rect", "ellipse", "polygon", "polyline", "path", "image"}:
             self.errors.append(f"self-closed <{tag}/> at {self.getpos()}")
 
     def handle_endtag(self, tag):

@@ -1,6 +1,7 @@
 """Report requests against the real server and the demo database: redirects to result files,
 downloads, the report cache, groups, passwords, the report limit and native-client dialogs."""
 import re
+import socket
 import sqlite3
 import threading
 
@@ -337,3 +338,109 @@ def test_database_option_points_reports_at_another_database(server, tmp_path):
     server.start(True, "--database", "sqlite3:%s" % other)
     _, file = run_report(server.port, "report=customers.fr3&format=fp3")
     assert any("Only In Other" in text for text in customer_names(file.body))
+
+
+def test_too_many_report_variables_answer_413(server):
+    server.start()
+    def post(count):
+        body = "report=customers.fr3&format=fp3&" + "&".join("v%d=%d" % (i, i) for i in range(count))
+        return get(server.port, "/result", method="POST", body=body.encode())
+    r = post(2001)
+    assert r.status_line == "HTTP/1.1 413 Content Too Large"
+    assert b"Too many report variables: 2001 (at most 2000, server.reports.maxvariables)." in r.body
+    assert wait_for(lambda: "Too many report variables: 2001" in server.log("error.log"))
+    assert post(2000).status == 301  # within the limit: served (and cached) as usual
+    assert post(2000).status == 301
+
+
+def test_error_answers_name_paths_relative_to_the_site(site, server):
+    """The client learns what failed, not where the server keeps its files; the log has it all."""
+    conf = server.conf / "config.xml"
+    (site / "not-a-folder").write_text("a file where the engine's temporary folder should be")
+    set_config(conf, "server.reports.usefilecache", "yes")
+    set_config(conf, "server.reports.maxmemsize", "1")
+    set_config(conf, "server.reports.temp", str(site / "not-a-folder"))
+    server.start()
+    r = get(server.port, "/result?report=all_order_lines.fr3&format=fp3")
+    assert r.status == 500, r.status_line
+    assert "cannot create a file for the prepared pages in not-a-folder/: Not a directory" in r.status_line
+    assert str(site).encode() not in r.raw
+    assert b"in not-a-folder/: Not a directory" in r.body
+    assert wait_for(lambda: "prepared pages in %s/: Not a directory" % (site / "not-a-folder") in server.log("error.log"))
+
+
+class Relay:
+    """A TCP relay to the PostgreSQL server that can be taken away, as a database that goes down."""
+
+    def __init__(self, host, port):
+        self.target = (host, port)
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(16)
+        self.port = self.listener.getsockname()[1]
+        self.links = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            upstream = socket.create_connection(self.target)
+            self.links += [client, upstream]
+            for a, b in ((client, upstream), (upstream, client)):
+                threading.Thread(target=self._pump, args=(a, b), daemon=True).start()
+
+    @staticmethod
+    def _pump(a, b):
+        try:
+            while True:
+                data = a.recv(65536)
+                if not data:
+                    break
+                b.sendall(data)
+        except OSError:
+            pass
+        for s in (a, b):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def close(self):
+        try:
+            self.listener.shutdown(socket.SHUT_RDWR)  # wakes the accepting thread; the port closes
+        except OSError:
+            pass
+        self.listener.close()
+        for s in self.links:
+            try:
+                s.close()
+            except OSError:
+                pass
+
+
+def test_database_connection_failure_is_not_described_to_clients(server):
+    from test_render import PG_CONNECTION, postgres_reason
+    reason = postgres_reason()
+    if reason:
+        pytest.skip(reason)
+    fields = dict(item.split("=", 1) for item in PG_CONNECTION.split())
+    relay = Relay(fields.get("host", "127.0.0.1"), int(fields.get("port", 5432)))
+    fields.update(host="127.0.0.1", port=str(relay.port))
+    try:
+        server.start(True, "--database", "postgresql:" + " ".join("%s=%s" % kv for kv in fields.items()))
+        assert get(server.port, "/result?report=customers.fr3&format=fp3").status == 301
+        relay.close()  # the database goes away while the server runs
+        r = get(server.port, "/result?report=customers.fr3&format=fp3&fresh=1")
+        assert r.status == 500
+        assert r.status_line.endswith("Error database connection!"), r.status_line
+        for detail in (str(relay.port).encode(), b"127.0.0.1", fields["user"].encode(), b"connection to server"):
+            assert detail not in r.raw
+        assert b"Error database connection!" in r.body
+        # The operator finds the whole story in the error log.
+        assert wait_for(lambda: 'connection to server at "127.0.0.1", port %d failed' % relay.port in
+                        server.log("error.log"))
+    finally:
+        relay.close()

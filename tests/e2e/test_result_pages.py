@@ -166,7 +166,7 @@ def test_layered_pages_in_the_session_folder(server):
     reply, session, folder = run(server, "report=invoices.fr3&format=html5")
     assert reply.status == 200
     page = (folder / "index.1.html").read_text(encoding="utf-8")
-    assert "data:image/png;base64," in page
+    assert "<svg xmlns=" in page and ">INV000001</text>" in page  # the bar code, as inline SVG
     assert structure(page).problems == []
     single = run(server, "report=invoices.fr3&format=html5&multipage=0&pagenav=0")
     assert index_target(single[0]) == "/%s/index.html" % single[1]

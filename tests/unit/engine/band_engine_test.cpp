@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <unistd.h>
 
@@ -8,9 +9,11 @@
 #include "engine/model/memo_view.h"
 #include "engine/model/report.h"
 #include "engine/model/views.h"
+#include "engine/prepared/fp3.h"
 #include "engine/prepared/prepared_pages.h"
 #include "engine/report_error.h"
 #include "platform/database_registry.h"
+#include "platform/fonts/utf8.h"
 
 namespace rs::engine {
 namespace {
@@ -27,6 +30,8 @@ class BandEngineTest : public ::testing::Test {
              "CREATE TABLE orders (id INTEGER PRIMARY KEY, customer_id INTEGER, amount NUMERIC(10,2))",
              "INSERT INTO customers VALUES (1, 'Ann', 'DE'), (2, 'Bob', 'DE'), (3, '陳大文', 'TW'), (4, 'Dora', 'TW')",
              "INSERT INTO orders VALUES (1, 1, 10.5), (2, 1, 20), (3, 2, 5.25), (4, 3, 100), (5, 3, 1)",
+             "CREATE TABLE shipments (id INTEGER PRIMARY KEY, d DATE)",
+             "INSERT INTO shipments VALUES (1, '2023-12-30'), (2, '2023-12-31'), (3, '2024-01-01')",
          })
       db->Execute(sql, {});
     registry_.Register("test", {"sqlite3", path_.string()});
@@ -76,7 +81,7 @@ TEST_F(BandEngineTest, GroupsPrintHeadersFootersAndTotals) {
   ASSERT_EQ(pages.size(), 1u);
   const std::vector<std::string> expected = {
       "Country DE", "1 Ann 10.5", "2 Ann 20", "3 Bob 5.25", "Subtotal 35.75 in 3",
-      "Country TW", "4 陳大文 100", "5 陳大文 1", "Subtotal 101 in 2", "Total 136.75 max 100"};
+      "Country TW", "1 陳大文 100", "2 陳大文 1", "Subtotal 101 in 2", "Total 136.75 max 100"};  // Line# per group
   EXPECT_EQ(pages[0], expected);
 }
 
@@ -159,13 +164,14 @@ TEST_F(BandEngineTest, PageFootersCountTheirOwnRowsAndKnowTheirPages) {
         <TfrxMemoView Name="PFM" Width="200" Height="20" Text="[PageOf] n=[COUNT(MD)]"/>
       </TfrxPageFooter>
     </TfrxReportPage>)x");
-  // 302.4 units less the 20-unit footer: 9 rows of 30 units a page.
+  // 302.4 units: ten rows of 30 units on the first page, whose footer is left out and leaves its
+  // room to the rows; nine a page below a footer.
   ASSERT_EQ(pages.size(), 3u);
-  EXPECT_EQ(pages[0].size(), 9u);  // nine rows and no footer
-  EXPECT_EQ(pages[0].back(), "Row 9");
+  EXPECT_EQ(pages[0].size(), 10u);  // ten rows and no footer
+  EXPECT_EQ(pages[0].back(), "Row 10");
   EXPECT_EQ(pages[1].back(), "2/3 n=9");
-  EXPECT_EQ(pages[1][0], "Row 10");
-  EXPECT_EQ(pages[2].back(), "3/3 n=2");
+  EXPECT_EQ(pages[1][0], "Row 11");
+  EXPECT_EQ(pages[2].back(), "3/3 n=1");
 }
 
 TEST_F(BandEngineTest, ColumnsFillOneAfterTheOtherBeforeANewPage) {
@@ -337,7 +343,7 @@ TEST_F(BandEngineTest, AllowSplitCutsAStretchedBandBetweenLines) {
           <TfrxMemoView Name="Top" Width="50" Height="30" Text="top"/>
           <TfrxMemoView Name="Long" Left="60" Width="200" Height="30" StretchMode="smMaxHeight" GapY="0" LineSpacing="7"
                         Font.Size="15" Text=")" + text + R"("/>
-          <TfrxPictureView Name="Pic" Left="300" Top="280" Width="20" Height="60"/>
+          <TfrxPictureView Name="Pic" Left="300" Top="280" Width="20" Height="60" ShiftMode="smDontShift"/>
         </TfrxMasterData>
       </TfrxReportPage>)";
   };
@@ -643,6 +649,221 @@ TEST_F(BandEngineTest, FaultsBecomeErrorsThatNameTheirPlace) {
     EXPECT_NE(report_.Errors[0].find(c.message_part), std::string::npos) << report_.Errors[0];
     EXPECT_EQ(report_.PreparedPages().Count(), 0u);
   }
+}
+
+// Parameters take their declared type: a date without a time of day matches SQLite's ISO DATE
+// text, and a value that cannot take the type is an error naming it rather than a 0 that
+// quietly selects nothing.
+TEST_F(BandEngineTest, QueryParametersTakeTheirDeclaredType) {
+  const auto body = [](const char* sql, const char* type, const char* value) {
+    return std::string(R"(<TfrxQuery Name="Q" SQL=")") + sql + R"("><TfrxQueryParam Name="p" DataType=")" + type +
+           R"(" Expression=")" + value + R"("/></TfrxQuery>
+      <TfrxReportPage Name="P"><TfrxMasterData Name="MD" Height="20" DataSet="Q">
+        <TfrxMemoView Name="M" Text="[Q.id]"/></TfrxMasterData></TfrxReportPage>)";
+  };
+  struct Case {
+    const char* sql;
+    const char* type;
+    const char* value;  // an expression
+    std::vector<std::string> ids;
+  } cases[] = {
+      {"SELECT id FROM shipments WHERE d = :p", "ptDate", "'2023-12-31'", {"2"}},
+      {"SELECT id FROM shipments WHERE d &gt;= :p", "ptDate", "'2023-12-31'", {"2", "3"}},
+      {"SELECT id FROM shipments WHERE d = :p", "ptDate", "StrToDate('2024-01-01')", {"3"}},
+      {"SELECT id FROM shipments WHERE id = :p", "ptInteger", "' 2 '", {"2"}},
+      {"SELECT id FROM shipments WHERE id &lt; :p", "ptFloat", "'2.5'", {"1", "2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sql) + " " + c.value);
+    const auto pages = Prepare(body(c.sql, c.type, c.value));
+    EXPECT_EQ(pages.empty() ? std::vector<std::string>{} : pages[0], c.ids);
+  }
+  struct Bad {
+    const char* type;
+    const char* value;
+    const char* message_part;
+  } bad[] = {
+      {"ptInteger", "'12x'", "query Q: parameter p: \"12x\" is not a whole number"},
+      {"ptInteger", "'1.5'", "\"1.5\" is not a whole number"},
+      {"ptFloat", "'1,5'", "\"1,5\" is not a number"},
+      {"ptDate", "'garbage'", "\"garbage\" is not a date"},
+  };
+  for (const Bad& c : bad) {
+    SCOPED_TRACE(c.value);
+    Prepare(body("SELECT id FROM shipments WHERE id = :p", c.type, c.value), false);
+    ASSERT_EQ(report_.Errors.size(), 1u);
+    EXPECT_NE(report_.Errors[0].find(c.message_part), std::string::npos) << report_.Errors[0];
+  }
+}
+
+TEST_F(BandEngineTest, AChildThatIsNotAChildBandIsATemplateError) {
+  for (const char* child : {"NoChild", "MD", "Other"}) {
+    SCOPED_TRACE(child);
+    Prepare(std::string(R"(<TfrxReportPage Name="P"><TfrxMasterData Name="MD" Height="20" RowCount="1" Child=")") + child +
+                R"("/><TfrxReportSummary Name="Other" Top="40" Height="20"/></TfrxReportPage>)",
+            false);
+    ASSERT_EQ(report_.Errors.size(), 1u);
+    EXPECT_NE(report_.Errors[0].find(std::string("band MD: Child names \"") + child), std::string::npos) << report_.Errors[0];
+  }
+}
+
+// Entries nest under the entry of the band that holds their band: groups, their data bands, the
+// details of a master; a band without an outline text adds no level.
+TEST_F(BandEngineTest, TheOutlineNestsEntriesUnderTheirGroupsAndMasters) {
+  Prepare(R"(
+    <TfrxQuery Name="C" SQL="SELECT id, name, country FROM customers ORDER BY country, id"/>
+    <TfrxQuery Name="O" SQL="SELECT amount FROM orders WHERE customer_id = :id ORDER BY id">
+      <TfrxQueryParam Name="id" DataType="ptInteger" Expression="&lt;C.&quot;id&quot;&gt;"/></TfrxQuery>
+    <TfrxReportPage Name="P">
+      <TfrxReportTitle Name="RT" Top="0" Height="10" OutlineText="'Title'"/>
+      <TfrxGroupHeader Name="GH" Top="20" Height="10" Condition="C.country" OutlineText="C.country"/>
+      <TfrxMasterData Name="MD" Top="40" Height="10" DataSet="C" OutlineText="C.name" PrintIfDetailEmpty="True"/>
+      <TfrxDetailData Name="DD" Top="60" Height="10" DataSet="O" OutlineText="O.amount"/>
+      <TfrxGroupFooter Name="GF" Top="80" Height="10"/>
+      <TfrxReportSummary Name="RS" Top="100" Height="10" OutlineText="'Summary'"/>
+    </TfrxReportPage>)");
+  std::vector<std::pair<std::string, int>> outline;
+  for (const auto& item : report_.PreparedPages().Outline) outline.emplace_back(item.Text, item.Level);
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"Title", 0}, {"DE", 0}, {"Ann", 1}, {"10.5", 2}, {"20", 2}, {"Bob", 1}, {"5.25", 2},
+      {"TW", 0},    {"陳大文", 1}, {"100", 2}, {"1", 2},   {"Dora", 1}, {"Summary", 0}};
+  EXPECT_EQ(outline, expected);
+}
+
+// Dirty data (control characters, bytes that are not UTF-8) still makes well-formed XML pages that
+// read back with the same texts.
+TEST_F(BandEngineTest, DirtyTextKeepsThePreparedPagesWellFormed) {
+  auto db = db::OpenConnection({"sqlite3", path_.string()});
+  db->Execute("CREATE TABLE dirty (t TEXT)", {});
+  db->Execute("INSERT INTO dirty VALUES (CAST(X'6265' || X'07' || X'6C6C' || X'FF' || X'0A' || X'1B' AS TEXT))", {});
+  Prepare(R"(<TfrxQuery Name="Q" SQL="SELECT t FROM dirty"/>
+    <TfrxReportPage Name="P"><TfrxMasterData Name="MD" Height="20" DataSet="Q">
+      <TfrxMemoView Name="M" Width="200" Height="20" Text="[Q.t]"/></TfrxMasterData></TfrxReportPage>)");
+  const std::string saved = report_.PreparedPages().SaveToStream();
+  EXPECT_EQ(saved.find("&#07;"), std::string::npos);
+  TfrxPreparedPages loaded;
+  loaded.LoadFromStream(saved);
+  ASSERT_EQ(loaded.Count(), 1u);
+  auto page = loaded.GetPage(0);
+  auto* memo = dynamic_cast<const TfrxMemoView*>(page->FindObject("M"));
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->Text, "be\x07ll\xEF\xBF\xBD\n\x1b");
+  // Every page is XML 1.0 a strict parser accepts: no references to control characters.
+  const std::string xml = DecodeFp3(saved);
+  EXPECT_TRUE(IsValidUtf8(xml));
+  for (int c = 1; c < 32; ++c) {
+    if (c == 9 || c == 10 || c == 13) continue;
+    EXPECT_EQ(xml.find("&#" + std::string(c < 10 ? "0" : "") + std::to_string(c) + ";"), std::string::npos) << c;
+    EXPECT_EQ(xml.find(static_cast<char>(c)), std::string::npos) << c;
+  }
+}
+
+// A kept group that cannot fit on a whole page breaks like any other bands: each row shows the
+// page it stands on and counts in that page's footer total, whether it printed before or after
+// the block ran past the bottom.
+TEST_F(BandEngineTest, AKeptBlockTallerThanAPageNumbersAndCountsEachRowOnItsPage) {
+  report_.SetTextMeasurer(std::make_shared<FixedWidthMeasurer>());
+  for (const char* kept : {R"(<TfrxGroupHeader Name="GH" Top="40" Height="20" Condition="1" KeepTogether="True">
+                               <TfrxMemoView Name="H" Width="100" Height="20" Text="group"/></TfrxGroupHeader>)",
+                           ""}) {
+    SCOPED_TRACE(kept);
+    const auto pages = Prepare(std::string(R"(
+      <TfrxQuery Name="Q" SQL="WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM n WHERE v &lt; 25) SELECT v FROM n"/>
+      <TfrxReportPage Name="P" PaperHeight="100">
+        <TfrxReportTitle Name="RT" Top="0" Height="150"><TfrxMemoView Name="T" Width="100" Height="20" Text="title"/></TfrxReportTitle>
+        )") + kept + R"(
+        <TfrxMasterData Name="MD" Top="60" Height="20" DataSet="Q" KeepTogether="True">
+          <TfrxMemoView Name="Row" Width="200" Height="20" Text="row [Page#] [Q.v]"/></TfrxMasterData>
+        <TfrxPageFooter Name="PF" Top="200" Height="20">
+          <TfrxMemoView Name="Sum" Width="200" Height="20" Text="sum [SUM(&lt;Q.v&gt;, MD)]"/></TfrxPageFooter>
+      </TfrxReportPage>)");
+    ASSERT_GE(pages.size(), 3u);
+    int rows = 0;
+    for (size_t p = 0; p < pages.size(); ++p) {
+      int sum = 0;
+      std::string footer;
+      for (const std::string& text : pages[p]) {
+        int page = 0, value = 0;
+        if (std::sscanf(text.c_str(), "row %d %d", &page, &value) == 2) {
+          EXPECT_EQ(page, static_cast<int>(p + 1)) << text;
+          sum += value;
+          ++rows;
+        } else if (text.rfind("sum ", 0) == 0) {
+          footer = text;
+        }
+      }
+      EXPECT_EQ(footer, "sum " + std::to_string(sum)) << "page " << p + 1;
+    }
+    EXPECT_EQ(rows, 25);
+  }
+}
+
+// Cutting the rest of a long memo again must not wrap the whole remaining text once per page:
+// four times the text costs about four times the measuring, not sixteen.
+TEST_F(BandEngineTest, SplittingALongMemoMeasuresInProportionToItsText) {
+  struct CountingMeasurer final : TextMeasurer {
+    mutable size_t calls = 0;
+    FixedWidthMeasurer base;
+    double TextWidth(const TfrxFont& font, std::string_view text) const override {
+      ++calls;
+      return base.TextWidth(font, text);
+    }
+    double LineHeight(const TfrxFont& font) const override { return base.LineHeight(font); }
+  };
+  const auto measure = [&](int words) {
+    auto measurer = std::make_shared<CountingMeasurer>();
+    report_.SetTextMeasurer(measurer);
+    std::string text;
+    for (int i = 0; i < words; ++i) text += "word" + std::to_string(i % 10) + " ";
+    const auto pages = Prepare(R"(<TfrxReportPage Name="P" PaperHeight="100">
+        <TfrxMasterData Name="MD" Top="0" Height="20" RowCount="1" Stretched="True" AllowSplit="True">
+          <TfrxMemoView Name="Long" Width="300" Height="20" StretchMode="smMaxHeight" Text=")" + text + R"("/>
+        </TfrxMasterData></TfrxReportPage>)");
+    EXPECT_GT(pages.size(), static_cast<size_t>(words / 400));
+    return measurer->calls;
+  };
+  const size_t small = measure(2000), large = measure(8000);
+  EXPECT_LT(large, small * 6) << small << " measurements for 2,000 words, " << large << " for 8,000";
+}
+
+// Views below a memo that stretches follow it down by their ShiftMode; smMaxHeight memos fill the
+// stretched band, so framed cells of a row line up.
+TEST_F(BandEngineTest, ViewsBelowAStretchingMemoMoveDownWithIt) {
+  report_.SetTextMeasurer(std::make_shared<FixedWidthMeasurer>());
+  Prepare(R"(<TfrxReportPage Name="P">
+      <TfrxMasterData Name="MD" Top="0" Height="40" RowCount="1" Stretched="True">
+        <TfrxMemoView Name="Long" Width="100" Height="20" GapY="0" LineSpacing="0" StretchMode="smActualHeight"
+                      Text="1&#10;2&#10;3&#10;4"/>
+        <TfrxMemoView Name="Cell" Left="100" Width="100" Height="20" StretchMode="smMaxHeight" Text="x"/>
+        <TfrxMemoView Name="Below" Top="20" Width="100" Height="20" Text="below"/>
+        <TfrxMemoView Name="Aside" Left="200" Top="20" Width="50" Height="20" ShiftMode="smWhenOverlapped" Text="aside"/>
+        <TfrxMemoView Name="Fixed" Left="250" Top="20" Width="50" Height="20" ShiftMode="smDontShift" Text="fixed"/>
+      </TfrxMasterData></TfrxReportPage>)");
+  auto page = report_.PreparedPages().GetPage(0);
+  const auto top = [&](const char* name) { return page->FindObject(name)->Top; };
+  const double line = FixedWidthMeasurer().LineHeight(TfrxFont{});  // the memo's four lines
+  const double grown = 4 * line - 20;
+  EXPECT_NEAR(top("Below"), 20 + grown, 1e-6);
+  EXPECT_NEAR(top("Aside"), 20, 1e-6) << "no stretching memo stands above it";
+  EXPECT_NEAR(top("Fixed"), 20, 1e-6);
+  auto* band = page->FindObject("MD");
+  EXPECT_NEAR(page->FindObject("Cell")->Height, band->Height, 1e-6) << "smMaxHeight fills the band";
+  EXPECT_NEAR(band->Height, 40 + grown, 1e-6);
+}
+
+// A footer below a detail's footer closes the master: each master run gets its own total.
+TEST_F(BandEngineTest, AMasterWithDetailsHasItsOwnFooter) {
+  auto pages = Prepare(R"(
+    <TfrxQuery Name="C" SQL="SELECT id, name FROM customers WHERE id &lt;= 2 ORDER BY id"/>
+    <TfrxQuery Name="O" SQL="SELECT amount FROM orders WHERE customer_id = :id ORDER BY id">
+      <TfrxQueryParam Name="id" DataType="ptInteger" Expression="&lt;C.&quot;id&quot;&gt;"/></TfrxQuery>
+    <TfrxReportPage Name="P">
+      <TfrxMasterData Name="MD" Top="0" Height="20" DataSet="C"><TfrxMemoView Name="N" Width="100" Height="20" Text="[C.name]"/></TfrxMasterData>
+      <TfrxDetailData Name="DD" Top="30" Height="20" DataSet="O"><TfrxMemoView Name="A" Width="100" Height="20" Text="[O.amount]"/></TfrxDetailData>
+      <TfrxFooter Name="DF" Top="60" Height="20"><TfrxMemoView Name="DS" Width="100" Height="20" Text="orders [SUM(&lt;O.amount&gt;, DD)]"/></TfrxFooter>
+      <TfrxFooter Name="MF" Top="90" Height="20"><TfrxMemoView Name="MS" Width="100" Height="20" Text="customers [COUNT(MD)]"/></TfrxFooter>
+    </TfrxReportPage>)");
+  EXPECT_EQ(pages, (Pages{{"Ann", "10.5", "20", "orders 30.5", "Bob", "5.25", "orders 5.25", "customers 2"}}));
 }
 
 TEST_F(BandEngineTest, WithoutSilentModeErrorsAreRaised) {

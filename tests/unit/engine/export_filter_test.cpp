@@ -32,6 +32,13 @@ TEST(PageRangeTest, ListsTheChosenPages) {
   for (const Case& c : cases) EXPECT_EQ(ParsePageRange(c.text, c.count), c.pages) << c.text;
 }
 
+TEST(ChangeFileExtTest, ReplacesOrAppends) {
+  EXPECT_EQ(ChangeFileExt("out/report.jpg", ".1.jpg"), "out/report.1.jpg");
+  EXPECT_EQ(ChangeFileExt("out/report", ".tif"), "out/report.tif");
+  EXPECT_EQ(ChangeFileExt("out.d/report", ".gif"), "out.d/report.gif");
+  EXPECT_EQ(ChangeFileExt("a.b.c", ".x"), "a.b.x");
+}
+
 // Writes down the calls the protocol makes.
 class RecordingFilter final : public TfrxCustomExportFilter {
  public:
@@ -75,6 +82,32 @@ TEST(ExportFilterTest, CallsTheProtocolInOrderForThePageRange) {
   refusing.go = false;
   EXPECT_FALSE(ExportPages(pages, refusing));
   EXPECT_EQ(refusing.calls, "Start;");
+}
+
+// Continuous output: the page header comes with the first page of the range only, the page footer
+// with the last only, and everything inside those bands goes with them.
+TEST(ExportFilterTest, SuppressedHeadersAndFootersComeOnceAtTheEnds) {
+  TfrxPreparedPages pages;
+  for (int i = 1; i <= 4; ++i) {
+    TfrxReportPage page;
+    auto* header = page.Add<TfrxPageHeader>();
+    header->Add<TfrxMemoView>()->Name = "H" + std::to_string(i);
+    page.Add<TfrxMasterData>()->Add<TfrxMemoView>()->Name = "D" + std::to_string(i);
+    auto* footer = page.Add<TfrxPageFooter>();
+    footer->Add<TfrxMemoView>()->Name = "F" + std::to_string(i);
+    pages.AddPage(page);
+  }
+  RecordingFilter filter;
+  filter.PageNumbers = "2-4";
+  filter.SuppressPageHeadersFooters = true;
+  ASSERT_TRUE(ExportPages(pages, filter));
+  EXPECT_EQ(filter.calls,
+            "Start;StartPage 1;H2;D2;FinishPage 1;StartPage 2;D3;FinishPage 2;StartPage 3;D4;F4;FinishPage 3;Finish");
+
+  RecordingFilter all;
+  all.PageNumbers = "4";
+  ASSERT_TRUE(ExportPages(pages, all));
+  EXPECT_EQ(all.calls, "Start;StartPage 3;H4;D4;F4;FinishPage 3;Finish");
 }
 
 TEST(ExportFilterTest, ErrorsFollowTheReportsSilentMode) {

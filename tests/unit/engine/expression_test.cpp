@@ -88,6 +88,18 @@ TEST(ExpressionTest, EvaluatesTheLanguageInPascalStyle) {
       {"Customer", "Smith's", Value::Kind::Text},
       {"Limit * 2", "200", Value::Kind::Integer},
       {"9223372036854775807 + 1 > 0", "True", Value::Kind::Boolean},  // overflow turns into a float
+      {"(-9223372036854775807 - 1) div -1", "9.22337203685478E18", Value::Kind::Float},  // so does div
+      {"(-9223372036854775807 - 1) mod -1", "0", Value::Kind::Integer},
+      // xor is bitwise on integers like and, or and not; logical on truth values.
+      {"6 xor 3", "5", Value::Kind::Integer},
+      {"(1 < 2) xor (2 < 3)", "False", Value::Kind::Boolean},
+      // A missing value formats as empty text; a date in text formats as that date.
+      {"FormatDateTime('dd.mm.yyyy', Orders.Missing)", "", Value::Kind::Text},
+      {"DateToStr(Orders.Missing)", "", Value::Kind::Text},
+      {"FormatFloat('0.00', Orders.Missing)", "", Value::Kind::Text},
+      {"FloatToStr(Orders.Missing)", "", Value::Kind::Text},
+      {"FormatDateTime('yyyy', '2024-03-09')", "2024", Value::Kind::Text},
+      {"FormatFloat('0.00', ' 2.5 ')", "2.50", Value::Kind::Text},
       // Floats show 15 significant digits, not the binary noise behind them.
       {"0.1 + 0.2", "0.3", Value::Kind::Float},
       {"FloatToStr(0.1 + 0.2)", "0.3", Value::Kind::Text},
@@ -238,6 +250,9 @@ TEST(ExpressionTest, ErrorsNameTheExpressionAndPosition) {
       {"", 0, "empty"},
       {"@", 0, "unexpected character"},
       {"StrToInt('12x')", 0, "is not a number"},
+      {"FormatFloat('0.00', 'abc')", 0, "FormatFloat: \"abc\" is not a number"},
+      {"FormatDateTime('yyyy', 'garbage')", 0, "FormatDateTime: \"garbage\" is not a date"},
+      {"DateToStr('12x')", 0, "is not a date"},
       {"IntToStr(1e19)", 0, "out of range"},
       {"IntToStr(-1e300 * 10)", 0, "out of range"},
       {"1e400", 0, "out of range"},

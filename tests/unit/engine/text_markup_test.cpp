@@ -1,8 +1,7 @@
-// The HTML tag expander of memos and the plain text of rich text views.
+// The HTML tag expander of memos.
 #include <gtest/gtest.h>
 
 #include "engine/layout/html_tags.h"
-#include "engine/layout/rtf_plain_text.h"
 
 namespace rs::engine {
 namespace {
@@ -55,23 +54,6 @@ TEST(HtmlTagsTest, ClosingTagEndsTheMemosOwnStyle) {
   bold.bold = true;
   EXPECT_EQ(Describe(ExpandHtmlTags("all </b>but this", bold)), "[b]all []but this");
   EXPECT_EQ(StripHtmlTags("<b>Total:</b> 1 &lt; 2"), "Total: 1 < 2");
-}
-
-TEST(RtfPlainTextTest, KeepsTheTextOnly) {
-  struct Case {
-    const char* rtf;
-    const char* text;
-  } cases[] = {
-      {"not rtf at all", "not rtf at all"},
-      {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs20 Hello \\b world\\b0.\\par}",
-       "Hello world."},
-      {"{\\rtf1 one\\par two\\line three\\tab four}", "one\ntwo\nthree\tfour"},
-      {"{\\rtf1 caf\\'e9 \\'80 \\u8364? \\uc2\\u26376\\'8c\\'8e!}", "caf\xC3\xA9 \xE2\x82\xAC \xE2\x82\xAC \xE6\x9C\x88!"},
-      {"{\\rtf1 {\\*\\generator Writer;}{\\info{\\title T}}body \\{braces\\} \\\\}", "body {braces} \\"},
-      {"{\\rtf1 {\\pict\\pngblip 89504e47}after}", "after"},
-      {"{\\rtf1 \\u-10179?\\u-8704?}", "\xF0\x9F\x98\x80"},  // a surrogate pair
-  };
-  for (const Case& c : cases) EXPECT_EQ(RtfToPlainText(c.rtf), c.text) << c.rtf;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/layout/font_measurer.h"
 #include "engine/layout/word_wrap.h"
 #include "engine/view_samples.h"
+#include "platform/canvas/emf_canvas.h"
 #include "platform/canvas/emf_player.h"
 #include "platform/canvas/raster_canvas.h"
 #include "platform/file_system.h"
@@ -176,6 +177,31 @@ TEST(ViewDrawingTest, RotatedMemoRunsItsTextUpwards) {
   memo->Height = 30;
   const Box flat = Ink(DrawAlone(*memo));
   EXPECT_LT(flat.bottom - flat.top, 20);
+}
+
+// A picture view holding an enhanced metafile plays it, placed like a bitmap of the frame's size.
+TEST(ViewDrawingTest, MetafilePictureIsPlayed) {
+  EmfCanvas recorder(FontService::Shared(), 40, 20);
+  recorder.SetPen({kBlack, 0, PenStyle::kNull});
+  recorder.SetBrush({{255, 0, 0}, BrushStyle::kSolid});
+  recorder.DrawRectangle({0, 0, 40, 20});
+  auto picture = test::Placed<TfrxPictureView>(80, 80);
+  picture->Picture = recorder.Finish();
+  EXPECT_EQ(picture->PictureFormat(), "emf");
+  // Stretched with its aspect ratio kept: 80 × 40 at the top of the view.
+  Box ink = Ink(DrawAlone(*picture));
+  EXPECT_NEAR(ink.left, 10, 1);
+  EXPECT_NEAR(ink.right, 89, 1);
+  EXPECT_NEAR(ink.bottom, 49, 1);
+  EXPECT_EQ(DrawAlone(*picture).At(50, 30) & 0xFFFFFF, 0xFF0000u);
+  // At its own size, clipped to the view.
+  picture->Stretched = false;
+  ink = Ink(DrawAlone(*picture));
+  EXPECT_NEAR(ink.right, 49, 1);
+  EXPECT_NEAR(ink.bottom, 29, 1);
+  // A metafile cut short draws what it holds before the cut, and nothing breaks.
+  picture->Picture.resize(picture->Picture.size() - 24);
+  EXPECT_NO_THROW(DrawAlone(*picture));
 }
 
 TEST(ViewDrawingTest, RealBoundsCoverFramesShadowsAndArrows) {

@@ -13,7 +13,7 @@
 #include "engine/model/report.h"
 #include "engine/model/views.h"
 #include "engine/report_error.h"
-#include "platform/text/base64.h"
+#include "engine/template/base64.h"
 #include "exports/html5/html5_div_export.h"
 #include "platform/image/encoders.h"
 #include "platform/image/picture_decoder.h"
@@ -280,7 +280,7 @@ TEST(Html5Export, FillsBecomeElementsUnderTheText) {
   ASSERT_TRUE(std::regex_search(html, m, std::regex("<div class=\"(s\\d+)\"[^>]*></div><div class=\"s\\d+\"[^>]*>Solid<")));
 }
 
-TEST(Html5Export, ObjectsWithoutTextGapsBecomePicturesOrOnlyDecoration) {
+TEST(Html5Export, ObjectsWithoutTextGapsBecomeInlineSvgOrOnlyDecoration) {
   PreparedPagesBuilder b;
   b.Page();
   b.Band<TfrxMasterData>(40, 100);
@@ -289,8 +289,9 @@ TEST(Html5Export, ObjectsWithoutTextGapsBecomePicturesOrOnlyDecoration) {
   memo.Frame.Typ = ftLeft;
   TfrxPreparedPages pages = b.Finish();
   const std::string html5 = ExportHtml5(pages);
-  EXPECT_NE(html5.find("<img style=\"left:38px;top:40px\" src=\"data:image/png;base64,"), std::string::npos);
-  EXPECT_EQ(html5.find("No gap"), std::string::npos);
+  EXPECT_EQ(html5.find("<img"), std::string::npos);
+  EXPECT_NE(html5.find("<div style=\"left:38px;top:40px;width:120px;height:20px;\"><svg "), std::string::npos) << html5;
+  EXPECT_NE(html5.find(">No gap</text>"), std::string::npos);
   TfrxHTMLDivExport html4;
   const std::string plain = Export(pages, html4);
   EXPECT_EQ(plain.find("<img"), std::string::npos);
@@ -388,7 +389,7 @@ TEST(Html5Export, PageBackgroundIsNotStretched) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(html, m, std::regex("<img style=\"left:20px;top:30px\" src=\"data:image/png;base64,([^\"]+)\"")))
         << html;
-    const std::optional<std::string> png = Base64Decode(m[1].str());
+    const std::optional<std::string> png = DecodeBase64(m[1].str());
     ASSERT_TRUE(png);
     const std::optional<Image> image = DecodePicture(*png);
     ASSERT_TRUE(image);

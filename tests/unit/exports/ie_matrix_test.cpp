@@ -272,6 +272,43 @@ TEST(IEMatrixRows, EmptyRowsRemovedWhenAskedAndLaterRowsMoveUp) {
   }
 }
 
+// Filters find page boundaries by comparing page breaks with row tops, so a break must move up
+// with the rows when empty rows above it go.
+TEST(IEMatrixRows, PageBreaksMoveUpWithTheRowsWhenEmptyRowsGo) {
+  TfrxIEMatrix m;
+  m.EmptyLines = false;
+  m.AddObject(Memo({0, 0, 10, 10}, "a"));
+  m.AddObject(Memo({0, 30, 10, 10}, "b"));
+  m.AddPage(TfrxPrinterOrientation::poPortrait, 794, 1123, 10, 10, 10, 10, false, 0);
+  m.AddObject(Memo({0, 20, 10, 10}, "c"));  // 40 below: 60..70
+  m.AddPage(TfrxPrinterOrientation::poPortrait, 794, 1123, 10, 10, 10, 10, false, 1);
+  m.Prepare();
+  EXPECT_EQ(YEdges(m), (std::vector<double>{0, 10, 20, 30}));
+  // The second page's first row ("c") starts where its break now lies.
+  EXPECT_EQ(m.GetPageBreak(0), 20);
+  EXPECT_EQ(m.GetCellYPos(2), 20);
+  EXPECT_EQ(m.GetObjectById(m.GetCell(0, 2))->Memo, std::vector<std::string>{"c"});
+  EXPECT_EQ(m.GetPageBreak(1), 30);
+}
+
+TEST(IEMatrixPrepare, GridLargerThanMaxCellsRaisesBeforeAllocating) {
+  for (size_t max_cells : {0u, 12u, 11u}) {
+    TfrxIEMatrix m;
+    m.MaxCells = max_cells;
+    // 3 column edges x 4 row edges.
+    m.AddObject(Memo({0, 0, 10, 10}, "a"));
+    m.AddObject(Memo({10, 10, 10, 10}, "b"));
+    m.AddObject(Memo({0, 20, 10, 10}, "c"));
+    if (max_cells == 11) {
+      EXPECT_THROW(m.Prepare(), TfrxGridTooLarge);
+      EXPECT_EQ(m.Width(), 0);
+    } else {
+      m.Prepare();
+      EXPECT_EQ(m.Width() * m.Height(), 12);
+    }
+  }
+}
+
 TEST(IEMatrixRows, DeleteMatrixLineIgnoresRowsOutsideGrid) {
   TfrxIEMatrix m;
   m.AddObject(Memo({0, 0, 10, 10}));

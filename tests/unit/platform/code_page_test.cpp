@@ -36,6 +36,17 @@ TEST(CodePageTest, Utf8IntoCodePagesReplacesWhatTheyCannotHold) {
   EXPECT_EQ(Utf8ToCodePage("x€y", 437, '_'), "x_y");
 }
 
+TEST(CodePageTest, AsciiTextIsConvertedWhereTheCodePageMovesIt) {
+  // Plain ASCII passes through the code pages that keep it; EBCDIC code pages do not, and ASCII
+  // text must still come out in their bytes ("A" is 0xC1, CR LF 0x0D 0x25 in code page 37).
+  EXPECT_EQ(Utf8ToCodePage("Abc;1\r\n", 1252), "Abc;1\r\n");
+  EXPECT_EQ(Utf8ToCodePage("Abc;1\r\n", 936), "Abc;1\r\n");
+  if (IsCodePageAvailable(37)) {
+    EXPECT_EQ(Utf8ToCodePage("A1\r\n", 37), "\xC1\xF1\x0D\x25");
+    EXPECT_EQ(CodePageToUtf8(Utf8ToCodePage("Abc;1", 37), 37), "Abc;1");
+  }
+}
+
 TEST(CodePageTest, CodePagesIntoUtf8) {
   struct Case {
     const char* name;

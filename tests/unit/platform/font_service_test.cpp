@@ -103,5 +103,23 @@ TEST(FontServiceTest, ConcurrentResolutionSharesOneFace) {
   for (auto& face : faces) EXPECT_EQ(face, faces[0]);
 }
 
+// Templates may ask for any number of family names and sizes: the service's answers are bounded
+// and emptied when full, and what it answers after that is what it answered before.
+TEST(FontServiceTest, ManyDistinctRequestsKeepAnsweringWithTheSameFaces) {
+  FontService fonts;
+  const ResolvedFont arial = fonts.Resolve({"Arial", 10});
+  const ResolvedFont fallback = fonts.FallbackFor({"Arial", 10}, U'中');
+  ASSERT_NE(fallback.face, arial.face);
+  for (int i = 0; i < 5000; ++i) {
+    const double size = 4 + i * 0.1;
+    fonts.Resolve({i % 2 ? "Arial" : "No Such Family " + std::to_string(i), size});
+    if (i % 10 == 0) fonts.FallbackFor({"Arial", size}, U'中');
+  }
+  for (char32_t c = 0x4E00; c < 0x4E00 + 5000; ++c) fonts.FallbackFor({"Arial", 10}, c);
+  EXPECT_EQ(fonts.Resolve({"Arial", 10}).face, arial.face);
+  EXPECT_EQ(fonts.FallbackFor({"Arial", 10}, U'中').face, fallback.face);
+  EXPECT_EQ(fonts.FallbackFor({"Arial", 10}, U'x').face, arial.face);
+}
+
 }  // namespace
 }  // namespace rs

@@ -73,6 +73,11 @@ TEST_F(ConfigTest, ConvertsNumbersStrictlyAndBooleansExactly) {
     EXPECT_EQ(e.key(), "server.http.bad");
     EXPECT_NE(std::string(e.what()).find("abc"), std::string::npos);
   }
+  // Limits read while serving fall back on their default rather than failing or reading 0.
+  EXPECT_EQ(config.GetNumberOr("server.http.port", 7), 8080);
+  EXPECT_EQ(config.GetNumberOr("server.absent", 7), 7);
+  EXPECT_EQ(config.GetNumberOr("server.http.empty", 7), 7);
+  EXPECT_EQ(config.GetNumberOr("server.http.bad", 7), 7);
   EXPECT_TRUE(config.GetBool("server.active"));
   EXPECT_FALSE(config.GetBool("server.http.yes1"));
   EXPECT_FALSE(config.GetBool("server.http.true1"));

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <limits>
 
-#include <filesystem>
-
 #include "platform/file_system.h"
+#include "server/core/config.h"
 
 namespace rs {
 namespace {
@@ -134,6 +135,75 @@ TEST_F(ServerCacheTest, MemoryBudgetSendsLargeItemsToFiles) {
   EXPECT_EQ(got, "12345678");
 }
 
+// A request's variables as a long list, distinct for each n.
+CacheVariables LongList(int n, int count = 2000) {
+  CacheVariables v;
+  for (int i = 0; i < count; ++i) v.emplace_back("Var" + std::to_string(i), "'" + std::to_string(n * 100000 + i) + "'");
+  return v;
+}
+
+// A look-up is led by the digest of the report name and the variables to the items stored under
+// it: among many items of one report with long variable lists only the matching one is compared
+// in full, and one that matches none is compared with none.
+TEST_F(ServerCacheTest, LookUpComparesInFullOnlyItemsWithTheSameDigest) {
+  auto cache = Make();
+  for (int n = 0; n < 40; ++n) {
+    const CacheVariables v = LongList(n);
+    cache->AddReport("pages" + std::to_string(n), "big.fr3", &v, "", "sid" + std::to_string(n));
+  }
+  CacheVariables wanted = LongList(27);
+  std::reverse(wanted.begin(), wanted.end());  // the order of the variables does not matter
+  for (auto& [name, value] : wanted) name = LowerAscii(name);  // nor the case of their names
+  const TfrxCacheKey key(&wanted);
+  std::string got;
+  EXPECT_TRUE(cache->GetCachedStream(Into(got), "BIG.fr3", key, ""));
+  EXPECT_EQ(got, "pages27");
+  EXPECT_EQ(cache->FullComparisons(), 1);
+  CacheVariables one_value_differs = LongList(27);
+  one_value_differs[1500].second = "'other'";
+  EXPECT_FALSE(cache->GetCachedStream(Into(got), "big.fr3", &one_value_differs, ""));
+  EXPECT_FALSE(cache->GetCachedStream(Into(got), "other.fr3", key, ""));
+  EXPECT_EQ(cache->FullComparisons(), 1);
+  // Expired and cleared items leave the index with them.
+  cache->ExpirePass(Clock::now() + std::chrono::seconds(latency + 1));
+  EXPECT_FALSE(cache->GetCachedStream(Into(got), "big.fr3", key, ""));
+  EXPECT_EQ(cache->MemoryBytes(), 0);
+}
+
+// What an item keeps of the variables is memory too: it counts in the budget whether the pages
+// stay in memory or go to a file, and a result whose variables do not fit is not kept at all.
+TEST_F(ServerCacheTest, VariablesCountInTheMemoryBudget) {
+  settings.max_memory_bytes = 1 << 20;
+  auto cache = Make();
+  const CacheVariables first = LongList(1, 4000), second = LongList(2, 4000), third = LongList(3, 4000);
+  cache->AddReport("p1", "a.fr3", &first, "", "1");
+  const int64_t one = cache->MemoryBytes();
+  EXPECT_GT(one, 4000 * 20);  // names and values, not just the two bytes of pages
+  cache->AddReport(std::string(600 * 1024, 'x'), "a.fr3", &second, "", "2");  // pages beyond the budget: a file
+  EXPECT_EQ(CacheFiles(), 1u);
+  EXPECT_GT(cache->MemoryBytes(), 2 * one - 10);
+  int64_t stored = cache->Count();
+  int refused = 0;
+  for (int n = 3; n < 40 && refused == 0; ++n) {
+    const CacheVariables v = LongList(n, 4000);
+    cache->AddReport("p", "a.fr3", &v, "", std::to_string(n));
+    if (cache->Count() == stored) refused = n;
+    stored = cache->Count();
+  }
+  ASSERT_NE(refused, 0);
+  EXPECT_LE(cache->MemoryBytes(), settings.max_memory_bytes);
+  std::string got;
+  const CacheVariables not_kept = LongList(refused, 4000);
+  EXPECT_FALSE(cache->GetCachedStream(Into(got), "a.fr3", &not_kept, ""));
+  EXPECT_TRUE(cache->GetCachedStream(Into(got), "a.fr3", &first, ""));
+  // An item kept under an id (a dialog report's result) keeps no variables.
+  cache->Clear();
+  cache->AddReport("dlg", "d.fr3", &third, "sid_fX", "sid_fX");
+  EXPECT_EQ(cache->MemoryBytes(), 3);
+  cache->ExpirePass(Clock::now() + std::chrono::hours(24 * 365));
+  EXPECT_EQ(cache->MemoryBytes(), 0);
+}
+
 TEST_F(ServerCacheTest, UnreadableItemIsAMissAndFailedFileStoreSwitchesTheCacheOff) {
   auto cache = Make();
   cache->AddReport("garbage", "a.fr3", nullptr, "", "1");
@@ -165,6 +235,10 @@ TEST_F(ServerCacheTest, StartAndClearRemoveOldCacheFiles) {
 }
 
 TEST(CacheVariablesTest, Equality) {
+  // A list and no list differ, also when the list is empty.
+  CacheVariables empty;
+  EXPECT_FALSE(EqualCacheVariables(&empty, nullptr));
+  EXPECT_TRUE(EqualCacheVariables(&empty, &empty));
   CacheVariables a{{"A", "1"}, {"B", "'x'"}};
   CacheVariables b{{"b", "'x'"}, {"a", "1"}};
   CacheVariables c{{"A", "1"}, {"B", "'X'"}};

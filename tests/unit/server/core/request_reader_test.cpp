@@ -51,11 +51,11 @@ TEST(ReadRequest, OutcomesOfBadOrLateRequests) {
       {"", true, ReadOutcome::kClosed},
       {"GET / HTTP/1.1\r\nHost: x\r\n", false, ReadOutcome::kTimeout},
       {"", false, ReadOutcome::kTimeout},
-      {"POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nab", false, ReadOutcome::kTimeout},
+      {"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nab", false, ReadOutcome::kTimeout},
       {"GET / HTTP/1.1\r\nX: " + std::string(70 * 1024, 'a'), false, ReadOutcome::kHeadTooLarge},
-      {"POST / HTTP/1.1\r\nContent-Length: 40000000\r\n\r\n", false, ReadOutcome::kBodyTooLarge},
-      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", false, ReadOutcome::kBadRequest},
-      {"POST / HTTP/1.1\r\nContent-Length: x\r\n\r\n", false, ReadOutcome::kBadRequest},
+      {"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 40000000\r\n\r\n", false, ReadOutcome::kBodyTooLarge},
+      {"POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", false, ReadOutcome::kBadRequest},
+      {"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: x\r\n\r\n", false, ReadOutcome::kBadRequest},
       {"BROKEN\r\n\r\n", false, ReadOutcome::kBadRequest},
       {"GET / HTTP/1.1\r\n", true, ReadOutcome::kBadRequest},
   };
@@ -72,13 +72,74 @@ TEST(ReadRequest, OutcomesOfBadOrLateRequests) {
   }
 }
 
+// What HTTP/1.1 asks of every request: exactly one Host field (HTTP/1.0 may go without, but not
+// send two), and a version this server speaks.
+TEST(ReadRequest, HostFieldAndProtocolVersion) {
+  struct Case {
+    std::string head;
+    ReadOutcome outcome;
+  } cases[] = {
+      {"GET / HTTP/1.1\r\nHost: a\r\n\r\n", ReadOutcome::kOk},
+      {"GET / HTTP/1.1\r\nhost: a\r\n\r\n", ReadOutcome::kOk},
+      {"GET / HTTP/1.0\r\n\r\n", ReadOutcome::kOk},
+      {"GET / HTTP/1.0\r\nHost: a\r\n\r\n", ReadOutcome::kOk},
+      {"GET / HTTP/1.2\r\nHost: a\r\n\r\n", ReadOutcome::kOk},  // a later 1.x is answered as 1.1
+      {"GET / HTTP/1.1\r\n\r\n", ReadOutcome::kBadRequest},
+      {"GET / HTTP/1.1\r\nHost: a\r\nHOST: b\r\n\r\n", ReadOutcome::kBadRequest},
+      {"GET / HTTP/1.0\r\nHost: a\r\nHost: a\r\n\r\n", ReadOutcome::kBadRequest},
+      {"GET / HTTP/1.1\r\nX-Host: a\r\n\r\n", ReadOutcome::kBadRequest},
+      {"GET / HTTP/9.9\r\nHost: a\r\n\r\n", ReadOutcome::kVersionNotSupported},
+      {"GET / HTTP/2.0\r\nHost: a\r\n\r\n", ReadOutcome::kVersionNotSupported},
+      {"GET / HTTP/0.9\r\n\r\n", ReadOutcome::kVersionNotSupported},
+  };
+  for (const Case& c : cases) {
+    SocketPair s;
+    s.Send(c.head);
+    std::string pending;
+    RawRequest req;
+    ReadResult r = ReadRequest(s.server.get(), In(2000), pending, req);
+    EXPECT_EQ(r.outcome, c.outcome) << c.head;
+    if (c.outcome == ReadOutcome::kVersionNotSupported) {
+      EXPECT_NE(r.error.find("HTTP/"), std::string::npos);
+    }
+  }
+}
+
+// The head has its own, shorter deadline: a client that trickles its head in (or sends nothing)
+// is cut off then, while a whole request may still take until the later deadline for its body.
+TEST(ReadRequest, HeadDeadlineIsSeparateFromTheRequestDeadline) {
+  {
+    SocketPair s;
+    s.Send("GET / HTTP/1.1\r\nHost: x\r\n");  // the empty line never comes
+    std::string pending;
+    RawRequest req;
+    ReadResult r = ReadRequest(s.server.get(), In(100), In(60000), pending, req);
+    EXPECT_EQ(r.outcome, ReadOutcome::kTimeout);
+    EXPECT_TRUE(r.received_any);
+  }
+  {
+    SocketPair s;
+    std::thread writer([&] {
+      s.Send("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nab");
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      s.Send("cd");
+    });
+    std::string pending;
+    RawRequest req;
+    ReadResult r = ReadRequest(s.server.get(), In(100), In(20000), pending, req);
+    writer.join();
+    ASSERT_EQ(r.outcome, ReadOutcome::kOk) << r.error;
+    EXPECT_EQ(req.body, "abcd");
+  }
+}
+
 // A head sent one header line per packet is parsed when its request line and when its empty line
 // arrive, not once per line (which is quadratic in the size of the head).
 TEST(ReadRequest, HeadSentLineByLineIsNotParsedPerLine) {
   SocketPair s;
   constexpr int kLines = 300;
   std::thread writer([&] {
-    s.Send("GET /index.html HTTP/1.1\r\n");
+    s.Send("GET /index.html HTTP/1.1\r\nHost: x\r\n");
     for (int i = 0; i < kLines; ++i) {
       s.Send("X-Line-" + std::to_string(i) + ": v\r\n");
       std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -90,7 +151,7 @@ TEST(ReadRequest, HeadSentLineByLineIsNotParsedPerLine) {
   ReadResult r = ReadRequest(s.server.get(), In(20000), pending, req);
   writer.join();
   ASSERT_EQ(r.outcome, ReadOutcome::kOk) << r.error;
-  EXPECT_EQ(req.head.fields.size(), static_cast<size_t>(kLines));
+  EXPECT_EQ(req.head.fields.size(), static_cast<size_t>(kLines) + 1);
   EXPECT_LE(r.head_parses, 3);
 }
 

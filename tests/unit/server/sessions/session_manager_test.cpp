@@ -125,17 +125,38 @@ TEST_F(SessionManagerTest, RemovalStopsTheRunAndLeavesSubfolders) {
   EXPECT_FALSE(FileExists(root + id + "/result.pdf"));
 }
 
-TEST_F(SessionManagerTest, OneLimitedPassRemovesAtMostThirty) {
+// A busy server makes folders faster than a budget per pass would remove them: one pass removes
+// every expired entry with its folder.
+TEST_F(SessionManagerTest, OnePassRemovesEveryExpiredEntry) {
   TfrxSessionManager m(1, root, false);
   const auto t0 = Clock::now();
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 300; ++i) {
     std::string id = NewSessionId();
     MakeFolder(id);
     m.AddSession(id);
     m.CompleteSessionId(id, t0);
   }
+  const std::string open = NewSessionId();  // still connected: stays
+  MakeFolder(open);
+  m.AddSession(open);
   m.CleanUp(t0 + std::chrono::seconds(5));
-  EXPECT_EQ(m.Count(), 10u);
+  EXPECT_EQ(m.Count(), 1u);
+  size_t folders = 0;
+  for (const auto& e : fs::directory_iterator(root)) folders += e.is_directory();
+  EXPECT_EQ(folders, 1u);
+}
+
+// Passes run about every 11 seconds, more often when the expiry window is shorter, but not more
+// than once a second.
+TEST_F(SessionManagerTest, PassIntervalFollowsAShortExpiryWindow) {
+  struct Case {
+    int64_t timeout;
+    int64_t interval_ms;
+  } cases[] = {{600, 11000}, {5, 4320}, {1, 1000}, {0, 1000}};
+  for (const Case& c : cases) {
+    TfrxSessionManager m(c.timeout, root, false);
+    EXPECT_EQ(std::chrono::duration_cast<milliseconds>(m.PassInterval()).count(), c.interval_ms) << c.timeout;
+  }
 }
 
 TEST_F(SessionManagerTest, StartUpRemovesOnlyEarlierSessionFolders) {

@@ -1,0 +1,23 @@
+// Definitions that inline SVG pictures of the layered HTML pages share: element ids, and the hatch
+// patterns that fill with a GDI hatch brush. Ids are "SVGUID" + a counter that is unique in the
+// whole process, so that pictures of several exports can stand on one page. Thread-safe.
+#pragma once
+
+#include <string>
+
+namespace rs::engine {
+
+std::string NewSvgId();
+
+// The strokes of a hatch: horizontal and/or vertical lines, turned by 45 degrees for diagonals.
+struct SvgHatchLines {
+  bool horizontal = false;
+  bool vertical = false;
+  bool rotated = false;
+};
+
+// "<defs><pattern id=...>...</pattern></defs>": an 8-unit cell (6 for the turned hatches) with
+// 1.4-unit lines in `stroke` (a CSS colour); the ground stays transparent.
+std::string SvgHatchPattern(SvgHatchLines hatch, const std::string& stroke, const std::string& id);
+
+}  // namespace rs::engine

@@ -1,0 +1,20 @@
+// The encoding of the text formats (CSV, plain text): UTF-8 unless a code page is asked for, the
+// OEM code page (the format's oemcodepage setting), else the ANSI code page when the host's locale
+// configures one. A code page the host cannot convert is refused here, before any file exists.
+#pragma once
+
+#include "exports/formats/format_settings.h"
+
+namespace rs::engine {
+
+struct TextEncoding {
+  bool oem_codepage = false;
+  int ansi_code_page = 0;  // 0: the host's
+  int oem_code_page = 0;
+  bool utf8 = true;
+};
+
+// Throws CodePageError for a configured code page iconv does not know.
+TextEncoding ReadTextEncoding(const FormatSettingsSource& settings);
+
+}  // namespace rs::engine
