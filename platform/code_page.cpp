@@ -8,6 +8,8 @@
 #include <map>
 #include <utility>
 
+#include "platform/fonts/utf8.h"
+
 namespace rs {
 namespace {
 
@@ -71,13 +73,11 @@ iconv_t Converter(int code_page, bool to_code_page) {
   return cd;
 }
 
-// Bytes of the UTF-8 character at `p`: 1 for a byte that starts none or a sequence cut short, so
-// that a malformed byte costs one replacement and the text after it survives.
+// Bytes of the UTF-8 character at `p`: 1 for a byte that starts none, so that a malformed byte
+// costs one replacement and the text after it survives.
 size_t Utf8CharLength(const char* p, size_t left) {
-  const auto lead = static_cast<unsigned char>(p[0]);
-  const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
-  for (size_t i = 1; i < length; ++i)
-    if (i >= left || (static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return 1;
+  size_t length = 0;
+  NextCodePoint(std::string_view(p, left), length);
   return length;
 }
 

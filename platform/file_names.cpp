@@ -23,6 +23,14 @@ std::string FileStem(std::string_view path) {
   return name;
 }
 
+std::string ChangeFileExt(std::string_view path, std::string_view extension) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  std::string out(path);
+  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) out.erase(dot);
+  return out.append(extension);
+}
+
 std::string Slashes(std::string path) {
   for (char& c : path)
     if (c == '\\') c = '/';

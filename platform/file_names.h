@@ -17,6 +17,11 @@ std::string FolderPart(std::string_view path);
 // "reports/Sales.2021.fr3" gives "Sales.2021", ".hidden" stays ".hidden".
 std::string FileStem(std::string_view path);
 
+// `path` with the extension of its file name (from the last "." after the last "/") replaced by
+// `extension`, or with `extension` appended when it has none: ChangeFileExt("out/report.jpg",
+// ".1.jpg") is "out/report.1.jpg". File-system paths only: "\" is no separator here.
+std::string ChangeFileExt(std::string_view path, std::string_view extension);
+
 // Every "\" turned into "/".
 std::string Slashes(std::string path);
 

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/text/ascii_case.h"
+
 namespace rs {
 
 std::string ProgramFolder() {
@@ -132,8 +134,7 @@ bool MatchFrom(std::string_view name, size_t n, std::string_view mask, size_t m)
       return false;
     }
     if (n >= name.size()) return false;
-    if (c != '?' && std::tolower(static_cast<unsigned char>(c)) !=
-                        std::tolower(static_cast<unsigned char>(name[n])))
+    if (c != '?' && LowerAsciiChar(c) != LowerAsciiChar(name[n]))
       return false;
     ++n;
     ++m;

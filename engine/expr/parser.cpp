@@ -6,6 +6,7 @@
 #include "engine/expr/expression_error.h"
 #include "engine/expr/lexer.h"
 #include "engine/model/variables.h"
+#include "platform/text/ascii_case.h"
 
 namespace rs::engine {
 namespace {

@@ -24,18 +24,13 @@
 #include "engine/prepared/prepared_pages.h"
 #include "engine/template/component_xml.h"
 #include "platform/database_registry.h"
+#include "platform/text/ascii_case.h"
 
 namespace rs::engine {
 namespace {
 
 // Stops a run that was asked to end; caught at the top without recording an error.
 struct Terminated {};
-
-std::string UpperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
 
 bool ContainsIgnoreCase(const std::string& haystack, const std::string& needle) {
   return UpperAscii(haystack).find(UpperAscii(needle)) != std::string::npos;

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
-#include "server/core/base64.h"
+#include "platform/text/base64.h"
+#include "platform/bytes/deflate_stage.h"
 #include "server/core/gzip.h"
 #include "server/core/http_date.h"
 #include "server/core/md5.h"
-#include "platform/html_escape.h"
+#include "platform/text/xml_escape.h"
 #include "server/core/text_escape.h"
 #include "server/core/url_decode.h"
 
@@ -41,8 +43,21 @@ TEST(Base64, Rfc4648VectorsBothWays) {
   EXPECT_EQ(Base64Decode(Base64Encode(all)), all);
 }
 
-TEST(Base64, ForeignCharactersDecodeWithoutFailing) {
-  EXPECT_EQ(Base64Decode("!!!!").size(), 3u);
+// One decoder serves templates and credentials: lenient where writers differ (line breaks, left
+// out padding), strict where the text is not Base64 at all.
+TEST(Base64, DecodingSkipsWhiteSpaceAndRefusesWhatIsNotBase64) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"Zm9v\r\nYmFy", "foobar"},
+      {" Zm9vYg ", "foob"},  // padding left out
+      {"Zm9vYmE=", "fooba"},
+      {"!!!!", std::nullopt},
+      {"Zm9v-_", std::nullopt},      // the URL alphabet is another one
+      {"Zg==Zg==", std::nullopt},    // data after padding
+      {"Zg===", std::nullopt},       // three padding characters
+      {"Zm9vY", std::nullopt},       // a last group of one character holds no byte
+      {"", ""},
+  };
+  for (const auto& [text, decoded] : cases) EXPECT_EQ(Base64Decode(text), decoded) << text;
 }
 
 TEST(Md5, Rfc1321Vectors) {
@@ -63,13 +78,13 @@ TEST(Gzip, HeaderCarriesNameAndRoundTrips) {
   EXPECT_EQ(static_cast<unsigned char>(gz[8]), 2);  // best compression
   EXPECT_EQ(gz.substr(10, 10), std::string("page.html\0", 10));
   EXPECT_LT(gz.size(), 200u);
-  EXPECT_EQ(GzipDecompress(gz), data);
+  EXPECT_EQ(Inflate(gz, DeflateFraming::kGzip), data);
 }
 
 TEST(Gzip, EmptyNameBecomesOneAndEmptyDataWorks) {
   std::string gz = GzipCompress("", "");
   EXPECT_EQ(gz.substr(10, 2), std::string("1\0", 2));
-  EXPECT_EQ(GzipDecompress(gz), "");
+  EXPECT_EQ(Inflate(gz, DeflateFraming::kGzip), "");
 }
 
 TEST(HttpDate, Rfc1123InGmt) {
