@@ -6,6 +6,7 @@
 #include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
 #include "exports/html5/html5_values.h"
+#include "exports/html5/svg_defs.h"
 #include "platform/file_names.h"
 
 namespace rs::engine {
@@ -89,6 +90,7 @@ void TfrxHTMLDivExport::AddBaseRules() {
 
 bool TfrxHTMLDivExport::Start() {
   if (FileName.empty() && !Stream) return false;
+  ResetSvgIds();
   CheckPictureFormat();
   if (MultiPage) Outline = false;
   Title = ReportTitle();

@@ -1,15 +1,15 @@
 #include "exports/html5/svg_defs.h"
 
-#include <atomic>
-
 namespace rs::engine {
 namespace {
 
-std::atomic<unsigned long long> g_svg_id{0};
+thread_local unsigned long long t_svg_id = 0;
 
 }  // namespace
 
-std::string NewSvgId() { return "SVGUID" + std::to_string(++g_svg_id); }
+std::string NewSvgId() { return "SVGUID" + std::to_string(++t_svg_id); }
+
+void ResetSvgIds() { t_svg_id = 0; }
 
 std::string SvgHatchPattern(SvgHatchLines hatch, const std::string& stroke, const std::string& id) {
   const char* size = hatch.rotated ? "6" : "8";

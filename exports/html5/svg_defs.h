@@ -7,7 +7,12 @@
 
 namespace rs::engine {
 
+// Identifiers of SVG definitions (patterns, clip paths) are numbered per export and per thread
+// (an export runs on one thread), so that an export gives the same document whatever else the
+// process is exporting at the time.
 std::string NewSvgId();
+// Starts the numbering again; each HTML5 export calls it when it starts.
+void ResetSvgIds();
 
 // The strokes of a hatch: horizontal and/or vertical lines, turned by 45 degrees for diagonals.
 struct SvgHatchLines {

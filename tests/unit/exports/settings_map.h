@@ -11,6 +11,8 @@
 
 namespace rs::engine {
 
+using SettingsValues = std::map<std::string, std::string>;
+
 class SettingsMap final : public FormatSettingsSource {
  public:
   explicit SettingsMap(std::map<std::string, std::string> values) : values_(std::move(values)) {}

@@ -87,10 +87,10 @@ std::string RunJob(const fs::path& root, const Job& job, const fs::path& folder)
     case Format::kJpeg: {
       ImageSettings settings;
       settings.page_range = kPages;
-      const ImageExportResult result =
+      const ExportResult result =
           ExportImages(pages, job.format == Format::kPng ? ImageFormat::kPng : ImageFormat::kJpeg, settings,
                        (folder / "page.png").string());
-      return result.ok ? std::string() : result.error;
+      return result.FirstError();
     }
     case Format::kHtml: {
       TfrxHTMLExport filter;

@@ -420,8 +420,8 @@ TEST(OdfSettings, ReadFromTheFormatsSection) {
   EXPECT_TRUE(site.continuous && site.page_breaks && site.background);
   EXPECT_FALSE(site.empty_lines || site.wysiwyg);
   EXPECT_EQ(site.max_cells, kDefaultMaxGridCells);
-  EXPECT_EQ(ReadOpenDocumentSettings(SettingsMap({{"maxcells", "42"}})).max_cells, 42u);
-  EXPECT_THROW(ReadOpenDocumentSettings(SettingsMap({{"maxcells", "4e2"}})), std::exception);
+  EXPECT_EQ(ReadOpenDocumentSettings(SettingsMap(SettingsValues{{"maxcells", "42"}})).max_cells, 42u);
+  EXPECT_THROW(ReadOpenDocumentSettings(SettingsMap(SettingsValues{{"maxcells", "4e2"}})), std::exception);
   // Stand-alone, the filter's own defaults.
   const OpenDocumentSettings alone;
   EXPECT_TRUE(alone.empty_lines && alone.page_breaks && alone.wysiwyg && alone.background && !alone.continuous);

@@ -30,11 +30,11 @@ TEST(TextEncodingTest, TextFormatsChooseTheirEncoding) {
     EXPECT_EQ(e.ansi_code_page, c.ansi);
     EXPECT_EQ(e.oem_code_page, c.oem);
   }
-  EXPECT_THROW(ReadTextEncoding(SettingsMap({{"locale.ansicodepage", "4242"}})), CodePageError);
-  const TxtSettings txt = ReadTxtSettings(SettingsMap({{"frames", "yes"}, {"emptylines", "yes"}, {"pagebreaks", "yes"}}));
+  EXPECT_THROW(ReadTextEncoding(SettingsMap(SettingsValues{{"locale.ansicodepage", "4242"}})), CodePageError);
+  const TxtSettings txt = ReadTxtSettings(SettingsMap(SettingsValues{{"frames", "yes"}, {"emptylines", "yes"}, {"pagebreaks", "yes"}}));
   EXPECT_TRUE(txt.frames && txt.empty_lines && txt.page_breaks);
-  EXPECT_EQ(ReadCsvSettings(SettingsMap({{"separator", ""}})).separator, ";") << "an empty separator means \";\"";
-  EXPECT_EQ(ReadCsvSettings(SettingsMap({{"separator", ","}})).separator, ",");
+  EXPECT_EQ(ReadCsvSettings(SettingsMap(SettingsValues{{"separator", ""}})).separator, ";") << "an empty separator means \";\"";
+  EXPECT_EQ(ReadCsvSettings(SettingsMap(SettingsValues{{"separator", ","}})).separator, ",");
 }
 
 }  // namespace

@@ -385,7 +385,7 @@ TEST(XmlExportOutput, StreamTakesTheWorkbookAndNoTargetMeansNoExport) {
 // What the server's configuration says reaches the filter; stand-alone use has the filter's
 // defaults.
 TEST(XmlSettings, ReadFromTheFormatsSection) {
-  const XmlSpreadsheetSettings site = ReadXmlSpreadsheetSettings(SettingsMap({{"continuous", "no"},
+  const XmlSpreadsheetSettings site = ReadXmlSpreadsheetSettings(SettingsMap(SettingsValues{{"continuous", "no"},
                                                                               {"emptylines", "yes"},
                                                                               {"pagebreaks", "yes"},
                                                                               {"styles", "yes"},
@@ -417,10 +417,10 @@ TEST(XmlSettings, ReadFromTheFormatsSection) {
     EXPECT_EQ(s.rows_count, c.rows);
     EXPECT_EQ(s.max_cells, c.max_cells);
   }
-  EXPECT_THROW(ReadXmlSpreadsheetSettings(SettingsMap({{"maxcells", "lots"}})), std::exception);
-  EXPECT_THROW(ReadXmlSpreadsheetSettings(SettingsMap({{"splittype", "rowscount"}, {"splitrowscount", "x"}})),
+  EXPECT_THROW(ReadXmlSpreadsheetSettings(SettingsMap(SettingsValues{{"maxcells", "lots"}})), std::exception);
+  EXPECT_THROW(ReadXmlSpreadsheetSettings(SettingsMap(SettingsValues{{"splittype", "rowscount"}, {"splitrowscount", "x"}})),
                std::exception);
-  EXPECT_NO_THROW(ReadXmlSpreadsheetSettings(SettingsMap({{"splittype", "pages"}, {"splitrowscount", "x"}})));
+  EXPECT_NO_THROW(ReadXmlSpreadsheetSettings(SettingsMap(SettingsValues{{"splittype", "pages"}, {"splitrowscount", "x"}})));
 }
 
 // ---- sheet names ----
