@@ -156,7 +156,7 @@ std::string ParseConnection(const std::string& text, db::ConnectionSettings& out
 
 // The folder of a path given on the command line, "./" for a bare file name.
 std::string FolderOf(const std::string& path) {
-  const std::string folder = FolderPart(path);
+  const std::string folder = LocalFolderPart(path);
   return folder.empty() ? std::string("./") : folder;
 }
 

@@ -32,7 +32,7 @@ Fp3Writer::Fp3Writer(std::string& out) : out_(out), header_at_(out.size()) {
   PutU32(out_, 0);
   try {
     deflate_ = std::make_unique<DeflateStage>(out_, DeflateOptions::Zlib(6));
-  } catch (const std::exception&) {
+  } catch (const std::runtime_error&) {
     throw ReportError("cannot compress the prepared report");
   }
 }
@@ -42,7 +42,7 @@ Fp3Writer::~Fp3Writer() = default;
 void Fp3Writer::Add(std::string_view xml) {
   try {
     deflate_->Write(xml);
-  } catch (const std::exception&) {
+  } catch (const std::runtime_error&) {
     throw ReportError("cannot compress the prepared report");
   }
 }
@@ -50,7 +50,7 @@ void Fp3Writer::Add(std::string_view xml) {
 void Fp3Writer::Finish() {
   try {
     deflate_->Finish();
-  } catch (const std::exception&) {
+  } catch (const std::runtime_error&) {
     throw ReportError("cannot compress the prepared report");
   }
   const uint64_t length = deflate_->BytesIn();
@@ -82,8 +82,10 @@ std::string DecodeFp3(std::string_view bytes) {
   try {
     // Inflating stops at the declared length: a lying header cannot make us allocate.
     xml = Inflate(bytes.substr(kHeaderSize), DeflateFraming::kZlib, static_cast<size_t>(length));
-  } catch (const std::runtime_error& e) {
-    Damaged(std::string("the ") + e.what());
+  } catch (const InflateError& e) {
+    Damaged(e.kind() == InflateError::Kind::kCutShort ? "the compressed data is cut short" : "the compressed data is corrupt");
+  } catch (const std::runtime_error&) {
+    throw ReportError("cannot start decompression");
   }
   if (xml.size() != length) Damaged("the content has the wrong length");
   if (Crc32(xml) != expected_crc) Damaged("the content check sum does not match");

@@ -2,6 +2,7 @@
 
 namespace rs {
 namespace {
+
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int DecodeChar(char c) {
@@ -12,6 +13,26 @@ int DecodeChar(char c) {
   if (c == '/') return 63;
   return -1;
 }
+
+// Collects six bits a character and hands out whole bytes; both decoders read through it.
+class Bits {
+ public:
+  void Add(int value, std::string& out) {
+    buffer_ = (buffer_ << 6) | static_cast<unsigned>(value);
+    bits_ += 6;
+    if (bits_ >= 8) {
+      bits_ -= 8;
+      out += static_cast<char>((buffer_ >> bits_) & 0xFF);
+    }
+  }
+  // True when the characters left over hold a part of a byte: a last group of one character.
+  bool PartialByte() const { return bits_ >= 6; }
+
+ private:
+  unsigned buffer_ = 0;
+  int bits_ = 0;
+};
+
 }  // namespace
 
 std::string Base64Encode(std::string_view bytes) {
@@ -39,8 +60,9 @@ std::string Base64Encode(std::string_view bytes) {
 
 std::optional<std::string> Base64Decode(std::string_view text) {
   std::string out;
-  unsigned buffer = 0;
-  int bits = 0, padding = 0;
+  out.reserve(text.size() * 3 / 4);
+  Bits bits;
+  int padding = 0;
   for (char c : text) {
     if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
     if (c == '=') {
@@ -49,14 +71,21 @@ std::optional<std::string> Base64Decode(std::string_view text) {
     }
     const int d = DecodeChar(c);
     if (d < 0 || padding > 0) return std::nullopt;
-    buffer = (buffer << 6) | static_cast<unsigned>(d);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((buffer >> bits) & 0xFF);
-    }
+    bits.Add(d, out);
   }
-  if (padding > 2 || bits >= 6) return std::nullopt;
+  if (padding > 2 || bits.PartialByte()) return std::nullopt;
+  return out;
+}
+
+std::string Base64DecodeForgiving(std::string_view text) {
+  while (!text.empty() && text.back() == '=') text.remove_suffix(1);
+  std::string out;
+  out.reserve(text.size() * 3 / 4);
+  Bits bits;
+  for (char c : text) {
+    const int d = DecodeChar(c);
+    bits.Add(d < 0 ? 0 : d, out);
+  }
   return out;
 }
 

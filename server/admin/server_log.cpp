@@ -140,7 +140,7 @@ bool TfrxServerLog::AppendText(const std::string& file_name, const std::string& 
   int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0 && errno == ENOENT) {
     // The folder vanished or was never made: make it again rather than go silent.
-    if (const std::string folder = FolderPart(path); !folder.empty()) ForceDirectories(folder);
+    if (const std::string folder = LocalFolderPart(path); !folder.empty()) ForceDirectories(folder);
     fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   }
   bool ok = fd >= 0 && flock(fd, LOCK_EX) == 0;

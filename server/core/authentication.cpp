@@ -34,7 +34,7 @@ bool IsSecurityPackageScheme(const std::string& scheme) {
 }
 
 void CheckBasic(std::string_view credentials, bool target_empty, AuthOutcome& out) {
-  const std::string decoded = Base64Decode(credentials).value_or(std::string());
+  const std::string decoded = Base64DecodeForgiving(credentials);
   const size_t colon = decoded.find(':');
   if (colon == std::string::npos) return;
   out.has_credentials = true;

@@ -30,6 +30,15 @@ TEST(FileNames, PartsOfPathsWithEitherSeparator) {
   EXPECT_EQ(Slashes("\\sid\\index.files/1.html"), "/sid/index.files/1.html");
 }
 
+// Paths of the local file system (the command line's, the log files'): "\" is part of a name.
+TEST(FileNames, LocalFolderSeparatesAtSlashesOnly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"out/report.fr3", "out/"},  {"/srv/a b/x.log", "/srv/a b/"}, {"a\\b.fr3", ""},
+      {"logs/a\\b.log", "logs/"}, {"report.fr3", ""},              {"/x", "/"},
+  };
+  for (const auto& [path, folder] : cases) EXPECT_EQ(LocalFolderPart(path), folder) << path;
+}
+
 TEST(FileNames, ChangeFileExtReplacesOrAppends) {
   EXPECT_EQ(ChangeFileExt("out/report.jpg", ".1.jpg"), "out/report.1.jpg");
   EXPECT_EQ(ChangeFileExt("out/report", ".tif"), "out/report.tif");
