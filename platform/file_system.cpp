@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/file_names.h"
 #include "platform/text/ascii_case.h"
 
 namespace rs {
@@ -17,9 +18,8 @@ std::string ProgramFolder() {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return "./";
-  std::string path(buf, static_cast<size_t>(n));
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+  const std::string folder = LocalFolderPart(std::string_view(buf, static_cast<size_t>(n)));
+  return folder.empty() ? std::string("./") : folder;
 }
 
 bool FileExists(const std::string& path) {

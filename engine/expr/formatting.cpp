@@ -400,9 +400,7 @@ std::string FormatDateTime(std::string_view format, DateTime value, const Format
     const std::string_view t(token);
     if (i + t.size() > format.size()) return false;
     for (size_t k = 0; k < t.size(); ++k) {
-      char a = format[i + k];
-      if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-      if (a != t[k]) return false;
+      if (LowerAsciiChar(format[i + k]) != t[k]) return false;
     }
     return true;
   };

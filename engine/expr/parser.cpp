@@ -14,11 +14,6 @@ namespace {
 // Nesting deeper than this is not a real expression; refusing it keeps the stack safe.
 constexpr int kMaxDepth = 200;
 
-std::string Upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
-  return s;
-}
-
 class Parser {
  public:
   Parser(std::string_view text, bool pascal) : text_(text), lexer_(text, pascal) { Advance(); }
@@ -253,7 +248,7 @@ class Parser {
       DepthGuard guard(*this);
       auto node = std::make_unique<ExprNode>();
       node->kind = ExprNode::Kind::Call;
-      node->function = Upper(t.text);
+      node->function = UpperAscii(t.text);
       node->position = t.position;
       Advance();
       if (current_.kind != TokenKind::RightParen) {

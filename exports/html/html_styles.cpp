@@ -1,7 +1,6 @@
 #include "exports/html/html_styles.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "exports/html/html_text.h"
 #include "platform/text/number_text.h"

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "platform/file_names.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
 #include "platform/text/ascii_case.h"
@@ -46,8 +47,7 @@ std::optional<TfrxServerReportsListItem> ReadTemplateInfo(const std::string& pat
 
 void ScanReportsFolder(const std::string& root, const std::string& relative, int64_t latency,
                        TfrxServerReportsList::Items& items) {
-  std::string folder = root;
-  for (char c : relative) folder.push_back(c == '\\' ? '/' : c);
+  const std::string folder = root + Slashes(relative);
   std::vector<std::string> files, folders;
   for (const FolderEntry& e : ListFolder(folder)) {
     if (HasFr3Extension(e.name))

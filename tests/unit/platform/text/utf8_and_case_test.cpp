@@ -52,6 +52,9 @@ TEST(AsciiCase, OnlyAsciiLettersChange) {
     EXPECT_EQ(LessIgnoreCase(a, b), LowerAscii(a) < LowerAscii(b));
   }
   EXPECT_FALSE(LessIgnoreCase("Admin", "admin"));
+  EXPECT_EQ(UpperAsciiUnit(u'q'), u'Q');
+  EXPECT_EQ(UpperAsciiUnit(u'\u00E9'), u'\u00E9');  // é stays
+  EXPECT_EQ(UpperAsciiUnit(u'{'), u'{');
 }
 
 }  // namespace
