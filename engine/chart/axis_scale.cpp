@@ -33,11 +33,13 @@ AxisScale NiceScale(double low, double high, int max_ticks) {
   low = std::min(low, 0.0);
   high = std::max(high, 0.0);
   if (high - low < 1e-300) high = low + 1;  // nothing but zeros: a unit axis
-  max_ticks = std::max(max_ticks, 1);
+  // A range on both sides of zero needs two intervals whatever the room: one cannot end at round
+  // multiples of its step on either side.
+  max_ticks = std::max(max_ticks, low < 0 && high > 0 ? 2 : 1);
   AxisScale scale;
   scale.step = RoundStep((high - low) / max_ticks);
   // A coarser step when rounding the ends outwards needs one interval too many.
-  for (;;) {
+  for (int coarser = 0; coarser < 64; ++coarser) {
     scale.min = std::floor(low / scale.step + 1e-9) * scale.step;
     scale.max = std::ceil(high / scale.step - 1e-9) * scale.step;
     if (std::lround((scale.max - scale.min) / scale.step) <= max_ticks) break;

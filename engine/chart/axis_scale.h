@@ -14,7 +14,8 @@ struct AxisScale {
 };
 
 // The axis for values from `low` to `high` (any order; equal, infinite or NaN values allowed)
-// with at most `max_ticks` intervals (at least 1). Zero always lies on the axis.
+// with at most `max_ticks` intervals (at least 1; 2 when the values lie on both sides of zero).
+// Zero always lies on the axis.
 AxisScale NiceScale(double low, double high, int max_ticks);
 
 }  // namespace rs::engine

@@ -64,16 +64,18 @@ ChartData ReadChartData(const TfrxChartView& chart) {
     const std::vector<std::string> ys = SplitChartList(series->YValues);
     std::vector<std::pair<size_t, double>> points;
     for (size_t i = 0; i < ys.size(); ++i) {
-      const std::optional<double> value = ParseChartNumber(ys[i]);
-      if (!value || i >= kMaxChartPoints) {
-        ++data.skipped;
-        continue;
+      if (i >= kMaxChartPoints) {
+        data.skipped += static_cast<int>(ys.size() - i);
+        break;
       }
-      // A point without a category is named by its position.
+      // A point without a category is named by its position. A point left out keeps its
+      // category's place, so the categories stay in the order the series give them.
       const std::string category = i < xs.size() ? xs[i] : std::to_string(i + 1);
       auto [it, added] = category_index.try_emplace(category, data.categories.size());
       if (added) data.categories.push_back(category);
-      points.emplace_back(it->second, *value);
+      const std::optional<double> value = ParseChartNumber(ys[i]);
+      if (value) points.emplace_back(it->second, *value);
+      else ++data.skipped;
     }
     out.values.resize(data.categories.size());
     // Rows of one category (a dataset that is not grouped) add up.

@@ -114,7 +114,13 @@ Plot DrawAxes(Canvas& c, const TfrxChartView& chart, const ChartData& data, Rect
   plot.area = area;
   plot.area.bottom -= text_h + 4;  // category labels
   plot.area.top += text_h / 2;     // half the top tick label
-  const auto [low, high] = data.Range(stacked);
+  auto [low, high] = data.Range(stacked);
+  if (chart.ShowValues) {
+    // Room for the labels beyond the longest bars.
+    const double margin = (high - low) * 0.08;
+    if (high > 0) high += margin;
+    if (low < 0) low -= margin;
+  }
   const int max_ticks = std::max(1, static_cast<int>(plot.area.Height() / (text_h * 2)));
   plot.scale = NiceScale(low, high, std::min(max_ticks, 10));
   const std::vector<double> ticks = plot.scale.Ticks();
