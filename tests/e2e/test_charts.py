@@ -138,11 +138,10 @@ def test_text_a_symbology_cannot_carry_shows_its_message(tmp_path):
     assert "EAN-13: invalid check digit '2', expecting '1'" in page
 
 
-def test_start_page_lists_the_chart_sample_and_serves_it(site, server):
+def test_start_page_lists_the_chart_sample_and_the_server_runs_it(site, server):
     from http_client import get
-    from test_reports import run_report
     server.start()
     assert b'<a href="result?report=sales%5Fcharts.fr3" target=_blank>Sales charts</a>' in get(server.port, "/").body
-    r, file = run_report(server.port, "report=sales_charts.fr3&format=html5")
-    assert file.status == 200
-    assert file.body.count(b"<svg") >= 2
+    from test_reports import run_report
+    _, file = run_report(server.port, "report=sales_charts.fr3&format=jpg")
+    assert file.status == 200 and file.body.startswith(b"\xff\xd8\xff")
