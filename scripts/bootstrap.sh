@@ -16,9 +16,10 @@ PACKAGES=(
   # core
   zlib1g-dev libssl-dev libpugixml-dev libfmt-dev media-types
   # engine and drawing (imagemagick: the encoder tests check the pictures with identify;
-  # zbar-tools: the barcode tests read the drawn barcodes back with zbarimg)
+  # zbar-tools, dmtx-utils: the barcode tests read the drawn barcodes back with zbarimg and dmtxread;
+  # libzint-dev: the barcode symbols)
   libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev libfribidi-dev libpng-dev libjpeg-dev
-  fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei imagemagick zbar-tools
+  fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei imagemagick zbar-tools dmtx-utils libzint-dev
   # databases
   libsoci-dev libboost-dev libsqlite3-dev sqlite3 libpq-dev postgresql
   # ODBC: driver manager, FreeTDS for SQL Server, the SQLite driver the tests use

@@ -3,6 +3,7 @@
 // transform already holds the caller's scale and offset.
 #pragma once
 
+#include "engine/model/chart_view.h"
 #include "engine/model/memo_view.h"
 #include "engine/model/views.h"
 #include "platform/canvas/canvas.h"
@@ -20,5 +21,6 @@ void DrawRichView(const TfrxRichView& rich, Canvas& canvas, const RectF& r);
 void DrawGradientView(const TfrxGradientView& gradient, Canvas& canvas, const RectF& r);
 void DrawBarCodeView(const TfrxBarCodeView& barcode, Canvas& canvas, const RectF& r);
 void DrawCheckBoxView(const TfrxCheckBoxView& check, Canvas& canvas, const RectF& r);
+void DrawChartView(const TfrxChartView& chart, Canvas& canvas, const RectF& r);
 
 }  // namespace rs::engine

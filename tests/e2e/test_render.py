@@ -27,6 +27,7 @@ SAMPLES = {
     "orders_by_date.fr3": (1, ["Beverages orders", "2023-01-01 to 2023-03-31, shipped only"], [" order lines, "]),
     "all_order_lines.fr3": (80, ["Page 1 of "], ["4346 lines, total "]),
     "customer_revenue.fr3": (1, ["Rows.Rank\t1."], []),
+    "sales_charts.fr3": (1, ["Title.TitleText\tSales charts"], []),
 }
 
 PG_CONNECTION = os.environ.get(
