@@ -6,7 +6,7 @@
 #include "server/core/base64.h"
 #include "server/core/gzip.h"
 #include "server/core/http_date.h"
-#include "server/core/md5.h"
+#include "platform/bytes/md5.h"
 #include "platform/html_escape.h"
 #include "server/core/text_escape.h"
 #include "server/core/url_decode.h"

@@ -14,7 +14,7 @@
 #include "server/core/config.h"
 #include "server/core/gzip.h"
 #include "server/core/http_server.h"
-#include "server/core/md5.h"
+#include "platform/bytes/md5.h"
 #include "server/core/reply_header.h"
 #include "server/core/server_data.h"
 #include "server/core/server_session.h"
