@@ -124,9 +124,8 @@ Matrix PdfCanvas::ToPage() const {
 }
 
 void PdfCanvas::PushLevel() {
-  Level level;
-  level.clips = levels_.back().clips;
-  levels_.push_back(std::move(level));
+  levels_.push_back(levels_.back());
+  levels_.back().opened = false;
 }
 
 void PdfCanvas::OpenLevel() {
@@ -144,29 +143,41 @@ void PdfCanvas::PopLevel() {
     paint_ = levels_.back().saved;
   }
   levels_.pop_back();
-  Level& level = levels_.back();
-  if (level.clips_lost) {
-    level.clips_lost = false;
-    if (!level.clips.empty()) OpenLevel();
-    for (const std::string& clip : level.clips) content_.Raw(clip);
-  }
 }
 
 void PdfCanvas::OnSave() { PushLevel(); }
 void PdfCanvas::OnRestore() { PopLevel(); }
 
-void PdfCanvas::AddClip(const std::string& path) {
-  OpenLevel();
-  std::string clip = path + "W n\n";
-  content_.Raw(clip);
-  levels_.back().clips.push_back(std::move(clip));
+void PdfCanvas::AddClip(Clip clip) {
+  Level& level = levels_.back();
+  level.clips.push_back(std::move(clip));
+  level.written.push_back(false);
+}
+
+void PdfCanvas::ClipFor(const std::optional<RectF>& box) {
+  Level& level = levels_.back();
+  for (std::size_t i = 0; i < level.clips.size(); ++i) {
+    if (level.written[i]) continue;
+    const std::optional<RectF>& clip = level.clips[i].box;
+    if (box && clip && box->left >= clip->left && box->right <= clip->right && box->top <= clip->top &&
+        box->bottom >= clip->bottom)
+      continue;  // the drawing lies inside: the clip changes nothing
+    OpenLevel();
+    content_.Raw(level.clips[i].path);
+    level.written[i] = true;
+  }
 }
 
 void PdfCanvas::IntersectClip(const std::vector<RectF>& region) {
-  PagePath path(ToPage());
+  const Matrix m = ToPage();
+  PagePath path(m);
   for (const RectF& r : region) path.Rect(r);
   if (path.Empty()) path.Rect({0, 0, 0, 0});  // an empty region shows nothing
-  AddClip(path.Text());
+  Clip clip{path.Text() + "W n\n", std::nullopt};
+  // In page space y grows upward: the box's top is its larger y.
+  if (region.size() == 1 && m.KeepsRectangles())
+    clip.box = RectF{path.Left(), path.Top(), path.Right(), path.Bottom()};
+  AddClip(std::move(clip));
 }
 
 void PdfCanvas::ResetClip() {
@@ -176,8 +187,11 @@ void PdfCanvas::ResetClip() {
     paint_ = level->saved;
     level->opened = false;
   }
-  for (std::size_t i = 0; i + 1 < levels_.size(); ++i) levels_[i].clips_lost = !levels_[i].clips.empty();
+  // Nothing is in force in the stream any more; what the levels below hold is written again
+  // when something is drawn after they are restored.
+  for (Level& level : levels_) level.written.assign(level.clips.size(), false);
   levels_.back().clips.clear();
+  levels_.back().written.clear();
 }
 
 void PdfCanvas::SetFillColor(Color c) {
@@ -238,7 +252,8 @@ void PdfCanvas::SetStroke(const Pen& pen, double scale) {
 void PdfCanvas::FillHatch(const PagePath& path, const Brush& brush) {
   if (path.Left() > path.Right() || path.Bottom() > path.Top()) return;
   PushLevel();
-  AddClip(path.Text());
+  AddClip({path.Text() + "W n\n", std::nullopt});
+  ClipFor(std::nullopt);
   Pen pen{brush.color, 0, PenStyle::kSolid, LineCap::kFlat, LineJoin::kMiter};
   SetStroke(pen, 1);
   // The grid in device pixels of a 96-dpi page: x = points / 0.75, y counted from the top.
@@ -288,6 +303,9 @@ void PdfCanvas::Paint(const PagePath& path, bool fill, bool stroke) {
     fill = false;
   }
   if (!fill && !stroke) return;
+  // Half the line width reaches past the path; a mitred corner up to five widths.
+  const double reach = stroke ? std::max(pen.width * scale * 5, 1.0) : 0;
+  ClipFor(RectF{path.Left() - reach, path.Top() + reach, path.Right() + reach, path.Bottom() - reach});
   if (fill) SetFillColor(brush.color);
   if (stroke) SetStroke(pen, scale);
   content_.Raw(path.Text());
@@ -364,6 +382,12 @@ void PdfCanvas::DrawPath(const Path& path, PathPaint paint) {
 void PdfCanvas::ShowImage(const PdfImage& image, const RectF& dest) {
   resources_.UseImage(image);
   const Matrix m = ToPage();
+  PagePath corners(m);
+  corners.Move({dest.left, dest.top});
+  corners.Line({dest.right, dest.top});
+  corners.Line({dest.right, dest.bottom});
+  corners.Line({dest.left, dest.bottom});
+  ClipFor(RectF{corners.Left(), corners.Top(), corners.Right(), corners.Bottom()});
   const double w = dest.Width(), h = dest.Height();
   // The image fills the unit square, its first row at the top: (u, v) -> (left + u w, bottom - v h).
   const PointF origin = m.Map({dest.left, dest.bottom});
@@ -421,6 +445,25 @@ class PdfCanvas::ClusterTexts {
   std::vector<std::uint32_t> starts_;
 };
 
+// Where a run's glyphs may draw, in page space: along the baseline from the first origin to the
+// pen's end with a sixth of the em to either side for overhanging glyphs, and the face's cell
+// above and below it. None when the text is turned (the box would not be a rectangle).
+static std::optional<RectF> TextBox(const PlacedGlyphRun& run, const Matrix& m) {
+  if (!m.KeepsRectangles() || run.run.font.synthetic_italic) return std::nullopt;
+  const FontMetrics& metrics = run.run.font.face->Metrics();
+  const double em = run.font.height;
+  const double ascent = em * metrics.win_ascent / metrics.units_per_em, descent = em * metrics.win_descent / metrics.units_per_em;
+  double left = run.origins[0].x, right = left, top = run.origins[0].y, bottom = top;
+  for (std::size_t i = 0; i < run.run.glyphs.size() && i < run.origins.size(); ++i) {
+    const PointF o = run.origins[i];
+    left = std::min(left, o.x), right = std::max(right, o.x + run.run.glyphs[i].x_advance);
+    top = std::min(top, o.y), bottom = std::max(bottom, o.y);
+  }
+  const double overhang = em / 6;
+  const PointF a = m.Map({left - overhang, top - ascent}), b = m.Map({right + overhang, bottom + descent});
+  return RectF{std::min(a.x, b.x), std::max(a.y, b.y), std::max(a.x, b.x), std::min(a.y, b.y)};
+}
+
 void PdfCanvas::DrawGlyphRun(const PlacedGlyphRun& run, const RectF* clip) {
   const auto& glyphs = run.run.glyphs;
   if (glyphs.empty() || run.origins.size() < glyphs.size()) return;
@@ -437,10 +480,9 @@ void PdfCanvas::DrawGlyphRun(const PlacedGlyphRun& run, const RectF* clip) {
 
   if (clip) {
     PushLevel();
-    PagePath path(m);
-    path.Rect(*clip);
-    AddClip(path.Text());
+    IntersectClip({*clip});
   }
+  ClipFor(TextBox(run, m));
   std::string op = "BT\n";
   if (paint_.font != &font || paint_.font_size != size) {  // the text font is graphics state too
     AppendName(op, font.ResourceName());

@@ -6,11 +6,13 @@
 // Units: canvas units are report pixels (96 per inch, y downward); the page is `page_height`
 // points high, and a canvas unit is 0.75 point. The canvas transform applies on top.
 //
-// Graphics state: clips are clipping paths, kept between "q" and "Q". A saved level writes its "q"
-// only when it clips (colours, widths and fonts are set before each use anyway, and remembered),
-// so views that only paint leave no nesting behind. ResetClip, which a PDF cannot express, closes
-// every open level; the clips of the levels below come back when they are restored. A zero or
-// non-finite transform draws nothing.
+// Graphics state: clips are clipping paths, kept between "q" and "Q". A clip is written only when
+// something is drawn that may reach outside it (a memo's text inside its box needs none), and a
+// saved level writes its "q" only when it writes a clip (colours, widths and fonts are set before
+// each use anyway, and remembered), so views that only paint inside their boxes leave no nesting
+// behind. ResetClip, which a PDF cannot express, closes every open level; the clips of the levels
+// below are written again when something is drawn after they are restored. A zero or non-finite
+// transform draws nothing.
 //
 // One canvas per page, on the export's thread.
 #pragma once
@@ -60,11 +62,16 @@ class PdfCanvas : public Canvas {
     const PdfFont* font = nullptr;
     double font_size = -1;
   };
+  // A clipping path in page space; `box` its rectangle when it is one axis-aligned rectangle.
+  struct Clip {
+    std::string path;  // the path with "W n"
+    std::optional<RectF> box;
+  };
   struct Level {
-    std::vector<std::string> clips;  // every clipping path in force at this level, in order
-    bool opened = false;             // its "q" is written
-    bool clips_lost = false;         // a ResetClip above took them away: set them again on return
-    PaintState saved;                // the painting parameters at its "q", back after its "Q"
+    std::vector<Clip> clips;     // every clip in force at this level, in order
+    std::vector<bool> written;   // per clip: in force in the stream's graphics state here
+    bool opened = false;         // its "q" is written
+    PaintState saved;            // the painting parameters at its "q", back after its "Q"
   };
   class PagePath;
   class ClusterTexts;
@@ -73,7 +80,9 @@ class PdfCanvas : public Canvas {
   void PushLevel();
   void PopLevel();
   void OpenLevel();
-  void AddClip(const std::string& path);
+  void AddClip(Clip clip);
+  // Writes the clips in force that the drawing in `box` (page space; none: unknown) may cross.
+  void ClipFor(const std::optional<RectF>& box);
   void SetFillColor(Color c);
   void SetStroke(const Pen& pen, double scale);
   void Paint(const PagePath& path, bool fill, bool stroke);
