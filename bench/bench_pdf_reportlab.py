@@ -4,7 +4,8 @@ Sans, WenQuanYi Micro Hei for Chinese names, embedded as subsets), page size, ro
 header and "Page N of M" footer.
 
 Usage: bench_pdf_reportlab.py DATABASE OUT.pdf
-Prints: pages N seconds S peak_kb K   (S from the query to the saved file; K the process's peak)
+Prints: pages N seconds S cpu_seconds C peak_kb K   (S wall clock and C processor time from the
+query to the saved file; K the process's peak)
 """
 import re
 import resource
@@ -36,6 +37,7 @@ def main(database, out):
     pdfmetrics.registerFont(TTFont("SansBold", "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"))
     pdfmetrics.registerFont(TTFont("Hei", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", subfontIndex=0))
     start = time.perf_counter()
+    cpu_start = time.process_time()
     rows = sqlite3.connect(database).execute(QUERY).fetchall()
     pages = (len(rows) + ROWS_PER_PAGE - 1) // ROWS_PER_PAGE
     width, height = A4
@@ -73,7 +75,8 @@ def main(database, out):
         pdf.showPage()
     pdf.save()
     seconds = time.perf_counter() - start
-    print("pages", pages, "seconds", "%.4f" % seconds, "peak_kb", resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+    cpu_seconds = time.process_time() - cpu_start
+    print("pages", pages, "seconds", "%.4f" % seconds, "cpu_seconds", "%.4f" % cpu_seconds, "peak_kb", resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
 
 
 if __name__ == "__main__":
