@@ -27,6 +27,8 @@ PACKAGES=(
   # readers the export tests open the written files with, as users would
   qpdf poppler-utils mupdf-tools python3-pikepdf python3-fonttools python3-xlrd python3-odf
   python3-olefile python3-msoffcrypto-tool unrtf libxml2-utils unzip libreoffice-calc-nogui libreoffice-writer-nogui
+  # the PDF benchmark compares the export with ReportLab writing the same table
+  python3-reportlab
   # a locale with a decimal comma, to show that files never take the locale's number format
   locales
 )

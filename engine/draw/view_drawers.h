@@ -17,6 +17,9 @@ void DrawMemoText(const TfrxCustomMemoView& memo, Canvas& canvas, const RectF& r
 void DrawLineView(const TfrxLineView& line, Canvas& canvas, PointF from, PointF to);
 void DrawShapeView(const TfrxShapeView& shape, Canvas& canvas, const RectF& r);
 void DrawPictureView(const TfrxPictureView& picture, Canvas& canvas, const RectF& r);
+// Where a picture of w × h pixels goes in the picture view's rectangle r: stretched, fitted with
+// its aspect ratio kept, or at its own size, at the top left or centred.
+RectF PicturePlacement(const TfrxPictureView& view, double w, double h, const RectF& r);
 void DrawRichView(const TfrxRichView& rich, Canvas& canvas, const RectF& r);
 void DrawGradientView(const TfrxGradientView& gradient, Canvas& canvas, const RectF& r);
 void DrawBarCodeView(const TfrxBarCodeView& barcode, Canvas& canvas, const RectF& r);

@@ -11,7 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/text/ascii_case.h"
 #include "server/core/config.h"
-#include "server/core/md5.h"
+#include "platform/bytes/md5.h"
 #include "server/core/secret_compare.h"
 
 namespace rs {

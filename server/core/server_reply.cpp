@@ -7,7 +7,7 @@
 #include "server/core/config.h"
 #include "server/core/content_type.h"
 #include "server/core/gzip.h"
-#include "server/core/md5.h"
+#include "platform/bytes/md5.h"
 #include "server/core/path_rules.h"
 #include "server/core/public_message.h"
 #include "server/core/server_data.h"

@@ -10,7 +10,7 @@
 #include "platform/bytes/deflate_stage.h"
 #include "server/core/gzip.h"
 #include "server/core/http_date.h"
-#include "server/core/md5.h"
+#include "platform/bytes/md5.h"
 #include "platform/text/xml_escape.h"
 #include "server/core/text_escape.h"
 #include "server/core/url_decode.h"

@@ -15,7 +15,7 @@
 #include "platform/bytes/deflate_stage.h"
 #include "server/core/gzip.h"
 #include "server/core/http_server.h"
-#include "server/core/md5.h"
+#include "platform/bytes/md5.h"
 #include "server/core/reply_header.h"
 #include "server/core/server_data.h"
 #include "server/core/server_session.h"
