@@ -26,6 +26,9 @@ PACKAGES=(
   # readers the export tests open the written files with, as users would
   qpdf poppler-utils mupdf-tools python3-pikepdf python3-fonttools python3-xlrd python3-odf
   python3-olefile python3-msoffcrypto-tool unrtf libxml2-utils unzip libreoffice-calc-nogui libreoffice-writer-nogui
+  # the control window (reportserver-gui) and its tests under a virtual display (imagemagick's
+  # import keeps a picture of the screen)
+  qt6-base-dev xvfb
   # a locale with a decimal comma, to show that files never take the locale's number format
   locales
 )
