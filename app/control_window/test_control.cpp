@@ -2,6 +2,10 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -78,6 +82,40 @@ bool Click(TFMainServer& window, const QString& name) {
   return false;
 }
 
+// The selection dialog in front, as {"kind": "list" | "file", "title", "items", "value"}; null
+// when none is open.
+QByteArray DescribeDialog() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (auto* list = qobject_cast<QInputDialog*>(modal)) {
+    QJsonArray items;
+    for (const QString& item : list->comboBoxItems()) items.append(item);
+    return QJsonDocument(QJsonObject{{"kind", "list"}, {"title", list->windowTitle()}, {"items", items},
+                                     {"value", list->textValue()}}).toJson(QJsonDocument::Compact);
+  }
+  if (auto* files = qobject_cast<QFileDialog*>(modal))
+    return QJsonDocument(QJsonObject{{"kind", "file"}, {"title", files->windowTitle()},
+                                     {"value", files->directory().absolutePath()}}).toJson(QJsonDocument::Compact);
+  return "null";
+}
+
+// Chooses value in the selection dialog in front (empty: cancels it).
+bool Choose(const QString& value) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (auto* list = qobject_cast<QInputDialog*>(modal)) {
+    if (value.isEmpty()) return list->reject(), true;
+    list->setTextValue(value);
+    return list->accept(), true;
+  }
+  if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+    if (value.isEmpty()) return files->reject(), true;
+    // The file name box is what the dialog reads on accept, as when the operator types a path.
+    if (auto* name = files->findChild<QLineEdit*>("fileNameEdit")) name->setText(value);
+    files->selectFile(value);
+    return static_cast<QDialog*>(files)->accept(), true;  // QFileDialog::accept checks the choice
+  }
+  return false;
+}
+
 void Answer(const QByteArray& line) {
   std::fwrite(line.constData(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
@@ -89,6 +127,9 @@ void Run(TFMainServer& window, const QString& line) {
   const QString argument = line.section(' ', 1);
   if (command == "dump") return Answer(Dump(window));
   if (command == "click") return Answer(Click(window, argument) ? "ok" : "error no such control");
+  if (command == "dialog") return Answer(DescribeDialog());
+  if (command == "choose" || command == "cancel")
+    return Answer(Choose(command == "choose" ? argument : QString()) ? "ok" : "error no dialog");
   if (command == "grab") return Answer(window.grab().save(argument) ? "ok" : "error cannot save");
   if (command == "close") {
     Answer("ok");

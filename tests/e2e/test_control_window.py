@@ -226,3 +226,59 @@ def test_failed_database_connection_says_why_and_the_window_stays_usable(site, d
     assert "Error database connection!" in log and PASSWORD not in log
     settings = config / "Brantwell" / "ReportServer.ini"
     assert PASSWORD in settings.read_text()  # the test's own file, untouched by the window
+
+
+def wait_for_dialog(window, seconds=20):
+    deadline = time.time() + seconds
+    while True:
+        dialog = json.loads(window.command("dialog"))
+        if dialog:
+            return dialog
+        assert time.time() < deadline, "no selection dialog appeared"
+        time.sleep(0.1)
+
+
+def test_first_start_asks_for_server_and_database_and_remembers_them_for_the_next_selection(site, display, tmp_path):
+    server = Server(site)
+    config = tmp_path / "config"
+    settings = config / "Brantwell" / "ReportServer.ini"
+    settings.parent.mkdir(parents=True)
+    settings.write_text("[Software]\nBrantwell\\ReportServer\\Backend=sqlite3\n", encoding="utf-8")
+    demo = str(site / "data" / "demo.sqlite")
+
+    window = Window(site, display, config)
+    try:
+        dialog = wait_for_dialog(window)
+        assert dialog["kind"] == "list" and dialog["title"] == "請先選擇伺服器"
+        assert {"127.0.0.1", "localhost"} <= set(dialog["items"])
+        assert window.command("choose localhost") == "ok"
+        dialog = wait_for_dialog(window)
+        assert dialog["kind"] == "file" and dialog["title"] == "請先選擇資料庫"
+        assert window.command("choose " + demo) == "ok"
+        d = window.wait_for(lambda d: d["state"] == "running", "the start after the selection")
+        assert (text(d, "LabeledEdit1"), text(d, "LabeledEdit2")) == ("localhost", demo)
+        assert port_open(server.port)
+        assert window.close() == 0
+    finally:
+        window.kill()
+
+    # The choices went under the program's own group, not the one start-up reads; the file may
+    # hold a password, so only its owner reads it.
+    stored = settings.read_text(encoding="utf-8")
+    program_group = "Brantwell" + str(GUI).replace("/", "\\")
+    assert program_group + "\\SERVERNAME=localhost" in stored
+    assert program_group + "\\DataBaseName=" + demo in stored
+    assert "Brantwell\\ReportServer\\SERVERNAME" not in stored
+    assert settings.stat().st_mode & 0o777 == 0o600
+
+    # So the next start asks again, with the previous server preselected; cancelling ends the
+    # program without opening the port.
+    window = Window(site, display, config)
+    try:
+        dialog = wait_for_dialog(window)
+        assert dialog["kind"] == "list" and dialog["value"] == "localhost"
+        assert window.command("cancel") == "ok"
+        assert window.proc.wait(timeout=30) == 0
+        assert not port_open(server.port)
+    finally:
+        window.kill()
