@@ -282,3 +282,33 @@ def test_first_start_asks_for_server_and_database_and_remembers_them_for_the_nex
         assert not port_open(server.port)
     finally:
         window.kill()
+
+
+def test_postgresql_server_lists_its_databases_and_serves_from_the_chosen_one(site, display, tmp_path):
+    from test_render import PG_CONNECTION, postgres_reason
+    reason = postgres_reason()
+    if reason:
+        pytest.skip(reason)
+    fields = dict(item.split("=", 1) for item in PG_CONNECTION.split())
+    server = Server(site)
+    config = tmp_path / "config"
+    settings = config / "Brantwell" / "ReportServer.ini"
+    settings.parent.mkdir(parents=True)
+    settings.write_text("[Software]\nBrantwell\\ReportServer\\Backend=postgresql\n"
+                        "Brantwell\\ReportServer\\UserName=%s\n" % fields["user"], encoding="utf-8")
+    # The password comes from the environment here, the port through libpq's own variable.
+    window = Window(site, display, config, {"RS_DB_PASSWORD": fields["password"], "PGPORT": fields.get("port", "5432")})
+    try:
+        assert wait_for_dialog(window)["title"] == "請先選擇伺服器"
+        assert window.command("choose " + fields["host"]) == "ok"
+        dialog = wait_for_dialog(window)
+        assert dialog["kind"] == "list" and dialog["title"] == "請先選擇資料庫"
+        assert fields["dbname"] in dialog["items"] and "template0" not in dialog["items"]
+        assert window.command("choose " + fields["dbname"]) == "ok"
+        d = window.wait_for(lambda d: d["state"] == "running", "the start on PostgreSQL")
+        assert (text(d, "LabeledEdit1"), text(d, "LabeledEdit2")) == (fields["host"], fields["dbname"])
+        assert fetch_report(server.port, "report=customers.fr3&format=csv").body
+        assert window.close() == 0
+    finally:
+        window.kill()
+    assert "Password" not in settings.read_text(encoding="utf-8")  # the window never stores the password
