@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,30 @@ std::string AsFolder(std::string folder) {
     if (getcwd(cwd, sizeof cwd)) folder = std::string(cwd) + "/" + folder;
   }
   return folder;
+}
+
+int stop_pipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = write(stop_pipe[1], &byte, 1);
+}
+
+// SIGTERM (the session ending, a service manager) and SIGINT close the window as the operator
+// would, so the server still stops cleanly and writes its totals.
+void CloseOnStopSignals(QWidget& window) {
+  if (pipe(stop_pipe) != 0) return;
+  auto* notifier = new QSocketNotifier(stop_pipe[0], QSocketNotifier::Read, &window);
+  QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier] {
+    notifier->setEnabled(false);
+    window.close();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
 }
 
 }  // namespace
@@ -68,6 +93,7 @@ int main(int argc, char** argv) {
     rs::gui::WindowSettings settings(settings_file);
     rs::gui::TFMainServer window(folder, settings, QCoreApplication::applicationFilePath().toStdString());
     window.show();
+    CloseOnStopSignals(window);
     if (test_control) rs::gui::StartTestControl(window);
     if (!window.FormCreate()) return 0;
     return app.exec();

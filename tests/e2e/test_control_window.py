@@ -3,6 +3,7 @@ its buttons and tray menu items are pressed through the program's --test-control
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import time
@@ -312,3 +313,18 @@ def test_postgresql_server_lists_its_databases_and_serves_from_the_chosen_one(si
     finally:
         window.kill()
     assert "Password" not in settings.read_text(encoding="utf-8")  # the window never stores the password
+
+
+def test_sigterm_closes_the_window_and_stops_the_server_cleanly(site, display, tmp_path):
+    server = Server(site)
+    write_settings(tmp_path / "config", "sqlite3", "localhost", str(site / "data" / "demo.sqlite"))
+    window = Window(site, display, tmp_path / "config")
+    try:
+        window.wait_for(lambda d: d["state"] == "running", "the start")
+        window.proc.send_signal(signal.SIGTERM)
+        assert window.proc.wait(timeout=30) == 0
+    finally:
+        window.kill()
+    lines = [line for line in server.log("server.log").split("\r\n") if line]
+    assert any("\tStopped\t" in line for line in lines) and lines[-1].startswith("Max reports: ")
+    assert not port_open(server.port)
