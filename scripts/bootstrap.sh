@@ -29,6 +29,9 @@ PACKAGES=(
   python3-olefile python3-msoffcrypto-tool unrtf libxml2-utils unzip libreoffice-calc-nogui libreoffice-writer-nogui
   # the PDF benchmark compares the export with ReportLab writing the same table
   python3-reportlab
+  # the control window (reportserver-gui) and its tests under a virtual display (imagemagick's
+  # import keeps a picture of the screen)
+  qt6-base-dev xvfb
   # a locale with a decimal comma, to show that files never take the locale's number format
   locales
 )
