@@ -28,6 +28,9 @@ PACKAGES=(
   python3-olefile python3-msoffcrypto-tool unrtf libxml2-utils unzip libreoffice-calc-nogui libreoffice-writer-nogui
   # the PDF benchmark compares the export with ReportLab writing the same table
   python3-reportlab
+  # printing on the server: the print service's client library, and for the tests the service
+  # itself with a printer that writes PDF files (scripts/start_cups.sh)
+  libcups2-dev cups printer-driver-cups-pdf
   # a locale with a decimal comma, to show that files never take the locale's number format
   locales
 )

@@ -267,7 +267,7 @@ void TfrxReportSession::PrepareOrFetch() {
 void TfrxReportSession::Export() {
   engine::ExportResult result;
   try {
-    const engine::BrowserPages browser = SessionBrowserPages(inputs_.session_id, inputs_.reports_path);
+    const engine::BrowserPages browser = SessionBrowserPages(inputs_.session_id, inputs_.reports_path, ReportName());
     TfrxExportRequest request;
     request.format = inputs_.format;
     request.folder = path_;
