@@ -245,7 +245,7 @@ void TfrxReportSession::PrepareOrFetch() {
       pages.LoadSavedStream(bytes);  // the cache holds what this server saved
       prepared_bytes_.assign(bytes);
     };
-    if (cache && cache->GetCachedStream(load, name, key, inputs_.cache_id)) return;
+    if (cache && cache->GetCachedStream(load, name, key, inputs_.cache_id, inputs_.session_id)) return;
     prepared_bytes_.clear();
     bool prepared = false;
     try {

@@ -9,7 +9,6 @@ import os
 import re
 import shutil
 import subprocess
-import time
 from pathlib import Path
 
 import pytest
@@ -79,10 +78,21 @@ def print_form(port, **fields):
     return get(port, "/result", ["Content-Type: application/x-www-form-urlencoded"], method="POST", body=body)
 
 
-def new_pdfs(folder, since):
-    if not folder.is_dir():
-        return []
-    return sorted((p for p in folder.glob("*.pdf") if p.stat().st_mtime >= since), key=lambda p: p.stat().st_mtime)
+def pdfs(folder):
+    return set(folder.glob("*.pdf")) if folder.is_dir() else set()
+
+
+def new_pdfs(folder, before):
+    return sorted(pdfs(folder) - before)
+
+
+def printed_files(printer, folder, before):
+    """The PDF files the printer wrote besides those before, once it has one and no job left to do."""
+    def done():
+        pending = subprocess.run(["lpstat", "-o", printer], capture_output=True, text=True).stdout.strip()
+        return not pending and new_pdfs(folder, before)
+    assert wait_for(done, timeout=60), "the printer wrote no PDF file"
+    return new_pdfs(folder, before)
 
 
 def pdf_text(path):
@@ -114,7 +124,7 @@ def test_pages_one_and_two_twice_come_out_of_the_printer(print_server):
     printer, folder = require_printer()
     print_server.start()
     sid = html_result(print_server.port)
-    since = time.time() - 1
+    before = pdfs(folder)
     # A cache identifier the cache never issued prints nothing; it is queued first, so it would
     # come out before the real job.
     unknown = "sid_f" + "0" * 32
@@ -123,9 +133,7 @@ def test_pages_one_and_two_twice_come_out_of_the_printer(print_server):
     r = print_form(print_server.port, report="invoices.fr3", prn=2, cacheid=sid, printer=printer, pages="1-2",
                    copies=2, collate=1)
     assert r.status == 200, r.status_line  # the result page again
-    assert wait_for(lambda: new_pdfs(folder, since), timeout=60), "the printer wrote no PDF file"
-    time.sleep(0.5)  # the file is complete once the printer closed it; one more look at the folder
-    files = new_pdfs(folder, since)
+    files = printed_files(printer, folder, before)
     assert len(files) == 1, files
     with pikepdf.open(files[0]) as doc:
         assert len(doc.pages) == 4
@@ -134,6 +142,20 @@ def test_pages_one_and_two_twice_come_out_of_the_printer(print_server):
     assert re.findall(r"Invoice \d+", text) == ["Invoice 1", "Invoice 2", "Invoice 1", "Invoice 2"]
     assert "Blondel père et fils" in text and "鳳梨酥" in text
     assert "invoices" in files[0].name  # the job's title names the report
+
+
+@pytest.mark.skipif(not shutil.which("pdftotext"), reason="pdftotext is not installed")
+def test_a_result_served_from_the_cache_prints_too(print_server):
+    printer, folder = require_printer()
+    print_server.start()
+    html_result(print_server.port, "customers.fr3")
+    sid = html_result(print_server.port, "customers.fr3")  # from the cache, under a new identifier
+    before = pdfs(folder)
+    r = print_form(print_server.port, report="customers.fr3", prn=2, cacheid=sid, printer=printer, copies=1)
+    assert r.status == 200, r.status_line
+    files = printed_files(printer, folder, before)
+    assert len(files) == 1, files
+    assert "Königlich Essen" in pdf_text(files[0])
 
 
 @pytest.mark.parametrize("query, status", [
