@@ -206,7 +206,8 @@ TEST_F(ServerPrinterTest, JobsWithoutPagesOrWithFailuresAreDroppedAndTheQueueGoe
   ASSERT_EQ(printed.size(), 2u);  // neither the expired nor the broken job reached the printer
   EXPECT_EQ(printed[0].file_text, "refused");
   EXPECT_EQ(printed[1].file_text, "fine");
-  // No PDF file is left behind, whatever became of the job.
+  // No PDF file is left behind, whatever became of the job (the thread is done once it is gone).
+  printer_.reset();
   EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
 
