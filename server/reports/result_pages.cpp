@@ -56,6 +56,11 @@ std::string PageButtons(const std::string& pages, int current, int total) {
   return html;
 }
 
+// A printer with a status light, in the toolbar's colour; inline, so the index template needs no
+// rule for a button that only some servers show.
+constexpr const char* kServerPrintIcon =
+    "data:image/svg+xml;base64,PHN2ZyB4bWxucz0naHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmcnIHZpZXdCb3g9JzAgMCAyNCAyNCcgZmlsbD0nbm9uZScgc3Ryb2tlPScjZjRmNmY5JyBzdHJva2Utd2lkdGg9JzInIHN0cm9rZS1saW5lam9pbj0ncm91bmQnPjxwYXRoIGQ9J003IDlWM2gxMHY2TTcgMTdINHYtN2gxNnY3aC0zTTcgMTRoMTB2N0g3eicvPjxjaXJjbGUgY3g9JzE3JyBjeT0nMTIuNScgcj0nMScgZmlsbD0nI2Y0ZjZmOScvPjxwYXRoIGQ9J00xMCAxNy41aDQnIHN0cm9rZS1saW5lY2FwPSdyb3VuZCcvPjwvc3ZnPg==";
+
 // Opens the page that prints this result on one of the server's printers (the cache holds the
 // result under the session's identifier).
 std::string ServerPrintButton(const std::string& session_id, const std::string& report_name) {
@@ -63,7 +68,8 @@ std::string ServerPrintButton(const std::string& session_id, const std::string& 
       "/result?report=" + PercentEncodeQueryValue(report_name) + "&prn=1&cacheid=" + PercentEncodeQueryValue(session_id);
   return std::string(kDivider) +
          "<ul class=\"td nav\"><li><input class=\"nav server_print_button\" type=\"button\" value=\"\" "
-         "title=\"Print on the server\" onclick=\"window.location='" + HtmlEscape(target) + "'\"/></li></ul>";
+         "title=\"Print on the server\" style=\"background-image: url(" + std::string(kServerPrintIcon) +
+         ")\" onclick=\"window.location='" + HtmlEscape(target) + "'\"/></li></ul>";
 }
 
 std::string Expand(TfrxServerTemplate& page) {
