@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/fp3_info_command.h"
+#include "app/printers_command.h"
 #include "app/render_command.h"
 #include "platform/allocator_tuning.h"
 #include "platform/file_system.h"
@@ -25,6 +26,7 @@ const char kUsage[] =
     "Usage: reportserver [--config-folder DIR] [--database CONNECTION]\n"
     "       reportserver render TEMPLATE -o OUT [options]   (see reportserver render --help)\n"
     "       reportserver fp3-info FILE\n"
+    "       reportserver printers                          (the printers the print page offers)\n"
     "       reportserver --help | --version\n"
     "\n"
     "Serves reports over HTTP as configured in DIR/config.xml (DIR defaults to the\n"
@@ -117,6 +119,8 @@ int Serve(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "printers") == 0)
+    return rs::app::RunPrintersCommand(std::vector<std::string>(argv + 2, argv + argc));
   if (argc >= 2 && (std::strcmp(argv[1], "render") == 0 || std::strcmp(argv[1], "fp3-info") == 0)) {
     const std::vector<std::string> args(argv + 2, argv + argc);
     return std::strcmp(argv[1], "render") == 0 ? rs::app::RunRenderCommand(args) : rs::app::RunFp3InfoCommand(args);

@@ -32,6 +32,9 @@ PACKAGES=(
   # the control window (reportserver-gui) and its tests under a virtual display (imagemagick's
   # import keeps a picture of the screen)
   qt6-base-dev xvfb
+  # printing on the server: the print service's client library, and for the tests the service
+  # itself with a printer that writes PDF files (scripts/start_cups.sh)
+  libcups2-dev cups printer-driver-cups-pdf
   # a locale with a decimal comma, to show that files never take the locale's number format
   locales
 )

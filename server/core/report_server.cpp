@@ -168,6 +168,8 @@ TfrxReportServer::~TfrxReportServer() {
   web_server_.reset();
   // Report runs use the cache, the log and the session folders: they end first.
   report_runs_->StopAll();
+  // The print queue's thread reads the cache while it prints: it stops before the cache goes.
+  if (printer_) printer_->Terminate();
   if (cache_) cache_->Terminate();
   YieldBriefly();
   SetGlobalCache(nullptr);

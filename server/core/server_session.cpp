@@ -11,8 +11,10 @@
 #include "platform/local_time.h"
 #include "platform/socket_errors.h"
 #include "platform/text/ascii_case.h"
+#include "server/admin/print_request.h"
 #include "server/admin/reports_list.h"
 #include "server/admin/server_log.h"
+#include "server/admin/server_printer.h"
 #include "server/core/authentication.h"
 #include "server/core/config.h"
 #include "server/core/http_date.h"
@@ -23,6 +25,7 @@
 #include "server/core/url_decode.h"
 #include "server/core/peer_closed.h"
 #include "server/reports/report_request.h"
+#include "server/sessions/server_cache.h"
 #include "server/sessions/session_manager.h"
 
 namespace rs {
@@ -371,18 +374,20 @@ void TfrxServerSession::ParseParameters(TfrxRequestParams& params) {
 
 bool TfrxServerSession::ParsePrintRequest(TfrxRequestParams& params, const std::string& report) {
   if ((prn_ != "1" && prn_ != "2") || !GlobalConfig().GetBool("server.http.allowprint")) return false;
-  (void)report;
-  if (prn_ == "2") {
-    const std::string copies = params.TakeParam("copies");
-    if (copies.empty() || copies.find_first_not_of("0123456789") != std::string::npos || copies.size() > 9) {
-      error_code_ = 400;
-      error_message_ = "the copies parameter is not a number";
-      return true;
-    }
+  const PrintRequest request{prn_, report, cache_id_, [this](const std::string& r) { return ReportPermitted(r); }};
+  TfrxServerCache* cache = GlobalCache();
+  PrintAnswer answer = AnswerPrintRequest(request, params, GlobalPrinter(), [cache](const std::string& id) {
+    return cache ? cache->ReportNameOfId(id) : std::string();
+  });
+  if (answer.status != 0) {
+    error_code_ = answer.status;
+    error_message_ = std::move(answer.message);
+  } else if (!answer.page.empty()) {
+    return_data_ = std::move(answer.page);
+    mime_type_ = "text/html";
+  } else {
+    name_ = std::move(answer.document);
   }
-  // The print queue joins with the printing work; until then print requests cannot be served.
-  error_code_ = 500;
-  report_message_ = "printing not available";
   return true;
 }
 

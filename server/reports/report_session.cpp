@@ -245,7 +245,7 @@ void TfrxReportSession::PrepareOrFetch() {
       pages.LoadSavedStream(bytes);  // the cache holds what this server saved
       prepared_bytes_.assign(bytes);
     };
-    if (cache && cache->GetCachedStream(load, name, key, inputs_.cache_id)) return;
+    if (cache && cache->GetCachedStream(load, name, key, inputs_.cache_id, inputs_.session_id)) return;
     prepared_bytes_.clear();
     bool prepared = false;
     try {
@@ -267,7 +267,7 @@ void TfrxReportSession::PrepareOrFetch() {
 void TfrxReportSession::Export() {
   engine::ExportResult result;
   try {
-    const engine::BrowserPages browser = SessionBrowserPages(inputs_.session_id, inputs_.reports_path);
+    const engine::BrowserPages browser = SessionBrowserPages(inputs_.session_id, inputs_.reports_path, ReportName());
     TfrxExportRequest request;
     request.format = inputs_.format;
     request.folder = path_;

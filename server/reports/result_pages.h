@@ -23,12 +23,14 @@ std::string ToolbarNavigation(const std::string& session_id, const std::string& 
                               int total_pages, bool multipage);
 
 // The toolbar of one page document; empty when navigator is false or there is no toolbar
-// template file.
+// template file. With a report name and server.http.allowprint on, it ends with a button that
+// opens the page for printing the result on the server's printers.
 std::string ResultToolbar(const std::string& session_id, const std::string& page_prefix, int current_page,
-                          int total_pages, bool multipage, bool navigator);
+                          int total_pages, bool multipage, bool navigator, const std::string& report_name = "");
 
 // The index page and toolbar of a session's HTML result, for the HTML writers; reports_path is
 // left out of the report names they show.
-engine::BrowserPages SessionBrowserPages(const std::string& session_id, const std::string& reports_path);
+engine::BrowserPages SessionBrowserPages(const std::string& session_id, const std::string& reports_path,
+                                         const std::string& report_name = "");
 
 }  // namespace rs

@@ -243,8 +243,13 @@ bool TfrxServerCache::Load(const Found& found, const Loader& load, const std::st
   }
 }
 
+bool TfrxServerCache::Item::Answers(const std::string& run_id) const {
+  return internal_id == run_id || std::find(reader_ids.begin(), reader_ids.end(), run_id) != reader_ids.end();
+}
+
 bool TfrxServerCache::GetCachedStream(const Loader& load, const std::string& report_name,
-                                      const TfrxCacheKey& variables, const std::string& id) {
+                                      const TfrxCacheKey& variables, const std::string& id,
+                                      const std::string& reader_id) {
   if (!active_) return false;
   Found found;
   {
@@ -253,6 +258,10 @@ bool TfrxServerCache::GetCachedStream(const Loader& load, const std::string& rep
     auto it = IndexOf(report_name, variables, id);
     if (it == items_.end()) return false;
     found = {it->stream, it->file};
+    if (!reader_id.empty() && !it->Answers(reader_id)) {
+      it->reader_ids.push_back(reader_id);
+      if (it->reader_ids.size() > kMaxReaderIds) it->reader_ids.pop_front();
+    }
   }
   // The pages are shared with the item (or its file kept until this read is done): loading them
   // needs no lock.
@@ -267,7 +276,7 @@ bool TfrxServerCache::GetCachedReportById(const Loader& load, const std::string&
   {
     std::lock_guard guard(lock_);
     if (!active_) return false;
-    auto it = std::find_if(items_.begin(), items_.end(), [&](const Item& item) { return item.internal_id == id; });
+    auto it = std::find_if(items_.begin(), items_.end(), [&](const Item& item) { return item.Answers(id); });
     if (it == items_.end()) return false;
     found = {it->stream, it->file};
   }
@@ -279,7 +288,7 @@ bool TfrxServerCache::GetCachedReportById(const Loader& load, const std::string&
 std::string TfrxServerCache::ReportNameOfId(const std::string& id) const {
   std::lock_guard guard(lock_);
   for (const Item& item : items_)
-    if (EqualsIgnoreCase(item.session_id, id) || item.internal_id == id) return item.report_name;
+    if (EqualsIgnoreCase(item.session_id, id) || item.Answers(id)) return item.report_name;
   return {};
 }
 

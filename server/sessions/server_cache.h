@@ -18,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -92,13 +93,16 @@ class TfrxServerCache {
   void AddReport(std::string_view prepared, const std::string& report_name, const TfrxCacheKey& variables,
                  const std::string& id, const std::string& internal_id);
   // Loads a cached result of the same report and variables, or the item of the same report
-  // stored under id.
+  // stored under id. reader_id: the session identifier of the run served from the item; its
+  // result pages name that identifier, so the item answers to it as to its own run's afterwards
+  // (GetCachedReportById, ReportNameOfId: printing a result that came from the cache).
   bool GetCachedStream(const Loader& load, const std::string& report_name, const TfrxCacheKey& variables,
-                       const std::string& id);
-  // Loads the result prepared by the run with this session identifier. Also true when the item
-  // exists but its pages cannot be loaded.
+                       const std::string& id, const std::string& reader_id = {});
+  // Loads the result prepared by the run with this session identifier (or served to it). Also
+  // true when the item exists but its pages cannot be loaded.
   bool GetCachedReportById(const Loader& load, const std::string& id);
-  // The report name of the item stored by the run with this session identifier, or empty.
+  // The report name of the item stored by (or served to) the run with this session identifier,
+  // or empty.
   std::string ReportNameOfId(const std::string& id) const;
 
   void Clear();
@@ -132,8 +136,13 @@ class TfrxServerCache {
     std::string session_id;
     std::shared_ptr<const std::string> stream;
     std::string internal_id;
+    // The runs served from the item, newest last; only the latest kMaxReaderIds are kept, so a
+    // popular item does not grow without bound (an older run's print request then finds nothing).
+    std::deque<std::string> reader_ids;
     int64_t memory = 0;  // what the item counts in the budget
+    bool Answers(const std::string& run_id) const;
   };
+  static constexpr size_t kMaxReaderIds = 64;
   using Items = std::list<Item>;
   // What a look-up needs to load an item's pages after the lock is released.
   struct Found {

@@ -86,6 +86,26 @@ TEST_F(ServerCacheTest, ItemsStoredUnderAnIdAreFoundByIdInAnyCase) {
   EXPECT_EQ(cache->Count(), 0);
 }
 
+TEST_F(ServerCacheTest, RunsServedFromAnItemFindItByTheirOwnId) {
+  auto cache = Make();
+  CacheVariables vars{{"Year", "'2020'"}};
+  cache->AddReport("pages", "sales.fr3", &vars, "", "sid_fRUN");
+  std::string got;
+  EXPECT_EQ(cache->ReportNameOfId("sid_fREADER"), "");
+  ASSERT_TRUE(cache->GetCachedStream(Into(got), "sales.fr3", &vars, "", "sid_fREADER"));
+  // The reader's result pages name its own id: printing them finds the item.
+  got.clear();
+  EXPECT_TRUE(cache->GetCachedReportById(Into(got), "sid_fREADER"));
+  EXPECT_EQ(got, "pages");
+  EXPECT_EQ(cache->ReportNameOfId("sid_fREADER"), "sales.fr3");
+  EXPECT_TRUE(cache->GetCachedReportById(Into(got), "sid_fRUN"));
+  // Only the latest readers are remembered.
+  for (int i = 0; i < 100; ++i) cache->GetCachedStream(Into(got), "sales.fr3", &vars, "", "sid_fR" + std::to_string(i));
+  EXPECT_EQ(cache->ReportNameOfId("sid_fREADER"), "");
+  EXPECT_EQ(cache->ReportNameOfId("sid_fR99"), "sales.fr3");
+  EXPECT_EQ(cache->ReportNameOfId("sid_fRUN"), "sales.fr3");
+}
+
 TEST_F(ServerCacheTest, LatencyZeroAndInactiveCacheStoreNothing) {
   auto cache = Make();
   cache->AddReport("p", "never.fr3", nullptr, "", "i");
