@@ -6,12 +6,15 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/crosstab/cross_tab_cells.h"
+#include "engine/crosstab/cross_tab_source.h"
 #include "engine/data/dataset.h"
 #include "engine/expr/expression_error.h"
 #include "engine/expr/formatting.h"
 #include "engine/expr/parser.h"
 #include "engine/expr/text_template.h"
 #include "engine/layout/word_wrap.h"
+#include "engine/model/cross_view.h"
 #include "engine/model/dialog_page.h"
 #include "engine/model/memo_view.h"
 #include "engine/model/query.h"
@@ -681,6 +684,8 @@ class BandEngine final : public ExpressionContext {
     if (page_band) {
       Place(std::move(out), band, y_);
       if (kind == BandKind::PageHeader || kind == BandKind::ColumnHeader) y_ += last_height_;
+    } else if (HasCrossTab(band)) {
+      FlowCrossTabs(std::move(out), band);
     } else if (Keeping()) {
       Keep(std::move(out), band);
     } else {
@@ -743,6 +748,93 @@ class BandEngine final : public ExpressionContext {
     }
     Place(std::move(out), band, y_);
     y_ += last_height_;
+  }
+
+  // ---- cross-tabs ----------------------------------------------------------------------------
+  // A band with cross-tabs prints its other views as usual and the first tile of each cross-tab
+  // at the cross-tab's place, the band growing to hold it; the tiles that do not fit (rows below,
+  // columns beside) follow on the next pages, each in a copy of the band.
+
+  bool HasCrossTab(const TfrxBand& band) {
+    auto [it, added] = has_cross_tab_.try_emplace(&band, false);
+    if (added)
+      for (const auto& child : band.Children())
+        if (auto* cross = dynamic_cast<const TfrxCustomCrossView*>(child.get()); cross && cross->Visible) it->second = true;
+    return it->second;
+  }
+
+  struct CrossPrint {
+    const TfrxCustomCrossView* view;
+    CrossTabGrid grid;
+    std::vector<CrossTabTile> tiles;
+  };
+
+  CrossPrint BuildCrossTab(const TfrxCustomCrossView& view) {
+    try {
+      DataSet* dataset = nullptr;
+      if (!view.DataSet.empty()) {
+        QueryState* q = FindQuery(view.DataSet);
+        if (!q) throw ReportError("there is no dataset named \"" + view.DataSet + "\"");
+        if (!q->dataset.Active()) OpenQueryState(*q);
+        dataset = &q->dataset;
+      } else if (!view.ItemsAreExpressions()) {
+        throw ReportError("a DB cross-tab needs a DataSet");
+      }
+      const CrossTabMatrix matrix = FillCrossTab(view, dataset, *this, pascal_);
+      std::vector<std::string> row_titles = TfrxCustomCrossView::Lines(view.RowTitles);
+      if (row_titles.empty() && !view.ItemsAreExpressions()) row_titles = TfrxCustomCrossView::Lines(view.RowItems);
+      std::vector<std::string> cell_titles = TfrxCustomCrossView::Lines(view.CellTitles);
+      if (cell_titles.empty()) cell_titles = TfrxCustomCrossView::Lines(view.CellItems);
+      return {&view, LayOutCrossTab(matrix, view, row_titles, cell_titles, report_.Measurer()), {}};
+    } catch (const ReportError& e) {
+      throw ReportError(view.Name + ": " + e.what());
+    }
+  }
+
+  void AddCrossTile(PrintedBand& out, const TfrxBand& band, const CrossPrint& c, const CrossTabTile& tile, double top) {
+    out.band->Height = std::max(out.band->Height, top + TileHeight(c.grid, tile));
+    if (!final_pass_ && !band.AllowSplit) return;
+    for (auto& memo : CrossTileMemos(*c.view, c.grid, tile, c.view->Left, top)) {
+      if (band.AllowSplit)
+        out.views.push_back(std::move(memo));
+      else
+        AppendComponentXml(out.views_xml, *memo);
+    }
+  }
+
+  void FlowCrossTabs(PrintedBand out, const TfrxBand& band) {
+    std::vector<CrossPrint> crosses;
+    for (const auto& child : band.Children())
+      if (auto* view = dynamic_cast<const TfrxCustomCrossView*>(child.get()); view && view->Visible)
+        crosses.push_back(BuildCrossTab(*view));
+    // The headers and a first row must fit where the band starts; else it starts on the next page.
+    double need = out.Height();
+    for (const CrossPrint& c : crosses) {
+      double header = 0;
+      for (size_t i = 0; i <= c.grid.header_rows && i < c.grid.Rows(); ++i) header += c.grid.heights[i];
+      need = std::max(need, c.view->Top + header);
+    }
+    if (y_ + need > bottom_ + kEpsilon && CanAdvance(band.Kind(), y_)) {
+      Advance(band.Kind());
+      out = Instantiate(band);
+    }
+    const double page_room = bottom_ - content_top_;
+    for (CrossPrint& c : crosses) {
+      const double width = template_page_->PrintableWidth() - band.Left - c.view->Left;
+      c.tiles = TileCrossTab(c.grid, width, bottom_ - y_ - c.view->Top, page_room, c.view->RepeatHeaders);
+      AddCrossTile(out, band, c, c.tiles.front(), c.view->Top);
+    }
+    Flow(std::move(out), band, false);
+    for (const CrossPrint& c : crosses) {
+      for (size_t i = 1; i < c.tiles.size(); ++i) {
+        NewPage();
+        PrintedBand part;
+        part.band.reset(static_cast<TfrxBand*>(BandPrototype(band).Clone().release()));
+        part.band->Height = 0;
+        AddCrossTile(part, band, c, c.tiles[i], 0);
+        Flow(std::move(part), band, false);
+      }
+    }
   }
 
   // ---- keeping bands together ---------------------------------------------------------------
@@ -934,7 +1026,7 @@ class BandEngine final : public ExpressionContext {
     if (shape.shifts || shape.fills) layout = PlanLayout(band, shape);
     for (const auto& child : band.Children()) {
       auto* view = dynamic_cast<TfrxView*>(child.get());
-      if (!view || !view->Visible) continue;
+      if (!view || !view->Visible || dynamic_cast<TfrxCustomCrossView*>(view)) continue;  // FlowCrossTabs
       try {
         const double shift = shape.shifts ? ShiftOf(*view, layout.growths) : 0;
         height = std::max(height, PrintView(*view, band, out, shift, shape.fills ? layout.height : 0));
@@ -1150,6 +1242,7 @@ class BandEngine final : public ExpressionContext {
   const TfrxReportPage* template_page_ = nullptr;
   PageLayout layout_;
   std::unordered_map<const TfrxBand*, BandShape> band_shapes_;
+  std::unordered_map<const TfrxBand*, bool> has_cross_tab_;
   int pages_ahead_ = 0;  // 1 while printing for the next page (LookAhead)
   std::vector<std::pair<size_t, Aggregate>> set_aside_, carried_;
   std::vector<int> outline_depths_;  // depths of the open outline entries, outermost first
