@@ -72,6 +72,7 @@ CrossTabGrid LayOutCrossTab(const CrossTabMatrix& matrix, const TfrxCustomCrossV
   CrossTabGrid g;
   g.header_cols = o.row_levels;
   g.header_rows = o.column_levels + (n_cells > 1 ? 1 : 0);
+  g.col_group = n_cells;
   g.widths.assign(g.header_cols + columns.size() * n_cells, 0);
   g.heights.assign(g.header_rows + rows.size(), 0);
 
@@ -134,6 +135,9 @@ std::vector<CrossTabTile> TileCrossTab(const CrossTabGrid& g, double width, doub
     size_t col_end = col;
     double used = 0;
     while (col_end < g.Cols() && (col_end == col || used + g.widths[col_end] <= room + 1e-6)) used += g.widths[col_end++];
+    // Break between the cell groups of two headers, when a whole group fits.
+    const size_t cut = col_end - (col_end - g.header_cols) % std::max<size_t>(g.col_group, 1);
+    if (col_end < g.Cols() && cut > col) col_end = cut;
     size_t row = g.header_rows;
     bool first_rows = true;
     do {

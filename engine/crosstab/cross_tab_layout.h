@@ -25,6 +25,7 @@ struct CrossTabCell {
 // Grid rows [0, header_rows) hold the column headers, columns [0, header_cols) the row headers.
 struct CrossTabGrid {
   size_t header_rows = 0, header_cols = 0;
+  size_t col_group = 1;  // data columns per column header (the cells): kept together on a page
   std::vector<double> widths, heights;
   std::vector<CrossTabCell> cells;
   size_t Rows() const { return heights.size(); }
