@@ -10,6 +10,7 @@
 #include "engine/model/query.h"
 #include "engine/model/report.h"
 #include "engine/model/report_page.h"
+#include "engine/model/subreport_view.h"
 #include "engine/model/views.h"
 
 namespace rs::engine {
@@ -51,6 +52,7 @@ const std::unordered_map<std::string_view, Factory>& Table() {
       {"TfrxCheckBoxView", &Make<TfrxCheckBoxView>},
       {"TfrxCrossView", &Make<TfrxCrossView>},
       {"TfrxDBCrossView", &Make<TfrxDBCrossView>},
+      {"TfrxSubreport", &Make<TfrxSubreport>},
       {"TfrxQuery", &Make<TfrxQuery>},
       {"TfrxQueryParam", &Make<TfrxQueryParam>},
       {"TfrxLabelControl", &Make<TfrxLabelControl>},

@@ -19,6 +19,7 @@
 #include "engine/model/memo_view.h"
 #include "engine/model/query.h"
 #include "engine/model/report.h"
+#include "engine/model/subreport_view.h"
 #include "engine/model/views.h"
 #include "engine/prepare/band_split.h"
 #include "engine/prepare/band_tree.h"
@@ -282,7 +283,7 @@ class BandEngine final : public ExpressionContext {
     std::vector<TfrxReportPage*> pages;
     for (const auto& child : report_.Children()) {
       auto* page = dynamic_cast<TfrxReportPage*>(child.get());
-      if (page && page->Visible) pages.push_back(page);
+      if (page && page->Visible && !IsSubreportPage(*page)) pages.push_back(page);
     }
     for (size_t i = 0; i < pages.size(); ++i) {
       const bool continues = i > 0 && pages[i]->PrintOnPreviousPage;
@@ -726,7 +727,7 @@ class BandEngine final : public ExpressionContext {
   void Flow(PrintedBand out, const TfrxBand& band, bool print_again) {
     const BandKind kind = band.Kind();
     if (y_ + out.Height() > bottom_ + kEpsilon) {
-      if (band.AllowSplit && !out.views.empty()) return FlowSplit(std::move(out), band);
+      if (Splits(band) && !out.views.empty()) return FlowSplit(std::move(out), band);
       if (CanAdvance(kind, y_)) {
         Advance(kind);
         if (print_again) out = Instantiate(band);
@@ -738,7 +739,8 @@ class BandEngine final : public ExpressionContext {
 
   void FlowSplit(PrintedBand out, const TfrxBand& band) {
     while (y_ + out.Height() > bottom_ + kEpsilon) {
-      if (std::optional<PrintedBand> first = SplitBand(out, bottom_ - y_, report_.Measurer())) {
+      const double room = HasSubreport(band) ? CutBetweenViews(out, bottom_ - y_) : bottom_ - y_;
+      if (std::optional<PrintedBand> first = SplitBand(out, room, report_.Measurer())) {
         Place(std::move(*first), band, y_);
         y_ += last_height_;
       } else if (!CanAdvance(band.Kind(), y_)) {
@@ -835,6 +837,136 @@ class BandEngine final : public ExpressionContext {
         Flow(std::move(part), band, false);
       }
     }
+  }
+
+  // ---- subreports ------------------------------------------------------------------------------
+  // A subreport prints its page with the engine's own band logic, but captured: its bands are
+  // collected with their tops instead of going onto a page, on a page with no bottom (no page or
+  // column breaks). Its views then join the band that holds the subreport, moved to the
+  // subreport's place; that band grows with them and is cut across pages like a band that allows
+  // splitting. The datasets stay shared, so the subreport's expressions see the current record of
+  // the parent's datasets, and queries with parameters open anew for each parent record.
+
+  struct CapturedBand {
+    PrintedBand printed;
+    double top;
+  };
+
+  bool IsSubreportPage(const TfrxReportPage& page) {
+    bool named = false;
+    ForEachDescendant(report_, [&](const TfrxComponent& c) {
+      if (auto* sub = dynamic_cast<const TfrxSubreport*>(&c); sub && !sub->Page.empty() && sub->Page == page.Name)
+        named = true;
+    });
+    return named;
+  }
+
+  bool HasSubreport(const TfrxBand& band) {
+    auto [it, added] = has_subreport_.try_emplace(&band, false);
+    if (added)
+      for (const auto& child : band.Children())
+        if (auto* sub = dynamic_cast<const TfrxSubreport*>(child.get()); sub && sub->Visible) it->second = true;
+    return it->second;
+  }
+
+  // Bands whose views are kept as objects and that may be cut across pages.
+  bool Splits(const TfrxBand& band) { return band.AllowSplit || HasSubreport(band); }
+
+  // A subreport's lines (rows of views) move to the next page whole: the cut goes above the
+  // highest view it would cross, unless that leaves nothing on this page.
+  static double CutBetweenViews(const PrintedBand& out, double room) {
+    double cut = room;
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const auto& view : out.views) {
+        if (view->Top < cut - kEpsilon && view->Top + view->Height > cut + kEpsilon && view->Top > kEpsilon) {
+          cut = view->Top;
+          moved = true;
+        }
+      }
+    }
+    return cut > kEpsilon ? cut : room;
+  }
+
+  void Capture(PrintedBand printed, const TfrxBand& source, double top) {
+    printed.band->Left = source.Left;
+    printed.band->Top = top;
+    last_height_ = printed.band->Height;
+    capture_->push_back({std::move(printed), top});
+  }
+
+  // Prints the subreport's page into `out` at the subreport's place, `shift` lower; returns the
+  // bottom of what it printed (at least the subreport's own bottom).
+  double PrintSubreport(const TfrxSubreport& subreport, PrintedBand& out, double shift) {
+    auto* page = dynamic_cast<TfrxReportPage*>(subreport.Page.empty() ? nullptr : report_.FindObject(subreport.Page));
+    if (!page || page->Parent() != &report_) throw ReportError("there is no report page named \"" + subreport.Page + "\"");
+    if (page == template_page_ || subreport_depth_ >= 8)
+      throw ReportError("subreports nest too deep (a page prints itself?)");
+    std::vector<CapturedBand> captured;
+    const double height = RunCaptured(*page, captured);
+    const double left = subreport.Left, top = subreport.Top + shift;
+    for (CapturedBand& c : captured) {
+      for (auto& view : c.printed.views) {
+        view->Left += left + c.printed.band->Left;
+        view->Top += top + c.top;
+        out.views.push_back(std::move(view));
+      }
+    }
+    return std::max(subreport.Top + shift + subreport.Height, top + height);
+  }
+
+  // Runs a page's title, data and summary into `captured`; returns the height they took. The
+  // engine's page state is set aside meanwhile and restored after.
+  double RunCaptured(TfrxReportPage& page, std::vector<CapturedBand>& captured) {
+    constexpr double kNoBottom = 1e12;
+    struct Saved {
+      const TfrxReportPage* template_page;
+      PageLayout layout;
+      std::vector<Aggregate> aggregates;
+      std::vector<const TfrxBand*> reprint;
+      KeepBlock keep;
+      int keep_depth, columns, column;
+      double y, bottom, empty_top, content_top, columns_top, column_header_top, last_height;
+      std::vector<CapturedBand>* capture;
+    } saved{template_page_, std::move(layout_), std::move(aggregates_), std::move(reprint_on_new_page_),
+            std::exchange(keep_, KeepBlock{}), keep_depth_, columns_, column_, y_, bottom_, empty_top_,
+            content_top_, columns_top_, column_header_top_, last_height_, capture_};
+    auto restore = [&] {
+      template_page_ = saved.template_page;
+      layout_ = std::move(saved.layout);
+      aggregates_ = std::move(saved.aggregates);
+      reprint_on_new_page_ = std::move(saved.reprint);
+      keep_ = std::move(saved.keep);
+      keep_depth_ = saved.keep_depth, columns_ = saved.columns, column_ = saved.column;
+      y_ = saved.y, bottom_ = saved.bottom, empty_top_ = saved.empty_top, content_top_ = saved.content_top;
+      columns_top_ = saved.columns_top, column_header_top_ = saved.column_header_top, last_height_ = saved.last_height;
+      capture_ = saved.capture;
+      --subreport_depth_;
+    };
+    ++subreport_depth_;
+    try {
+      template_page_ = &page;
+      layout_ = BuildPageLayout(page);
+      aggregates_.clear();
+      reprint_on_new_page_.clear();
+      keep_depth_ = 0;
+      columns_ = 1, column_ = 0;
+      y_ = empty_top_ = content_top_ = columns_top_ = column_header_top_ = 0;
+      bottom_ = kNoBottom;
+      empty_top_ = kNoBottom;  // never "past the top of an empty page": no page breaks
+      capture_ = &captured;
+      PrepareAggregates(page);
+      if (layout_.title) ShowBand(*layout_.title);
+      for (auto& master : layout_.masters) RunData(*master);
+      if (layout_.summary) ShowBand(*layout_.summary);
+      SettleKept();
+    } catch (...) {
+      restore();
+      throw;
+    }
+    const double height = y_;
+    restore();
+    return height;
   }
 
   // ---- keeping bands together ---------------------------------------------------------------
@@ -984,6 +1116,7 @@ class BandEngine final : public ExpressionContext {
   }
 
   void Place(PrintedBand printed, const TfrxBand& source, double top) {
+    if (capture_) return Capture(std::move(printed), source, top);
     TfrxBand& out = *printed.band;
     out.Left = template_page_->PrintableLeft() + source.Left + (ColumnPlaced(source.Kind()) ? column_ * column_width_ : 0);
     out.Top = top;
@@ -1019,7 +1152,7 @@ class BandEngine final : public ExpressionContext {
   PrintedBand Instantiate(const TfrxBand& band) {
     PrintedBand out;
     out.band.reset(static_cast<TfrxBand*>(BandPrototype(band).Clone().release()));
-    if (!final_pass_ && !band.Stretched && !band.AllowSplit) return out;
+    if (!final_pass_ && !band.Stretched && !Splits(band)) return out;
     double height = band.Height;
     const BandShape shape = band.Stretched ? ShapeOf(band) : BandShape{};
     Layout layout;
@@ -1029,12 +1162,16 @@ class BandEngine final : public ExpressionContext {
       if (!view || !view->Visible || dynamic_cast<TfrxCustomCrossView*>(view)) continue;  // FlowCrossTabs
       try {
         const double shift = shape.shifts ? ShiftOf(*view, layout.growths) : 0;
+        if (auto* subreport = dynamic_cast<TfrxSubreport*>(view)) {
+          height = std::max(height, PrintSubreport(*subreport, out, shift));
+          continue;
+        }
         height = std::max(height, PrintView(*view, band, out, shift, shape.fills ? layout.height : 0));
       } catch (const ReportError& e) {
         throw ReportError(view->Name + ": " + e.what());
       }
     }
-    out.band->Height = band.Stretched ? height : band.Height;
+    out.band->Height = band.Stretched || HasSubreport(band) ? height : band.Height;
     if (final_pass_ && !band.OutlineText.empty()) {
       try {
         out.outline_text = EvaluateText(band.OutlineText, *this, pascal_).AsText();
@@ -1131,7 +1268,7 @@ class BandEngine final : public ExpressionContext {
   // in the template; returns its bottom.
   // band_height: the band's final height, which smMaxHeight memos fill (0: not known).
   double PrintView(TfrxView& view, const TfrxBand& band, PrintedBand& out, double shift, double band_height) {
-    const bool as_object = band.AllowSplit;
+    const bool as_object = Splits(band) || capture_;
     if (final_pass_ && !as_object && shift == 0 && band_height == 0) {
       if (const MemoXmlCache::Entry* entry = memo_xml_.Find(view, band)) {
         entry->Append(out.views_xml, MemoText(static_cast<TfrxCustomMemoView&>(view)));
@@ -1243,6 +1380,9 @@ class BandEngine final : public ExpressionContext {
   PageLayout layout_;
   std::unordered_map<const TfrxBand*, BandShape> band_shapes_;
   std::unordered_map<const TfrxBand*, bool> has_cross_tab_;
+  std::unordered_map<const TfrxBand*, bool> has_subreport_;
+  std::vector<CapturedBand>* capture_ = nullptr;  // set while a subreport prints its page
+  int subreport_depth_ = 0;
   int pages_ahead_ = 0;  // 1 while printing for the next page (LookAhead)
   std::vector<std::pair<size_t, Aggregate>> set_aside_, carried_;
   std::vector<int> outline_depths_;  // depths of the open outline entries, outermost first
