@@ -5,6 +5,7 @@
 
 #include "engine/expr/formatting.h"
 #include "engine/layout/text_measurer.h"
+#include "engine/report_error.h"
 
 namespace rs::engine {
 namespace {
@@ -69,6 +70,9 @@ CrossTabGrid LayOutCrossTab(const CrossTabMatrix& matrix, const TfrxCustomCrossV
   const size_t n_cells = o.functions.size();
   const auto rows = matrix.RowHeaders(view.ShowRowSubtotals, view.ShowRowTotal);
   const auto columns = matrix.ColumnHeaders(view.ShowColumnSubtotals, view.ShowColumnTotal);
+  if (rows.size() * columns.size() * n_cells > kCrossTabMaxCells)
+    throw ReportError(std::to_string(rows.size()) + " rows by " + std::to_string(columns.size() * n_cells) +
+                      " columns are more than the " + std::to_string(kCrossTabMaxCells) + " cells a cross-tab shows");
   CrossTabGrid g;
   g.header_cols = o.row_levels;
   g.header_rows = o.column_levels + (n_cells > 1 ? 1 : 0);
@@ -107,7 +111,7 @@ CrossTabGrid LayOutCrossTab(const CrossTabMatrix& matrix, const TfrxCustomCrossV
   };
   for (const CrossTabCell& c : g.cells)
     if (c.col_span == 1) g.widths[c.col] = std::max(g.widths[c.col], width_of(c));
-  for (double& w : g.widths) w = std::max(w, view.MinCellWidth);
+  for (double& w : g.widths) w = std::max({w, view.MinCellWidth, 1.0});
   for (const CrossTabCell& c : g.cells) {
     if (c.col_span == 1) continue;
     double sum = 0;
@@ -116,7 +120,7 @@ CrossTabGrid LayOutCrossTab(const CrossTabMatrix& matrix, const TfrxCustomCrossV
     if (need > sum) g.widths[c.col + c.col_span - 1] += need - sum;
   }
   const double line = std::max(measurer.LineHeight(view.Font), measurer.LineHeight(view.HeaderFont));
-  const double height = view.CellHeight > 0 ? view.CellHeight : std::ceil(line + 2 * view.GapY);
+  const double height = std::max(1.0, view.CellHeight > 0 ? view.CellHeight : std::ceil(line + 2 * view.GapY));
   std::fill(g.heights.begin(), g.heights.end(), height);
   return g;
 }

@@ -17,6 +17,8 @@ namespace rs::engine {
 // How many distinct headers (values and value combinations of all levels) one dimension may have:
 // a cross-tab over a huge dataset stops with an error instead of exhausting the server.
 inline constexpr size_t kCrossTabMaxHeaders = 5000;
+// How many cells (rows times columns, totals included) one cross-tab may print.
+inline constexpr size_t kCrossTabMaxCells = 250000;
 
 struct CrossTabOptions {
   size_t row_levels = 1, column_levels = 1;
