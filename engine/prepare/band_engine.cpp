@@ -805,6 +805,7 @@ class BandEngine final : public ExpressionContext {
   }
 
   void FlowCrossTabs(PrintedBand out, const TfrxBand& band) {
+    SettleKept();  // a block kept together ends at a cross-tab: its tiles are placed at once
     std::vector<CrossPrint> crosses;
     for (const auto& child : band.Children())
       if (auto* view = dynamic_cast<const TfrxCustomCrossView*>(child.get()); view && view->Visible)
@@ -900,8 +901,9 @@ class BandEngine final : public ExpressionContext {
   double PrintSubreport(const TfrxSubreport& subreport, PrintedBand& out, double shift) {
     auto* page = dynamic_cast<TfrxReportPage*>(subreport.Page.empty() ? nullptr : report_.FindObject(subreport.Page));
     if (!page || page->Parent() != &report_) throw ReportError("there is no report page named \"" + subreport.Page + "\"");
-    if (page == template_page_ || subreport_depth_ >= 8)
-      throw ReportError("subreports nest too deep (a page prints itself?)");
+    if (page == template_page_ || std::find(pages_below_.begin(), pages_below_.end(), page) != pages_below_.end())
+      throw ReportError("page " + page->Name + " would print itself through its subreports");
+    if (subreport_depth_ >= kMaxSubreportDepth) throw ReportError("subreports nest more than 8 deep");
     std::vector<CapturedBand> captured;
     const double height = RunCaptured(*page, captured);
     const double left = subreport.Left, top = subreport.Top + shift;
@@ -941,9 +943,11 @@ class BandEngine final : public ExpressionContext {
       y_ = saved.y, bottom_ = saved.bottom, empty_top_ = saved.empty_top, content_top_ = saved.content_top;
       columns_top_ = saved.columns_top, column_header_top_ = saved.column_header_top, last_height_ = saved.last_height;
       capture_ = saved.capture;
+      pages_below_.pop_back();
       --subreport_depth_;
     };
     ++subreport_depth_;
+    pages_below_.push_back(saved.template_page);
     try {
       template_page_ = &page;
       layout_ = BuildPageLayout(page);
@@ -1383,6 +1387,8 @@ class BandEngine final : public ExpressionContext {
   std::unordered_map<const TfrxBand*, bool> has_subreport_;
   std::vector<CapturedBand>* capture_ = nullptr;  // set while a subreport prints its page
   int subreport_depth_ = 0;
+  static constexpr int kMaxSubreportDepth = 8;
+  std::vector<const TfrxReportPage*> pages_below_;  // the pages printing the subreports being printed
   int pages_ahead_ = 0;  // 1 while printing for the next page (LookAhead)
   std::vector<std::pair<size_t, Aggregate>> set_aside_, carried_;
   std::vector<int> outline_depths_;  // depths of the open outline entries, outermost first
