@@ -2,6 +2,7 @@
 GROUP BY over the demo data (read back from the XLS workbook with xlrd), both samples in every
 format the command line writes, a gzip-compressed copy of a template, and the start page's list."""
 import gzip
+from decimal import ROUND_HALF_UP, Decimal
 import re
 import sqlite3
 import subprocess
@@ -28,7 +29,9 @@ def render(template, out, fmt):
     return result
 
 
-def money(value):
+def money(ten_thousandths):
+    """An exact amount in 1/10000 as the report shows it: two decimals, halves rounded up."""
+    value = (Decimal(ten_thousandths) / 10000).quantize(Decimal("0.01"), rounding=ROUND_HALF_UP)
     return "{:,.2f}".format(value)
 
 
@@ -46,7 +49,9 @@ def test_cross_tab_cells_and_totals_are_what_sql_group_by_gives(tmp_path):
         table[row[0]] = {name: row[i] for name, i in columns.items()}
 
     db = sqlite3.connect(str(DEMO))
-    amount = "SUM(l.quantity * l.unit_price * (1 - l.discount))"
+    # Exact sums: prices and discounts have two decimals, so each line in 1/10000 is a whole number.
+    amount = ("SUM(l.quantity * CAST(ROUND(l.unit_price * 100) AS INTEGER) * "
+              "CAST(ROUND((1 - l.discount) * 100) AS INTEGER))")
     joins = ("FROM order_lines l JOIN orders o ON o.id = l.order_id JOIN products p ON p.id = l.product_id "
              "JOIN categories c ON c.id = p.category_id")
     month = "SUBSTR(o.order_date, 1, 7)"
