@@ -777,7 +777,8 @@ class BandEngine final : public ExpressionContext {
       if (!view.DataSet.empty()) {
         QueryState* q = FindQuery(view.DataSet);
         if (!q) throw ReportError("there is no dataset named \"" + view.DataSet + "\"");
-        if (!q->dataset.Active()) OpenQueryState(*q);
+        // Opened anew each time when its parameters may have changed (a master's record), as data bands do.
+        if (!q->fixed || !q->dataset.Active()) OpenQueryState(*q);
         dataset = &q->dataset;
       } else if (!view.ItemsAreExpressions()) {
         throw ReportError("a DB cross-tab needs a DataSet");
@@ -795,9 +796,10 @@ class BandEngine final : public ExpressionContext {
 
   void AddCrossTile(PrintedBand& out, const TfrxBand& band, const CrossPrint& c, const CrossTabTile& tile, double top) {
     out.band->Height = std::max(out.band->Height, top + TileHeight(c.grid, tile));
-    if (!final_pass_ && !band.AllowSplit) return;
+    const bool as_object = Splits(band) || capture_;
+    if (!final_pass_ && !as_object) return;
     for (auto& memo : CrossTileMemos(*c.view, c.grid, tile, c.view->Left, top)) {
-      if (band.AllowSplit)
+      if (as_object)
         out.views.push_back(std::move(memo));
       else
         AppendComponentXml(out.views_xml, *memo);
@@ -823,7 +825,8 @@ class BandEngine final : public ExpressionContext {
     }
     const double page_room = bottom_ - content_top_;
     for (CrossPrint& c : crosses) {
-      const double width = template_page_->PrintableWidth() - band.Left - c.view->Left;
+      // Inside a subreport there is no page to continue on: the cross-tab prints whole.
+      const double width = capture_ ? kNoBottom : template_page_->PrintableWidth() - band.Left - c.view->Left;
       c.tiles = TileCrossTab(c.grid, width, bottom_ - y_ - c.view->Top, page_room, c.view->RepeatHeaders);
       AddCrossTile(out, band, c, c.tiles.front(), c.view->Top);
     }
@@ -920,7 +923,6 @@ class BandEngine final : public ExpressionContext {
   // Runs a page's title, data and summary into `captured`; returns the height they took. The
   // engine's page state is set aside meanwhile and restored after.
   double RunCaptured(TfrxReportPage& page, std::vector<CapturedBand>& captured) {
-    constexpr double kNoBottom = 1e12;
     struct Saved {
       const TfrxReportPage* template_page;
       PageLayout layout;
@@ -1387,6 +1389,7 @@ class BandEngine final : public ExpressionContext {
   std::unordered_map<const TfrxBand*, bool> has_subreport_;
   std::vector<CapturedBand>* capture_ = nullptr;  // set while a subreport prints its page
   int subreport_depth_ = 0;
+  static constexpr double kNoBottom = 1e12;  // the bottom of a subreport's page
   static constexpr int kMaxSubreportDepth = 8;
   std::vector<const TfrxReportPage*> pages_below_;  // the pages printing the subreports being printed
   int pages_ahead_ = 0;  // 1 while printing for the next page (LookAhead)

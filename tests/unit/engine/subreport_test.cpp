@@ -2,6 +2,7 @@
 // side by side, and continuing across pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <unistd.h>
@@ -162,6 +163,34 @@ TEST_F(SubreportTest, ALongSubreportContinuesOnTheNextPagesBetweenItsLines) {
     }
   }
   EXPECT_EQ(expected, 41);
+}
+
+TEST_F(SubreportTest, ACrossTabInASubreportTotalsTheParentsRecords) {
+  auto pages = Prepare(R"(
+    <TfrxReportPage Name="Main">
+      <TfrxMasterData Name="Customer" Top="0" Height="10" DataSet="C">
+        <TfrxMemoView Name="Name" Width="50" Height="10" Text="[C.name]"/>
+        <TfrxSubreport Name="Sub" Left="60" Top="0" Width="100" Height="5" Page="Table"/>
+      </TfrxMasterData>
+    </TfrxReportPage>
+    <TfrxReportPage Name="Table">
+      <TfrxReportTitle Name="T" Top="0" Height="10">
+        <TfrxCrossView Name="X" DataSet="O" RowFields="'orders of ' + &lt;C.&quot;name&quot;&gt;" ColumnFields="O.id" CellFields="O.amount" CellHeight="10"/>
+      </TfrxReportTitle>
+    </TfrxReportPage>)");
+  ASSERT_EQ(pages.size(), 1u);
+  std::vector<std::string> texts;
+  for (const Item& i : pages[0])
+    if (i.name == "X") texts.push_back(i.text);
+  // Corner, Ann's three orders and the total; the row headers; the values row by row. Then
+  // Bob's table (his order, not Ann's again), and for Cid (no orders) nothing but the totals.
+  const std::vector<std::string> ann = {"", "1", "2", "4", "Grand Total", "orders of Ann", "Grand Total",
+                                        "10", "20", "30", "60", "10", "20", "30", "60"};
+  ASSERT_GE(texts.size(), ann.size());
+  EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + ann.size()), ann);
+  const std::vector<std::string> bob = {"", "3", "Grand Total", "orders of Bob", "Grand Total", "5", "5", "5", "5"};
+  ASSERT_GE(texts.size(), ann.size() + bob.size());
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + ann.size(), texts.begin() + ann.size() + bob.size()), bob);
 }
 
 TEST_F(SubreportTest, AMissingOrSelfPrintingPageIsAnErrorNamingTheSubreport) {
