@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "bench/generated_orders.h"
+#include "bench/generated_long_report.h"
 #include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
 
@@ -28,25 +28,17 @@ const char* const kTemplate = R"(<?xml version="1.0" encoding="utf-8"?>
   </TfrxReportPage>
 </TfrxReport>)";
 
-long PeakResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
 void BM_CrossTabOverOrderLines(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   const std::string path = (fs::temp_directory_path() / ("bench_crosstab_" + std::to_string(getpid()) + ".sqlite")).string();
-  rs::bench::GenerateOrderLines(path, lines);
+  bench::GenerateDatabase(path, lines);
   rs::db::ConnectionRegistry registry;
   registry.Register("bench", {"sqlite3", path});
   rs::engine::TfrxReport report;
   report.LoadFromString(kTemplate, "crosstab.fr3");
   report.SetConnections(&registry);
-  std::ofstream("/proc/self/clear_refs") << "5";
-  const long before_kb = PeakResidentKb();
+  bench::ResetPeakResident();
+  const long before_kb = bench::PeakResidentKb();
   size_t pages = 0;
   for (auto _ : state) {
     if (!report.PrepareReport()) state.SkipWithError(report.ErrorsText().c_str());
@@ -54,7 +46,7 @@ void BM_CrossTabOverOrderLines(benchmark::State& state) {
   }
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["pages"] = static_cast<double>(pages);
-  state.counters["peak_MB"] = PeakResidentKb() / 1024.0;
+  state.counters["peak_MB"] = bench::PeakResidentKb() / 1024.0;
   state.counters["start_MB"] = before_kb / 1024.0;
   fs::remove(path);
 }

@@ -15,45 +15,17 @@
 #include <fstream>
 #include <string>
 
-#include "bench/generated_orders.h"
+#include "bench/generated_long_report.h"
 #include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
 #include "platform/database_registry.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-void GenerateDatabase(const std::string& path, int lines) { rs::bench::GenerateOrderLines(path, lines); }
-
-// A line of /proc/self/status in kB: VmHWM (peak resident set size) or VmRSS (resident now).
-long StatusKb(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
-  return -1;
-}
-
-long PeakResidentKb() { return StatusKb("VmHWM:"); }
-long ResidentKb() { return StatusKb("VmRSS:"); }
-
-// The long sample against a generated database of `lines` order lines, removed at the end.
-struct GeneratedLongReport {
-  std::string db_path;
-  rs::db::ConnectionRegistry registry;
-  rs::engine::TfrxReport report;
-  explicit GeneratedLongReport(int lines, const char* prefix)
-      : db_path((fs::temp_directory_path() / (prefix + std::to_string(getpid()) + ".sqlite")).string()) {
-    GenerateDatabase(db_path, lines);
-    registry.Register("demo", {"sqlite3", db_path});
-    report.LoadFromFile(std::string(RS_SOURCE_DIR) + "/site/reports/all_order_lines.fr3");
-    report.SetConnections(&registry);
-  }
-  ~GeneratedLongReport() { fs::remove(db_path); }
-};
-
-void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench::GeneratedLongReport;
+using bench::PeakResidentKb;
+using bench::ResetPeakResident;
+using bench::ResidentKb;
 
 void BM_PrepareLongReport(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));

@@ -16,9 +16,10 @@ PACKAGES=(
   # core
   zlib1g-dev libssl-dev libpugixml-dev libfmt-dev media-types
   # engine and drawing (imagemagick: the encoder tests check the pictures with identify;
-  # zbar-tools: the barcode tests read the drawn barcodes back with zbarimg)
+  # zbar-tools, dmtx-utils: the barcode tests read the drawn barcodes back with zbarimg and dmtxread;
+  # libzint-dev: the barcode symbols)
   libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev libfribidi-dev libpng-dev libjpeg-dev
-  fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei imagemagick zbar-tools
+  fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei imagemagick zbar-tools dmtx-utils libzint-dev
   # databases
   libsoci-dev libboost-dev libsqlite3-dev sqlite3 libpq-dev postgresql
   # ODBC: driver manager, FreeTDS for SQL Server, the SQLite driver the tests use
@@ -26,6 +27,8 @@ PACKAGES=(
   # readers the export tests open the written files with, as users would
   qpdf poppler-utils mupdf-tools python3-pikepdf python3-fonttools python3-xlrd python3-odf
   python3-olefile python3-msoffcrypto-tool unrtf libxml2-utils unzip libreoffice-calc-nogui libreoffice-writer-nogui
+  # the PDF benchmark compares the export with ReportLab writing the same table
+  python3-reportlab
   # a locale with a decimal comma, to show that files never take the locale's number format
   locales
 )

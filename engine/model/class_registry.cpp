@@ -5,6 +5,7 @@
 
 #include "engine/model/band.h"
 #include "engine/model/cross_view.h"
+#include "engine/model/chart_view.h"
 #include "engine/model/dialog_page.h"
 #include "engine/model/memo_view.h"
 #include "engine/model/query.h"
@@ -53,6 +54,8 @@ const std::unordered_map<std::string_view, Factory>& Table() {
       {"TfrxCrossView", &Make<TfrxCrossView>},
       {"TfrxDBCrossView", &Make<TfrxDBCrossView>},
       {"TfrxSubreport", &Make<TfrxSubreport>},
+      {"TfrxChartView", &Make<TfrxChartView>},
+      {"TfrxChartSeries", &Make<TfrxChartSeries>},
       {"TfrxQuery", &Make<TfrxQuery>},
       {"TfrxQueryParam", &Make<TfrxQueryParam>},
       {"TfrxLabelControl", &Make<TfrxLabelControl>},
