@@ -14,7 +14,7 @@ from http_client import get
 
 REPORTS = ROOT / "site" / "reports"
 DEMO = ROOT / "site" / "data" / "demo.sqlite"
-FORMATS = ["fp3", "html", "html5", "png", "jpg", "bmp", "gif", "tiff", "xml", "xls", "ods", "odt", "rtf", "csv", "txt"]
+FORMATS = ["fp3", "pdf", "html", "html5", "png", "jpg", "bmp", "gif", "tiff", "xml", "xls", "ods", "odt", "rtf", "csv", "txt"]
 
 xlrd = pytest.importorskip("xlrd", reason="python3-xlrd is not installed")
 
@@ -87,6 +87,9 @@ def test_samples_render_in_every_format(sample, fmt, tmp_path):
                 assert re.search(r"<td[^>]*>(<[^>]+>)*\s*%s\s*(<[^>]+>)*</td>" % re.escape(cell), text), cell
         else:
             assert "28 orders, 75,822.25" in text
+    if fmt == "pdf" and sample == "sales_crosstab.fr3":
+        text = subprocess.run(["pdftotext", "-layout", str(out), "-"], capture_output=True, text=True).stdout
+        assert re.search(r"Grand Total\s+242,775\.71\s+252,726\.55", text)
     if fmt == "txt":
         text = out.read_text(encoding="utf-8-sig")
         if sample == "customer_orders.fr3":
