@@ -37,6 +37,10 @@ class DataSet {
   int FieldIndex(std::string_view field) const;  // ignoring ASCII case; -1 when absent
   // The current row's value; null past the end. Raises ReportError for an unknown field.
   Value FieldValue(std::string_view field) const;
+  // The current row's value of column `index` (from FieldIndex); null past the end.
+  Value FieldAt(size_t index) const {
+    return cursor_ < rows_.size() && index < rows_[cursor_].size() ? rows_[cursor_][index] : Value();
+  }
   const std::vector<std::string>& Columns() const { return columns_; }
 
  private:

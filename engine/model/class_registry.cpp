@@ -4,12 +4,14 @@
 #include <unordered_map>
 
 #include "engine/model/band.h"
+#include "engine/model/cross_view.h"
 #include "engine/model/chart_view.h"
 #include "engine/model/dialog_page.h"
 #include "engine/model/memo_view.h"
 #include "engine/model/query.h"
 #include "engine/model/report.h"
 #include "engine/model/report_page.h"
+#include "engine/model/subreport_view.h"
 #include "engine/model/views.h"
 
 namespace rs::engine {
@@ -49,6 +51,9 @@ const std::unordered_map<std::string_view, Factory>& Table() {
       {"TfrxGradientView", &Make<TfrxGradientView>},
       {"TfrxBarCodeView", &Make<TfrxBarCodeView>},
       {"TfrxCheckBoxView", &Make<TfrxCheckBoxView>},
+      {"TfrxCrossView", &Make<TfrxCrossView>},
+      {"TfrxDBCrossView", &Make<TfrxDBCrossView>},
+      {"TfrxSubreport", &Make<TfrxSubreport>},
       {"TfrxChartView", &Make<TfrxChartView>},
       {"TfrxChartSeries", &Make<TfrxChartSeries>},
       {"TfrxQuery", &Make<TfrxQuery>},

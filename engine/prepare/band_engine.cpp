@@ -6,17 +6,21 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/crosstab/cross_tab_cells.h"
+#include "engine/crosstab/cross_tab_source.h"
 #include "engine/data/dataset.h"
 #include "engine/expr/expression_error.h"
 #include "engine/expr/formatting.h"
 #include "engine/expr/parser.h"
 #include "engine/expr/text_template.h"
 #include "engine/layout/word_wrap.h"
+#include "engine/model/cross_view.h"
 #include "engine/model/chart_view.h"
 #include "engine/model/dialog_page.h"
 #include "engine/model/memo_view.h"
 #include "engine/model/query.h"
 #include "engine/model/report.h"
+#include "engine/model/subreport_view.h"
 #include "engine/model/views.h"
 #include "engine/prepare/band_split.h"
 #include "engine/prepare/band_tree.h"
@@ -276,7 +280,7 @@ class BandEngine final : public ExpressionContext {
     std::vector<TfrxReportPage*> pages;
     for (const auto& child : report_.Children()) {
       auto* page = dynamic_cast<TfrxReportPage*>(child.get());
-      if (page && page->Visible) pages.push_back(page);
+      if (page && page->Visible && !IsSubreportPage(*page)) pages.push_back(page);
     }
     for (size_t i = 0; i < pages.size(); ++i) {
       const bool continues = i > 0 && pages[i]->PrintOnPreviousPage;
@@ -678,6 +682,8 @@ class BandEngine final : public ExpressionContext {
     if (page_band) {
       Place(std::move(out), band, y_);
       if (kind == BandKind::PageHeader || kind == BandKind::ColumnHeader) y_ += last_height_;
+    } else if (HasCrossTab(band)) {
+      FlowCrossTabs(std::move(out), band);
     } else if (Keeping()) {
       Keep(std::move(out), band);
     } else {
@@ -718,7 +724,7 @@ class BandEngine final : public ExpressionContext {
   void Flow(PrintedBand out, const TfrxBand& band, bool print_again) {
     const BandKind kind = band.Kind();
     if (y_ + out.Height() > bottom_ + kEpsilon) {
-      if (band.AllowSplit && !out.views.empty()) return FlowSplit(std::move(out), band);
+      if (Splits(band) && !out.views.empty()) return FlowSplit(std::move(out), band);
       if (CanAdvance(kind, y_)) {
         Advance(kind);
         if (print_again) out = Instantiate(band);
@@ -730,7 +736,8 @@ class BandEngine final : public ExpressionContext {
 
   void FlowSplit(PrintedBand out, const TfrxBand& band) {
     while (y_ + out.Height() > bottom_ + kEpsilon) {
-      if (std::optional<PrintedBand> first = SplitBand(out, bottom_ - y_, report_.Measurer())) {
+      const double room = HasSubreport(band) ? CutBetweenViews(out, bottom_ - y_) : bottom_ - y_;
+      if (std::optional<PrintedBand> first = SplitBand(out, room, report_.Measurer())) {
         Place(std::move(*first), band, y_);
         y_ += last_height_;
       } else if (!CanAdvance(band.Kind(), y_)) {
@@ -740,6 +747,229 @@ class BandEngine final : public ExpressionContext {
     }
     Place(std::move(out), band, y_);
     y_ += last_height_;
+  }
+
+  // ---- cross-tabs ----------------------------------------------------------------------------
+  // A band with cross-tabs prints its other views as usual and the first tile of each cross-tab
+  // at the cross-tab's place, the band growing to hold it; the tiles that do not fit (rows below,
+  // columns beside) follow on the next pages, each in a copy of the band.
+
+  bool HasCrossTab(const TfrxBand& band) {
+    auto [it, added] = has_cross_tab_.try_emplace(&band, false);
+    if (added)
+      for (const auto& child : band.Children())
+        if (auto* cross = dynamic_cast<const TfrxCustomCrossView*>(child.get()); cross && cross->Visible) it->second = true;
+    return it->second;
+  }
+
+  struct CrossPrint {
+    const TfrxCustomCrossView* view;
+    CrossTabGrid grid;
+    std::vector<CrossTabTile> tiles;
+  };
+
+  CrossPrint BuildCrossTab(const TfrxCustomCrossView& view) {
+    try {
+      DataSet* dataset = nullptr;
+      if (!view.DataSet.empty()) {
+        QueryState* q = FindQuery(view.DataSet);
+        if (!q) throw ReportError("there is no dataset named \"" + view.DataSet + "\"");
+        // Opened anew each time when its parameters may have changed (a master's record), as data bands do.
+        if (!q->fixed || !q->dataset.Active()) OpenQueryState(*q);
+        dataset = &q->dataset;
+      } else if (!view.ItemsAreExpressions()) {
+        throw ReportError("a DB cross-tab needs a DataSet");
+      }
+      const CrossTabMatrix matrix = FillCrossTab(view, dataset, *this, pascal_);
+      std::vector<std::string> row_titles = TfrxCustomCrossView::Lines(view.RowTitles);
+      if (row_titles.empty() && !view.ItemsAreExpressions()) row_titles = TfrxCustomCrossView::Lines(view.RowItems);
+      std::vector<std::string> cell_titles = TfrxCustomCrossView::Lines(view.CellTitles);
+      if (cell_titles.empty()) cell_titles = TfrxCustomCrossView::Lines(view.CellItems);
+      return {&view, LayOutCrossTab(matrix, view, row_titles, cell_titles, report_.Measurer()), {}};
+    } catch (const ReportError& e) {
+      throw ReportError(view.Name + ": " + e.what());
+    }
+  }
+
+  void AddCrossTile(PrintedBand& out, const TfrxBand& band, const CrossPrint& c, const CrossTabTile& tile, double top) {
+    out.band->Height = std::max(out.band->Height, top + TileHeight(c.grid, tile));
+    const bool as_object = Splits(band) || capture_;
+    if (!final_pass_ && !as_object) return;
+    for (auto& memo : CrossTileMemos(*c.view, c.grid, tile, c.view->Left, top)) {
+      if (as_object)
+        out.views.push_back(std::move(memo));
+      else
+        AppendComponentXml(out.views_xml, *memo);
+    }
+  }
+
+  void FlowCrossTabs(PrintedBand out, const TfrxBand& band) {
+    SettleKept();  // a block kept together ends at a cross-tab: its tiles are placed at once
+    std::vector<CrossPrint> crosses;
+    for (const auto& child : band.Children())
+      if (auto* view = dynamic_cast<const TfrxCustomCrossView*>(child.get()); view && view->Visible)
+        crosses.push_back(BuildCrossTab(*view));
+    // The headers and a first row must fit where the band starts; else it starts on the next page.
+    double need = out.Height();
+    for (const CrossPrint& c : crosses) {
+      double header = 0;
+      for (size_t i = 0; i <= c.grid.header_rows && i < c.grid.Rows(); ++i) header += c.grid.heights[i];
+      need = std::max(need, c.view->Top + header);
+    }
+    if (y_ + need > bottom_ + kEpsilon && CanAdvance(band.Kind(), y_)) {
+      Advance(band.Kind());
+      out = Instantiate(band);
+    }
+    const double page_room = bottom_ - content_top_;
+    for (CrossPrint& c : crosses) {
+      // Inside a subreport there is no page to continue on: the cross-tab prints whole.
+      const double width = capture_ ? kNoBottom : template_page_->PrintableWidth() - band.Left - c.view->Left;
+      c.tiles = TileCrossTab(c.grid, width, bottom_ - y_ - c.view->Top, page_room, c.view->RepeatHeaders);
+      AddCrossTile(out, band, c, c.tiles.front(), c.view->Top);
+    }
+    Flow(std::move(out), band, false);
+    for (const CrossPrint& c : crosses) {
+      for (size_t i = 1; i < c.tiles.size(); ++i) {
+        NewPage();
+        PrintedBand part;
+        part.band.reset(static_cast<TfrxBand*>(BandPrototype(band).Clone().release()));
+        part.band->Height = 0;
+        AddCrossTile(part, band, c, c.tiles[i], 0);
+        Flow(std::move(part), band, false);
+      }
+    }
+  }
+
+  // ---- subreports ------------------------------------------------------------------------------
+  // A subreport prints its page with the engine's own band logic, but captured: its bands are
+  // collected with their tops instead of going onto a page, on a page with no bottom (no page or
+  // column breaks). Its views then join the band that holds the subreport, moved to the
+  // subreport's place; that band grows with them and is cut across pages like a band that allows
+  // splitting. The datasets stay shared, so the subreport's expressions see the current record of
+  // the parent's datasets, and queries with parameters open anew for each parent record.
+
+  struct CapturedBand {
+    PrintedBand printed;
+    double top;
+  };
+
+  bool IsSubreportPage(const TfrxReportPage& page) {
+    bool named = false;
+    ForEachDescendant(report_, [&](const TfrxComponent& c) {
+      if (auto* sub = dynamic_cast<const TfrxSubreport*>(&c); sub && !sub->Page.empty() && sub->Page == page.Name)
+        named = true;
+    });
+    return named;
+  }
+
+  bool HasSubreport(const TfrxBand& band) {
+    auto [it, added] = has_subreport_.try_emplace(&band, false);
+    if (added)
+      for (const auto& child : band.Children())
+        if (auto* sub = dynamic_cast<const TfrxSubreport*>(child.get()); sub && sub->Visible) it->second = true;
+    return it->second;
+  }
+
+  // Bands whose views are kept as objects and that may be cut across pages.
+  bool Splits(const TfrxBand& band) { return band.AllowSplit || HasSubreport(band); }
+
+  // A subreport's lines (rows of views) move to the next page whole: the cut goes above the
+  // highest view it would cross, unless that leaves nothing on this page.
+  static double CutBetweenViews(const PrintedBand& out, double room) {
+    double cut = room;
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const auto& view : out.views) {
+        if (view->Top < cut - kEpsilon && view->Top + view->Height > cut + kEpsilon && view->Top > kEpsilon) {
+          cut = view->Top;
+          moved = true;
+        }
+      }
+    }
+    return cut > kEpsilon ? cut : room;
+  }
+
+  void Capture(PrintedBand printed, const TfrxBand& source, double top) {
+    printed.band->Left = source.Left;
+    printed.band->Top = top;
+    last_height_ = printed.band->Height;
+    capture_->push_back({std::move(printed), top});
+  }
+
+  // Prints the subreport's page into `out` at the subreport's place, `shift` lower; returns the
+  // bottom of what it printed (at least the subreport's own bottom).
+  double PrintSubreport(const TfrxSubreport& subreport, PrintedBand& out, double shift) {
+    auto* page = dynamic_cast<TfrxReportPage*>(subreport.Page.empty() ? nullptr : report_.FindObject(subreport.Page));
+    if (!page || page->Parent() != &report_) throw ReportError("there is no report page named \"" + subreport.Page + "\"");
+    if (page == template_page_ || std::find(pages_below_.begin(), pages_below_.end(), page) != pages_below_.end())
+      throw ReportError("page " + page->Name + " would print itself through its subreports");
+    if (subreport_depth_ >= kMaxSubreportDepth) throw ReportError("subreports nest more than 8 deep");
+    std::vector<CapturedBand> captured;
+    const double height = RunCaptured(*page, captured);
+    const double left = subreport.Left, top = subreport.Top + shift;
+    for (CapturedBand& c : captured) {
+      for (auto& view : c.printed.views) {
+        view->Left += left + c.printed.band->Left;
+        view->Top += top + c.top;
+        out.views.push_back(std::move(view));
+      }
+    }
+    return std::max(subreport.Top + shift + subreport.Height, top + height);
+  }
+
+  // Runs a page's title, data and summary into `captured`; returns the height they took. The
+  // engine's page state is set aside meanwhile and restored after.
+  double RunCaptured(TfrxReportPage& page, std::vector<CapturedBand>& captured) {
+    struct Saved {
+      const TfrxReportPage* template_page;
+      PageLayout layout;
+      std::vector<Aggregate> aggregates;
+      std::vector<const TfrxBand*> reprint;
+      KeepBlock keep;
+      int keep_depth, columns, column;
+      double y, bottom, empty_top, content_top, columns_top, column_header_top, last_height;
+      std::vector<CapturedBand>* capture;
+    } saved{template_page_, std::move(layout_), std::move(aggregates_), std::move(reprint_on_new_page_),
+            std::exchange(keep_, KeepBlock{}), keep_depth_, columns_, column_, y_, bottom_, empty_top_,
+            content_top_, columns_top_, column_header_top_, last_height_, capture_};
+    auto restore = [&] {
+      template_page_ = saved.template_page;
+      layout_ = std::move(saved.layout);
+      aggregates_ = std::move(saved.aggregates);
+      reprint_on_new_page_ = std::move(saved.reprint);
+      keep_ = std::move(saved.keep);
+      keep_depth_ = saved.keep_depth, columns_ = saved.columns, column_ = saved.column;
+      y_ = saved.y, bottom_ = saved.bottom, empty_top_ = saved.empty_top, content_top_ = saved.content_top;
+      columns_top_ = saved.columns_top, column_header_top_ = saved.column_header_top, last_height_ = saved.last_height;
+      capture_ = saved.capture;
+      pages_below_.pop_back();
+      --subreport_depth_;
+    };
+    ++subreport_depth_;
+    pages_below_.push_back(saved.template_page);
+    try {
+      template_page_ = &page;
+      layout_ = BuildPageLayout(page);
+      aggregates_.clear();
+      reprint_on_new_page_.clear();
+      keep_depth_ = 0;
+      columns_ = 1, column_ = 0;
+      y_ = empty_top_ = content_top_ = columns_top_ = column_header_top_ = 0;
+      bottom_ = kNoBottom;
+      empty_top_ = kNoBottom;  // never "past the top of an empty page": no page breaks
+      capture_ = &captured;
+      PrepareAggregates(page);
+      if (layout_.title) ShowBand(*layout_.title);
+      for (auto& master : layout_.masters) RunData(*master);
+      if (layout_.summary) ShowBand(*layout_.summary);
+      SettleKept();
+    } catch (...) {
+      restore();
+      throw;
+    }
+    const double height = y_;
+    restore();
+    return height;
   }
 
   // ---- keeping bands together ---------------------------------------------------------------
@@ -889,6 +1119,7 @@ class BandEngine final : public ExpressionContext {
   }
 
   void Place(PrintedBand printed, const TfrxBand& source, double top) {
+    if (capture_) return Capture(std::move(printed), source, top);
     TfrxBand& out = *printed.band;
     out.Left = template_page_->PrintableLeft() + source.Left + (ColumnPlaced(source.Kind()) ? column_ * column_width_ : 0);
     out.Top = top;
@@ -924,22 +1155,26 @@ class BandEngine final : public ExpressionContext {
   PrintedBand Instantiate(const TfrxBand& band) {
     PrintedBand out;
     out.band.reset(static_cast<TfrxBand*>(BandPrototype(band).Clone().release()));
-    if (!final_pass_ && !band.Stretched && !band.AllowSplit) return out;
+    if (!final_pass_ && !band.Stretched && !Splits(band)) return out;
     double height = band.Height;
     const BandShape shape = band.Stretched ? ShapeOf(band) : BandShape{};
     Layout layout;
     if (shape.shifts || shape.fills) layout = PlanLayout(band, shape);
     for (const auto& child : band.Children()) {
       auto* view = dynamic_cast<TfrxView*>(child.get());
-      if (!view || !view->Visible) continue;
+      if (!view || !view->Visible || dynamic_cast<TfrxCustomCrossView*>(view)) continue;  // FlowCrossTabs
       try {
         const double shift = shape.shifts ? ShiftOf(*view, layout.growths) : 0;
+        if (auto* subreport = dynamic_cast<TfrxSubreport*>(view)) {
+          height = std::max(height, PrintSubreport(*subreport, out, shift));
+          continue;
+        }
         height = std::max(height, PrintView(*view, band, out, shift, shape.fills ? layout.height : 0));
       } catch (const ReportError& e) {
         throw ReportError(view->Name + ": " + e.what());
       }
     }
-    out.band->Height = band.Stretched ? height : band.Height;
+    out.band->Height = band.Stretched || HasSubreport(band) ? height : band.Height;
     if (final_pass_ && !band.OutlineText.empty()) {
       try {
         out.outline_text = EvaluateText(band.OutlineText, *this, pascal_).AsText();
@@ -1036,7 +1271,7 @@ class BandEngine final : public ExpressionContext {
   // in the template; returns its bottom.
   // band_height: the band's final height, which smMaxHeight memos fill (0: not known).
   double PrintView(TfrxView& view, const TfrxBand& band, PrintedBand& out, double shift, double band_height) {
-    const bool as_object = band.AllowSplit;
+    const bool as_object = Splits(band) || capture_;
     if (final_pass_ && !as_object && shift == 0 && band_height == 0) {
       if (const MemoXmlCache::Entry* entry = memo_xml_.Find(view, band)) {
         entry->Append(out.views_xml, MemoText(static_cast<TfrxCustomMemoView&>(view)));
@@ -1164,6 +1399,13 @@ class BandEngine final : public ExpressionContext {
   const TfrxReportPage* template_page_ = nullptr;
   PageLayout layout_;
   std::unordered_map<const TfrxBand*, BandShape> band_shapes_;
+  std::unordered_map<const TfrxBand*, bool> has_cross_tab_;
+  std::unordered_map<const TfrxBand*, bool> has_subreport_;
+  std::vector<CapturedBand>* capture_ = nullptr;  // set while a subreport prints its page
+  int subreport_depth_ = 0;
+  static constexpr double kNoBottom = 1e12;  // the bottom of a subreport's page
+  static constexpr int kMaxSubreportDepth = 8;
+  std::vector<const TfrxReportPage*> pages_below_;  // the pages printing the subreports being printed
   int pages_ahead_ = 0;  // 1 while printing for the next page (LookAhead)
   std::vector<std::pair<size_t, Aggregate>> set_aside_, carried_;
   std::vector<int> outline_depths_;  // depths of the open outline entries, outermost first

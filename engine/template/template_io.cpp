@@ -3,10 +3,14 @@
 #include "engine/model/report.h"
 #include "engine/report_error.h"
 #include "engine/template/component_xml.h"
+#include "engine/template/compressed_template.h"
 
 namespace rs::engine {
 
-void ReadTemplate(TfrxReport& report, const std::string& xml, const std::string& source_name) {
+void ReadTemplate(TfrxReport& report, const std::string& bytes, const std::string& source_name) {
+  std::string inflated;
+  if (IsGzipCompressed(bytes)) inflated = TemplateText(bytes, source_name);
+  const std::string& xml = inflated.empty() ? bytes : inflated;
   const XmlSource source(source_name, xml);
   pugi::xml_document doc;
   ParseXml(doc, xml, source);

@@ -7,8 +7,9 @@ namespace rs::engine {
 
 class TfrxReport;
 
-// Reads into an empty report; raises ReportError("<source>:<line>: <reason>").
-void ReadTemplate(TfrxReport& report, const std::string& xml, const std::string& source_name);
+// Reads into an empty report; raises ReportError("<source>:<line>: <reason>"). The bytes are the
+// XML text, or that text gzip-compressed (compressed_template.h).
+void ReadTemplate(TfrxReport& report, const std::string& bytes, const std::string& source_name);
 std::string WriteTemplate(const TfrxReport& report);
 
 }  // namespace rs::engine

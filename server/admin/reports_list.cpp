@@ -6,6 +6,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "engine/report_error.h"
+#include "engine/template/compressed_template.h"
 #include "platform/file_names.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
@@ -31,8 +33,16 @@ bool HasFr3Extension(const std::string& name) {
 // Reads the name and description of a template; nullopt when it is not XML or its root is empty.
 std::optional<TfrxServerReportsListItem> ReadTemplateInfo(const std::string& path, const std::string& relative,
                                                           const std::string& name, int64_t latency) {
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) return std::nullopt;
+  std::string text;
+  try {
+    text = rs::engine::TemplateText(std::move(*bytes), path);  // compressed templates are listed too
+  } catch (const rs::engine::ReportError&) {
+    return std::nullopt;
+  }
   pugi::xml_document doc;
-  if (!doc.load_file(path.c_str())) return std::nullopt;
+  if (!doc.load_buffer(text.data(), text.size())) return std::nullopt;
   pugi::xml_node root = doc.document_element();
   if (!root || !root.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; }))
     return std::nullopt;

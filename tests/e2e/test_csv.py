@@ -21,6 +21,8 @@ SAMPLES = {
     "orders_by_date.fr3": ["Beverages orders", " order lines, "],
     "all_order_lines.fr3": ["Page 1 of ", "4346 lines, total "],
     "customer_revenue.fr3": ["1."],
+    "sales_crosstab.fr3": ["Seafood", "2024-10", "2,578,618.94"],
+    "customer_orders.fr3": ["Alfreds Futterkiste", "28 orders, 75,822.25"],
 }
 
 # A value holding the separator, quotes and a line break.

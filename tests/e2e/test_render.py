@@ -27,6 +27,8 @@ SAMPLES = {
     "orders_by_date.fr3": (1, ["Beverages orders", "2023-01-01 to 2023-03-31, shipped only"], [" order lines, "]),
     "all_order_lines.fr3": (80, ["Page 1 of "], ["4346 lines, total "]),
     "customer_revenue.fr3": (1, ["Rows.Rank\t1."], []),
+    "sales_crosstab.fr3": (1, ["Table.SalesCross\tBeverages", "Table.SalesCross\t2023-01"], ["Table.SalesCross\t2,578,618.94"]),
+    "customer_orders.fr3": (5, ["Customer.OrderNo\t9", "Customer.CategoryName\tBeverages", "28 orders, 75,822.25"], []),
     "sales_charts.fr3": (1, ["Title.TitleText\tSales charts"], []),
 }
 
