@@ -1,6 +1,8 @@
 // The HTTP listener: accepts IPv4 connections on every address of server.http.port, admits them
-// by client address and by the number of sessions being served, and runs one connection worker
-// (TfrxServerSession) per admitted connection on a thread with a small stack.
+// by client address and by the number of sessions being served, and reads their requests in one
+// event loop (epoll) on the listening thread: static files and SSI pages are answered there, and a
+// connection moves to a worker thread with a small stack for the rest of its life when a request
+// needs more (TfrxLoopConnections says when).
 //
 // Admission: a denied or not-allowed address is closed at once with an error-log line. While
 // more than server.http.maxsessions sessions are served, new connections wait in arrival order
@@ -8,10 +10,11 @@
 // is refused (error-log line) and kept unanswered in a bounded set until the client leaves or
 // server.http.sockettimeout passes. At most 1,000 connections wait or are kept; beyond that they
 // are closed. One client address may hold at most server.http.maxclientconnections connections
-// (100) open, whatever their state; more are closed at once.
+// (100) open, whatever their state; more are closed at once. A session lasts from admission until
+// its connection ends, in the loop or on a worker.
 //
-// Workers give a request head server.http.headtimeout seconds (20), the whole request and each
-// answer server.http.sockettimeout seconds.
+// A request head gets server.http.headtimeout seconds (20), the whole request and each answer
+// server.http.sockettimeout seconds.
 //
 // Threads: SetActive, ServeInProcess and the destructor may be called from any one controlling
 // thread; the listening thread and the workers run on their own.
@@ -30,6 +33,7 @@
 namespace rs {
 
 class TfrxServerData;
+class TfrxLoopConnections;
 
 class TfrxHTTPServer {
  public:
@@ -68,15 +72,17 @@ class TfrxHTTPServer {
   void Listen();
   // Accepts what is queued. False when accepting failed for want of file descriptors.
   bool AcceptPending(std::list<Waiting>& held);
-  void AdmitWaiting(std::list<Waiting>& held);
-  void StartWorker(Waiting& w);
+  void AdmitWaiting(std::list<Waiting>& held, TfrxLoopConnections& connections);
+  void StartSession(Waiting& w, TfrxLoopConnections& connections);
   void StopListening();
 
   std::shared_ptr<TfrxHttpContext> context_;
   uint16_t port_ = 0;
   SocketFd listen_fd_;
-  SocketFd wake_fd_;  // eventfd that ends the listening thread's poll
+  SocketFd wake_fd_;   // eventfd that ends the listening thread's wait
+  SocketFd epoll_fd_;  // the listening thread's event set
   std::atomic<bool> stop_listening_{false};
+  bool closing_ = false;  // the destructor runs: connections in the loop are closed, not handed over
   std::thread listener_;
 };
 
