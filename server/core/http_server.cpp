@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <list>
@@ -27,7 +28,11 @@ constexpr size_t kWorkerStack = 4 * 1024 * 1024;  // sanitizers need room for th
 #else
 constexpr size_t kWorkerStack = 256 * 1024;
 #endif
-constexpr size_t kMaxHeldConnections = 1000;
+constexpr size_t kMaxHeldConnections = 1000;  // over all listening threads
+// Listening threads, each with its own event loop over the shared listening socket: one per core
+// (the kernel wakes one of them per new connection), so a busy server uses every core without a
+// thread switch per request.
+constexpr unsigned kMaxLoops = 4;
 // How long the listening socket is left out of the poll after accepting failed for want of file
 // descriptors: the connection stays queued, so the socket would poll readable again at once.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
@@ -164,30 +169,37 @@ void TfrxHTTPServer::SetActive(bool active) {
   listen_fd_ = ListenTcp4(port_);
   port_ = LocalPort(listen_fd_.get());
   wake_fd_ = SocketFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  epoll_fd_ = SocketFd(::epoll_create1(EPOLL_CLOEXEC));
-  if (!wake_fd_.valid() || !epoll_fd_.valid()) {
+  const unsigned loops = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxLoops);
+  for (unsigned i = 0; i < loops; ++i) epoll_fds_.emplace_back(::epoll_create1(EPOLL_CLOEXEC));
+  for (const SocketFd& fd : epoll_fds_) {
+    if (wake_fd_.valid() && fd.valid()) continue;
     const int err = errno;
     listen_fd_.Close();
     wake_fd_.Close();
-    epoll_fd_.Close();
+    epoll_fds_.clear();
     throw SocketError("epoll", err);
   }
   stop_listening_ = false;
   context_->stopping = false;
-  listener_ = std::thread([this] { Listen(); });
+  for (const SocketFd& fd : epoll_fds_) {
+    const size_t held_cap = kMaxHeldConnections / epoll_fds_.size();
+    listeners_.emplace_back([this, epoll_fd = fd.get(), held_cap] { Listen(epoll_fd, held_cap); });
+  }
 }
 
 void TfrxHTTPServer::StopListening() {
-  if (!listener_.joinable()) return;
+  if (listeners_.empty()) return;
   stop_listening_ = true;
+  // The eventfd stays readable (nobody reads it), so it wakes every listening thread.
   uint64_t one = 1;
   if (::write(wake_fd_.get(), &one, sizeof one) < 0) {
-    // The flag alone ends the loop within its poll interval.
+    // Without it, the loops would end at their next event only.
   }
-  listener_.join();
+  for (std::thread& t : listeners_) t.join();
+  listeners_.clear();
   listen_fd_.Close();
   wake_fd_.Close();
-  epoll_fd_.Close();
+  epoll_fds_.clear();
 }
 
 void TfrxHTTPServer::StartSession(Waiting& w, TfrxLoopConnections& connections) {
@@ -204,16 +216,18 @@ void TfrxHTTPServer::StartSession(Waiting& w, TfrxLoopConnections& connections) 
   }
 }
 
-bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held) {
+bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held, size_t held_cap) {
   for (;;) {
     std::string address;
-    SocketFd fd = AcceptTcp4(listen_fd_.get(), address);
+    // An answer from the event loop leaves in one write; connections that go on on a worker or
+    // stay open get TCP_NODELAY then (TfrxLoopConnections).
+    SocketFd fd = AcceptTcp4(listen_fd_.get(), address, /*no_delay=*/false);
     if (!fd.valid()) return !(errno == EMFILE || errno == ENFILE);
     if (std::string verdict = AddressVerdict(context_->hooks, address); !verdict.empty()) {
       Log(kErrorLog, address + (verdict == "deny" ? " denial of client connection" : " client connection not allowed"));
       continue;
     }
-    if (held.size() >= kMaxHeldConnections) continue;  // closed at once
+    if (held.size() >= held_cap) continue;  // closed at once
     const int64_t per_client = GlobalConfig().GetNumberOr("server.http.maxclientconnections", kDefaultClientConnections);
     TfrxClientConnections::Admission admission = context_->clients->Take(address, per_client);
     if (!admission.admitted) {
@@ -228,9 +242,12 @@ bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held) {
   }
 }
 
-void TfrxHTTPServer::AdmitWaiting(std::list<Waiting>& held, TfrxLoopConnections& connections) {
+void TfrxHTTPServer::AdmitWaiting(std::list<Waiting>& held, TfrxLoopConnections& connections, int epoll_fd) {
   const auto now = std::chrono::steady_clock::now();
   const int64_t max_sessions = SettingOrZero("server.http.maxsessions");
+  // The session count is checked and raised as one step across the listening threads.
+  std::unique_lock<std::mutex> admission(admission_lock_, std::defer_lock);
+  if (max_sessions > 0) admission.lock();
   for (auto it = held.begin(); it != held.end();) {
     if (it->refused) {
       it = now >= it->deadline || it->gone ? held.erase(it) : std::next(it);
@@ -250,7 +267,7 @@ void TfrxHTTPServer::AdmitWaiting(std::list<Waiting>& held, TfrxLoopConnections&
       epoll_event event{};
       event.events = EPOLLIN;
       event.data.ptr = static_cast<TfrxLoopWatch*>(&*it);
-      ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_ADD, it->fd.get(), &event);
+      ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, it->fd.get(), &event);
     }
     ++it;
   }
@@ -275,16 +292,15 @@ void Watch(int epoll_fd, int fd, TfrxLoopWatch* watch, int op, uint32_t events) 
 
 }  // namespace
 
-void TfrxHTTPServer::Listen() {
+void TfrxHTTPServer::Listen(int epoll_fd, size_t held_cap) {
   std::list<Waiting> held;  // arrival order; refused ones stay in place until closed
-  TfrxLoopConnections connections(context_, epoll_fd_.get());
+  TfrxLoopConnections connections(context_, epoll_fd);
   TfrxLoopWatch wake_watch(TfrxLoopWatch::Kind::kWake);
   TfrxLoopWatch listen_watch(TfrxLoopWatch::Kind::kListen);
-  Watch(epoll_fd_.get(), wake_fd_.get(), &wake_watch, EPOLL_CTL_ADD, EPOLLIN);
-  Watch(epoll_fd_.get(), listen_fd_.get(), &listen_watch, EPOLL_CTL_ADD, EPOLLIN);
+  Watch(epoll_fd, wake_fd_.get(), &wake_watch, EPOLL_CTL_ADD, EPOLLIN);
+  Watch(epoll_fd, listen_fd_.get(), &listen_watch, EPOLL_CTL_ADD, EPOLLIN | EPOLLEXCLUSIVE);
   std::chrono::steady_clock::time_point accept_paused_until{};
   bool accept_paused = false;
-  bool out_of_descriptors = false;  // the current shortage has been logged
   epoll_event events[64];
   while (!stop_listening_) {
     // Wait for connections, requests, wake-ups, the clients of refused connections, and the
@@ -297,25 +313,20 @@ void TfrxHTTPServer::Listen() {
     };
     if (accept_paused) shorten(MillisecondsUntil(accept_paused_until));
     if (auto due = connections.NextDeadline()) shorten(MillisecondsUntil(*due));
-    const int n = ::epoll_wait(epoll_fd_.get(), events, 64, timeout);
+    const int n = ::epoll_wait(epoll_fd, events, 64, timeout);
     if (stop_listening_) break;
     bool accept_now = false;
     for (int i = 0; i < n; ++i) {
       auto* watch = static_cast<TfrxLoopWatch*>(events[i].data.ptr);
       switch (watch->kind) {
-        case TfrxLoopWatch::Kind::kWake: {
-          uint64_t count;
-          while (::read(wake_fd_.get(), &count, sizeof count) > 0) {
-          }
-          break;
-        }
+        case TfrxLoopWatch::Kind::kWake: break;  // stop_listening_ is set
         case TfrxLoopWatch::Kind::kListen: accept_now = true; break;
         case TfrxLoopWatch::Kind::kRefused: {
           // A refused connection gets no answer: what its client sends is dropped.
           auto* w = static_cast<Waiting*>(watch);
           if (!w->gone && !DrainRefused(w->fd.get())) {
             w->gone = true;
-            ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_DEL, w->fd.get(), nullptr);
+            ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, w->fd.get(), nullptr);
           }
           break;
         }
@@ -324,23 +335,24 @@ void TfrxHTTPServer::Listen() {
     }
     if (accept_paused && std::chrono::steady_clock::now() >= accept_paused_until) {
       accept_paused = false;
-      Watch(epoll_fd_.get(), listen_fd_.get(), &listen_watch, EPOLL_CTL_MOD, EPOLLIN);
+      Watch(epoll_fd, listen_fd_.get(), &listen_watch, EPOLL_CTL_ADD, EPOLLIN | EPOLLEXCLUSIVE);
       accept_now = true;
     }
     if (accept_now) {
-      if (AcceptPending(held)) {
-        out_of_descriptors = false;
+      if (AcceptPending(held, held_cap)) {
+        out_of_descriptors_ = false;
       } else {
         // The connection stays queued, so the socket would poll readable again at once.
+        // (A socket watched exclusively cannot be modified, only removed and added again.)
         accept_paused = true;
         accept_paused_until = std::chrono::steady_clock::now() + kAcceptPause;
-        Watch(epoll_fd_.get(), listen_fd_.get(), &listen_watch, EPOLL_CTL_MOD, 0);
-        if (!out_of_descriptors)
+        ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, listen_fd_.get(), nullptr);
+        // Said once per shortage, whichever listening thread meets it first.
+        if (!out_of_descriptors_.exchange(true))
           Log(kErrorLog, "Too many open files: accepting new connections paused until descriptors are free");
-        out_of_descriptors = true;
       }
     }
-    if (!held.empty()) AdmitWaiting(held, connections);
+    if (!held.empty()) AdmitWaiting(held, connections, epoll_fd);
     connections.ExpireDue(std::chrono::steady_clock::now());
   }
   // Connections being read go on on workers when only the port closes; the destructor ends them.

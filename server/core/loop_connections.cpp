@@ -103,7 +103,10 @@ bool TfrxLoopConnections::Deliver(Connection& c, const HttpReply& reply) {
     case TfrxServerSession::SendState::kSent:
       break;
   }
-  if (reply.keep_alive && !c.session->StopRequested()) return true;
+  if (reply.keep_alive && !c.session->StopRequested()) {
+    SetNoDelay(c.session->Socket());  // the next answer must not wait for this one's acknowledgement
+    return true;
+  }
   Close(c);
   return false;
 }
@@ -138,6 +141,7 @@ void TfrxLoopConnections::Close(Connection& c) {
 void TfrxLoopConnections::HandOver(Connection& c, TfrxServerSession::Resume what, std::optional<RawRequest> request,
                                    HttpReply rest) {
   Unwatch(c);
+  SetNoDelay(c.session->Socket());  // a worker may answer in several writes
   std::shared_ptr<TfrxServerSession> session = std::move(c.session);
   std::shared_ptr<TfrxClientSlot> slot = std::move(c.slot);
   std::string pending = std::move(c.assembler.Buffer());

@@ -159,10 +159,13 @@ TfrxServerSession::SendState TfrxServerSession::SendWithoutWaiting(const HttpRep
 
 bool TfrxServerSession::CloseWithoutWaiting() {
   if (!socket_.valid()) return true;
+  // Nothing unread: closing sends the end of stream after the answer, never a reset.
+  if (PendingBytes(socket_.get()) == 0) {
+    CloseSocket();
+    return true;
+  }
   ::shutdown(socket_.get(), SHUT_WR);
-  if (PendingBytes(socket_.get()) != 0) return false;
-  CloseSocket();
-  return true;
+  return false;
 }
 
 void TfrxServerSession::ContinueOnWorker(Resume what, std::optional<RawRequest> request, HttpReply rest,
