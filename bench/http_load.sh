@@ -2,15 +2,15 @@
 # Load test of the HTTP server against nginx on loopback: a 1 KB static file, 64 concurrent
 # connections, "Connection: close", the same wrk command for both. Bounded in time
 # (DURATION seconds per run, default 5). Prints both results and the ratio, then the server's
-# resident memory when idle, after a longer run (MEMORY_DURATION seconds, default 25, which makes
-# well over 200,000 requests here) and once it is idle again.
+# resident memory when idle, after a longer run (about MEMORY_REQUESTS requests, default
+# 1,000,000) and once it is idle again, and last the latency of the same load while 1,000 slow
+# connections are held open beside it.
 #
 # Usage: bench/http_load.sh   (after `make build`; installs wrk and nginx-light when missing)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 DURATION="${DURATION:-5}"
-MEMORY_DURATION="${MEMORY_DURATION:-25}"
 CONNECTIONS=64
 THREADS=2
 BINARY="$ROOT/build/bin/reportserver"
@@ -103,6 +103,10 @@ echo "reportserver: median $RS req/s $(errors reportserver)"
 echo "nginx:        median $NG req/s $(errors nginx)"
 python3 -c "print('ratio reportserver/nginx: %.2f' % ($RS / $NG))"
 
+# Memory: the same load on the report server alone until about MEMORY_REQUESTS requests
+# (default 1,000,000, timed from the median rate above; MEMORY_DURATION seconds when given).
+MEMORY_REQUESTS="${MEMORY_REQUESTS:-1000000}"
+MEMORY_DURATION="${MEMORY_DURATION:-$(python3 -c "import math; print(max(5, math.ceil(1.1 * $MEMORY_REQUESTS / $RS)))")}"
 echo
 echo "== memory: $MEMORY_DURATION s of the same load on the report server"
 wrk -t$THREADS -c$CONNECTIONS -d"${MEMORY_DURATION}s" -H "Connection: close" "http://127.0.0.1:$RS_PORT/bench.txt" \
@@ -112,3 +116,17 @@ sleep 3
 AFTER_RSS="$(rss_kb)"
 echo "resident memory: idle $((IDLE_RSS / 1024)) MB, right after the load $((PEAK_RSS / 1024)) MB," \
      "3 s later $((AFTER_RSS / 1024)) MB (difference to idle $(((AFTER_RSS - IDLE_RSS) / 1024)) MB)"
+
+# Slow clients: SLOW_CLIENTS connections (default 1,000, from other loopback addresses) hold a
+# request head half sent while the same wrk command runs for DURATION seconds (well within the
+# server's 20 s head timeout); its latency distribution shows whether they hold anybody up.
+SLOW_CLIENTS="${SLOW_CLIENTS:-1000}"
+echo
+echo "== $SLOW_CLIENTS slow connections held open, the same load beside them"
+coproc SLOW { python3 "$ROOT/bench/slow_clients.py" "$RS_PORT" "$SLOW_CLIENTS"; }
+read -r -u "${SLOW[0]}" ready
+echo "slow clients: $ready; server threads: $(awk '/Threads/ {print $2}' "/proc/$SERVER_PID/status")"
+wrk -t$THREADS -c$CONNECTIONS -d"${DURATION}s" --latency -H "Connection: close" "http://127.0.0.1:$RS_PORT/bench.txt" \
+  | tee "$WORK/slow.txt" | grep -E "Latency  |   99%|requests in|Requests/sec|Socket errors|Non-2xx"
+eval "exec ${SLOW[1]}>&-"
+wait "$SLOW_PID" 2>/dev/null || true

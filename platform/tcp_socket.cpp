@@ -58,7 +58,7 @@ uint16_t LocalPort(int fd) {
   return ntohs(addr.sin_port);
 }
 
-SocketFd AcceptTcp4(int listen_fd, std::string& peer) {
+SocketFd AcceptTcp4(int listen_fd, std::string& peer, bool no_delay) {
   sockaddr_in addr{};
   socklen_t len = sizeof addr;
   int fd = ::accept4(listen_fd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC);
@@ -66,9 +66,13 @@ SocketFd AcceptTcp4(int listen_fd, std::string& peer) {
   char text[INET_ADDRSTRLEN] = "";
   ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
   peer = text;
+  if (no_delay) SetNoDelay(fd);
+  return SocketFd(fd);
+}
+
+void SetNoDelay(int fd) {
   int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  return SocketFd(fd);
 }
 
 namespace {

@@ -45,9 +45,12 @@ class SocketFd {
 SocketFd ListenTcp4(uint16_t port, int backlog = 1024);
 uint16_t LocalPort(int fd);
 
-// Accepts one pending connection (the result is blocking and close-on-exec); an invalid SocketFd
-// when none is pending. The peer address as dotted IPv4 text goes to peer.
-SocketFd AcceptTcp4(int listen_fd, std::string& peer);
+// Accepts one pending connection (the result is blocking and close-on-exec, with TCP_NODELAY
+// unless no_delay is false); an invalid SocketFd when none is pending. The peer address as dotted
+// IPv4 text goes to peer.
+SocketFd AcceptTcp4(int listen_fd, std::string& peer, bool no_delay = true);
+// Sends small segments at once (TCP_NODELAY), for connections that answer in several writes.
+void SetNoDelay(int fd);
 
 using Deadline = std::chrono::steady_clock::time_point;
 

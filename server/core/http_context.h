@@ -34,7 +34,7 @@ struct TfrxServerHooks {
   // The server variables (getvariable, SSI); owned by the component, outlives the listener.
   // Null: no server variables.
   const TfrxServerVariables* variables = nullptr;
-  // Called on the listening thread after every admitted connection.
+  // Called on a listening thread after every admitted connection (several may call it at once).
   std::function<void()> refresh_statistic_variables;
 };
 

@@ -1,10 +1,11 @@
 #include "server/core/http_server.h"
 
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <list>
@@ -14,6 +15,7 @@
 #include "platform/text/ascii_case.h"
 #include "server/admin/server_log.h"
 #include "server/core/config.h"
+#include "server/core/loop_connections.h"
 #include "server/core/server_data.h"
 #include "server/core/server_session.h"
 #include "server/core/worker_threads.h"
@@ -27,7 +29,11 @@ constexpr size_t kWorkerStack = 4 * 1024 * 1024;  // sanitizers need room for th
 #else
 constexpr size_t kWorkerStack = 256 * 1024;
 #endif
-constexpr size_t kMaxHeldConnections = 1000;
+constexpr size_t kMaxHeldConnections = 1000;  // over all listening threads
+// Listening threads, each with its own event loop over the shared listening socket: one per core
+// (the kernel wakes one of them per new connection), so a busy server uses every core without a
+// thread switch per request.
+constexpr unsigned kMaxLoops = 4;
 // How long the listening socket is left out of the poll after accepting failed for want of file
 // descriptors: the connection stays queued, so the socket would poll readable again at once.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
@@ -116,12 +122,15 @@ void TfrxHttpContext::ClientError(const std::string& remote_ip, const std::strin
 }
 
 // A connection accepted but not yet given a worker.
-struct TfrxHTTPServer::Waiting {
+struct TfrxHTTPServer::Waiting : TfrxLoopWatch {
+  Waiting(SocketFd f, std::string a, std::chrono::steady_clock::time_point d, TfrxClientSlot s)
+      : TfrxLoopWatch(Kind::kRefused), fd(std::move(f)), address(std::move(a)), deadline(d), slot(std::move(s)) {}
   SocketFd fd;
   std::string address;
   std::chrono::steady_clock::time_point deadline;  // of the admission wait, then of the refusal
-  bool refused = false;
   TfrxClientSlot slot;  // the connection's place in its address's count
+  bool refused = false;
+  bool gone = false;  // a refused connection whose client has left
 };
 
 TfrxHTTPServer::TfrxHTTPServer(TfrxServerHooks hooks) : context_(std::make_shared<TfrxHttpContext>()) {
@@ -143,6 +152,7 @@ TfrxHTTPServer::TfrxHTTPServer(TfrxServerHooks hooks) : context_(std::make_share
 }
 
 TfrxHTTPServer::~TfrxHTTPServer() {
+  closing_ = true;
   StopListening();
   context_->StopWorkers(kShutdownWait);
   context_->threads->Shutdown();
@@ -160,62 +170,65 @@ void TfrxHTTPServer::SetActive(bool active) {
   listen_fd_ = ListenTcp4(port_);
   port_ = LocalPort(listen_fd_.get());
   wake_fd_ = SocketFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  const unsigned loops = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxLoops);
+  for (unsigned i = 0; i < loops; ++i) epoll_fds_.emplace_back(::epoll_create1(EPOLL_CLOEXEC));
+  for (const SocketFd& fd : epoll_fds_) {
+    if (wake_fd_.valid() && fd.valid()) continue;
+    const int err = errno;
+    listen_fd_.Close();
+    wake_fd_.Close();
+    epoll_fds_.clear();
+    throw SocketError("epoll", err);
+  }
   stop_listening_ = false;
   context_->stopping = false;
-  listener_ = std::thread([this] { Listen(); });
+  for (const SocketFd& fd : epoll_fds_) {
+    const size_t held_cap = kMaxHeldConnections / epoll_fds_.size();
+    listeners_.emplace_back([this, epoll_fd = fd.get(), held_cap] { Listen(epoll_fd, held_cap); });
+  }
 }
 
 void TfrxHTTPServer::StopListening() {
-  if (!listener_.joinable()) return;
+  if (listeners_.empty()) return;
   stop_listening_ = true;
+  // The eventfd stays readable (nobody reads it), so it wakes every listening thread.
   uint64_t one = 1;
   if (::write(wake_fd_.get(), &one, sizeof one) < 0) {
-    // The flag alone ends the loop within its poll interval.
+    // Without it, the loops would end at their next event only.
   }
-  listener_.join();
+  for (std::thread& t : listeners_) t.join();
+  listeners_.clear();
   listen_fd_.Close();
   wake_fd_.Close();
+  epoll_fds_.clear();
 }
 
-void TfrxHTTPServer::StartWorker(Waiting& w) {
+void TfrxHTTPServer::StartSession(Waiting& w, TfrxLoopConnections& connections) {
   const std::string session_id = NewSessionId();
   try {
     auto session = std::make_shared<TfrxServerSession>(context_, std::move(w.fd), w.address, session_id);
     if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->AddSession(session_id);
     context_->Register(session.get());
-    // Before the worker runs, so the pages it serves show the figures as of its admission.
+    // Before the first request is read, so the pages it gets show the figures as of its admission.
     if (context_->hooks.refresh_statistic_variables) context_->hooks.refresh_statistic_variables();
-    // Given back when the job (and with it the connection) ends.
-    auto slot = std::make_shared<TfrxClientSlot>(std::move(w.slot));
-    try {
-      context_->threads->Run([session, slot, context = context_] {
-        try {
-          session->Execute();
-        } catch (...) {
-          // Execute guards every request; nothing may end the process from here.
-        }
-        context->Unregister(session.get());
-      });
-    } catch (...) {
-      context_->Unregister(session.get());
-      if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->CompleteSessionId(session_id);
-      throw;
-    }
+    connections.Add(std::move(session), std::make_shared<TfrxClientSlot>(std::move(w.slot)));
   } catch (const std::exception& e) {
     Log(kErrorLog, w.address + " client session creation error. " + e.what());
   }
 }
 
-bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held) {
+bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held, size_t held_cap) {
   for (;;) {
     std::string address;
-    SocketFd fd = AcceptTcp4(listen_fd_.get(), address);
+    // An answer from the event loop leaves in one write; connections that go on on a worker or
+    // stay open get TCP_NODELAY then (TfrxLoopConnections).
+    SocketFd fd = AcceptTcp4(listen_fd_.get(), address, /*no_delay=*/false);
     if (!fd.valid()) return !(errno == EMFILE || errno == ENFILE);
     if (std::string verdict = AddressVerdict(context_->hooks, address); !verdict.empty()) {
       Log(kErrorLog, address + (verdict == "deny" ? " denial of client connection" : " client connection not allowed"));
       continue;
     }
-    if (held.size() >= kMaxHeldConnections) continue;  // closed at once
+    if (held.size() >= held_cap) continue;  // closed at once
     const int64_t per_client = GlobalConfig().GetNumberOr("server.http.maxclientconnections", kDefaultClientConnections);
     TfrxClientConnections::Admission admission = context_->clients->Take(address, per_client);
     if (!admission.admitted) {
@@ -226,21 +239,24 @@ bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held) {
       continue;
     }
     const auto wait = std::chrono::seconds(SettingOrZero("server.http.sessiontimeout"));
-    held.push_back({std::move(fd), address, std::chrono::steady_clock::now() + wait, false, std::move(admission.slot)});
+    held.emplace_back(std::move(fd), address, std::chrono::steady_clock::now() + wait, std::move(admission.slot));
   }
 }
 
-void TfrxHTTPServer::AdmitWaiting(std::list<Waiting>& held) {
+void TfrxHTTPServer::AdmitWaiting(std::list<Waiting>& held, TfrxLoopConnections& connections, int epoll_fd) {
   const auto now = std::chrono::steady_clock::now();
   const int64_t max_sessions = SettingOrZero("server.http.maxsessions");
+  // The session count is checked and raised as one step across the listening threads.
+  std::unique_lock<std::mutex> admission(admission_lock_, std::defer_lock);
+  if (max_sessions > 0) admission.lock();
   for (auto it = held.begin(); it != held.end();) {
     if (it->refused) {
-      it = now >= it->deadline ? held.erase(it) : std::next(it);
+      it = now >= it->deadline || it->gone ? held.erase(it) : std::next(it);
       continue;
     }
     // "Greater than": up to maxsessions + 1 sessions run at once.
     if (max_sessions <= 0 || context_->live_workers <= max_sessions) {
-      StartWorker(*it);
+      StartSession(*it, connections);
       it = held.erase(it);
       continue;
     }
@@ -248,54 +264,101 @@ void TfrxHTTPServer::AdmitWaiting(std::list<Waiting>& held) {
       Log(kErrorLog, it->address + " Maximum count of sessions has been reached.. ");
       it->refused = true;
       it->deadline = now + std::chrono::seconds(context_->socket_timeout);
+      // What its client sends is dropped, and it ends when the client leaves.
+      epoll_event event{};
+      event.events = EPOLLIN;
+      event.data.ptr = static_cast<TfrxLoopWatch*>(&*it);
+      ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, it->fd.get(), &event);
     }
     ++it;
   }
 }
 
-void TfrxHTTPServer::Listen() {
+namespace {
+
+// Milliseconds from now until at, rounded up so a wait does not end just before it.
+int MillisecondsUntil(std::chrono::steady_clock::time_point at) {
+  const auto left = at - std::chrono::steady_clock::now();
+  if (left <= std::chrono::steady_clock::duration::zero()) return 0;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1;
+  return static_cast<int>(std::min<int64_t>(ms, 60 * 60 * 1000));
+}
+
+void Watch(int epoll_fd, int fd, TfrxLoopWatch* watch, int op, uint32_t events) {
+  epoll_event event{};
+  event.events = events;
+  event.data.ptr = watch;
+  ::epoll_ctl(epoll_fd, op, fd, &event);
+}
+
+}  // namespace
+
+void TfrxHTTPServer::Listen(int epoll_fd, size_t held_cap) {
   std::list<Waiting> held;  // arrival order; refused ones stay in place until closed
+  TfrxLoopConnections connections(context_, epoll_fd);
+  TfrxLoopWatch wake_watch(TfrxLoopWatch::Kind::kWake);
+  TfrxLoopWatch listen_watch(TfrxLoopWatch::Kind::kListen);
+  Watch(epoll_fd, wake_fd_.get(), &wake_watch, EPOLL_CTL_ADD, EPOLLIN);
+  Watch(epoll_fd, listen_fd_.get(), &listen_watch, EPOLL_CTL_ADD, EPOLLIN | EPOLLEXCLUSIVE);
   std::chrono::steady_clock::time_point accept_paused_until{};
-  bool out_of_descriptors = false;  // the current shortage has been logged
+  bool accept_paused = false;
+  epoll_event events[64];
   while (!stop_listening_) {
-    // Wait for connections, wake-ups, and the clients of refused connections.
-    const auto pause_left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        accept_paused_until - std::chrono::steady_clock::now());
-    const bool accept_paused = pause_left.count() > 0;
-    std::vector<pollfd> fds{{wake_fd_.get(), POLLIN, 0}, {accept_paused ? -1 : listen_fd_.get(), POLLIN, 0}};
+    // Wait for connections, requests, wake-ups, the clients of refused connections, and the
+    // next deadline.
     bool any_waiting = false;
-    for (Waiting& w : held) {
-      if (w.refused) fds.push_back({w.fd.get(), POLLIN, 0});
-      else any_waiting = true;
-    }
+    for (const Waiting& w : held) any_waiting |= !w.refused;
     int timeout = any_waiting ? 2 : (held.empty() ? -1 : 1000);
-    if (accept_paused && (timeout < 0 || timeout > pause_left.count())) timeout = static_cast<int>(pause_left.count());
-    ::poll(fds.data(), fds.size(), timeout);
+    auto shorten = [&timeout](int ms) {
+      if (timeout < 0 || ms < timeout) timeout = ms;
+    };
+    if (accept_paused) shorten(MillisecondsUntil(accept_paused_until));
+    if (auto due = connections.NextDeadline()) shorten(MillisecondsUntil(*due));
+    const int n = ::epoll_wait(epoll_fd, events, 64, timeout);
     if (stop_listening_) break;
-    if (fds[0].revents) {
-      uint64_t n;
-      while (::read(wake_fd_.get(), &n, sizeof n) > 0) {
+    bool accept_now = false;
+    for (int i = 0; i < n; ++i) {
+      auto* watch = static_cast<TfrxLoopWatch*>(events[i].data.ptr);
+      switch (watch->kind) {
+        case TfrxLoopWatch::Kind::kWake: break;  // stop_listening_ is set
+        case TfrxLoopWatch::Kind::kListen: accept_now = true; break;
+        case TfrxLoopWatch::Kind::kRefused: {
+          // A refused connection gets no answer: what its client sends is dropped.
+          auto* w = static_cast<Waiting*>(watch);
+          if (!w->gone && !DrainRefused(w->fd.get())) {
+            w->gone = true;
+            ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, w->fd.get(), nullptr);
+          }
+          break;
+        }
+        case TfrxLoopWatch::Kind::kConnection: connections.OnEvent(watch); break;
       }
     }
-    // A refused connection gets no answer: what its client sends is dropped, and it ends when
-    // the client leaves.
-    size_t i = 2;
-    for (auto it = held.begin(); it != held.end();) {
-      const bool gone = it->refused && fds[i++].revents != 0 && !DrainRefused(it->fd.get());
-      it = gone ? held.erase(it) : std::next(it);
+    if (accept_paused && std::chrono::steady_clock::now() >= accept_paused_until) {
+      accept_paused = false;
+      Watch(epoll_fd, listen_fd_.get(), &listen_watch, EPOLL_CTL_ADD, EPOLLIN | EPOLLEXCLUSIVE);
+      accept_now = true;
     }
-    if (!accept_paused) {
-      if (AcceptPending(held)) {
-        out_of_descriptors = false;
+    if (accept_now) {
+      if (AcceptPending(held, held_cap)) {
+        out_of_descriptors_ = false;
       } else {
+        // The connection stays queued, so the socket would poll readable again at once.
+        // (A socket watched exclusively cannot be modified, only removed and added again.)
+        accept_paused = true;
         accept_paused_until = std::chrono::steady_clock::now() + kAcceptPause;
-        if (!out_of_descriptors)
+        ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, listen_fd_.get(), nullptr);
+        // Said once per shortage, whichever listening thread meets it first.
+        if (!out_of_descriptors_.exchange(true))
           Log(kErrorLog, "Too many open files: accepting new connections paused until descriptors are free");
-        out_of_descriptors = true;
       }
     }
-    AdmitWaiting(held);
+    if (!held.empty()) AdmitWaiting(held, connections, epoll_fd);
+    connections.ExpireDue(std::chrono::steady_clock::now());
   }
+  // Connections being read go on on workers when only the port closes; the destructor ends them.
+  if (closing_) connections.CloseAll();
+  else connections.HandOverAll();
 }
 
 bool TfrxHTTPServer::ServeInProcess(TfrxServerData& data) {

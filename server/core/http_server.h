@@ -1,28 +1,34 @@
 // The HTTP listener: accepts IPv4 connections on every address of server.http.port, admits them
-// by client address and by the number of sessions being served, and runs one connection worker
-// (TfrxServerSession) per admitted connection on a thread with a small stack.
+// by client address and by the number of sessions being served, and reads their requests in an
+// event loop (epoll) on each listening thread (one per core, at most 4, sharing the listening
+// socket): static files and SSI pages are answered there, and a connection moves to a worker
+// thread with a small stack for the rest of its life when a request needs more
+// (TfrxLoopConnections says when).
 //
 // Admission: a denied or not-allowed address is closed at once with an error-log line. While
 // more than server.http.maxsessions sessions are served, new connections wait in arrival order
-// for up to server.http.sessiontimeout seconds without holding a thread; one still waiting then
+// (per listening thread) for up to server.http.sessiontimeout seconds without holding a thread; one still waiting then
 // is refused (error-log line) and kept unanswered in a bounded set until the client leaves or
 // server.http.sockettimeout passes. At most 1,000 connections wait or are kept; beyond that they
 // are closed. One client address may hold at most server.http.maxclientconnections connections
-// (100) open, whatever their state; more are closed at once.
+// (100) open, whatever their state; more are closed at once. A session lasts from admission until
+// its connection ends, in the loop or on a worker.
 //
-// Workers give a request head server.http.headtimeout seconds (20), the whole request and each
-// answer server.http.sockettimeout seconds.
+// A request head gets server.http.headtimeout seconds (20), the whole request and each answer
+// server.http.sockettimeout seconds.
 //
 // Threads: SetActive, ServeInProcess and the destructor may be called from any one controlling
-// thread; the listening thread and the workers run on their own.
+// thread; the listening threads and the workers run on their own.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/tcp_socket.h"
 #include "server/core/http_context.h"
@@ -30,6 +36,7 @@
 namespace rs {
 
 class TfrxServerData;
+class TfrxLoopConnections;
 
 class TfrxHTTPServer {
  public:
@@ -65,19 +72,24 @@ class TfrxHTTPServer {
 
  private:
   struct Waiting;
-  void Listen();
+  // One listening thread's event loop; it holds at most held_cap waiting or refused connections.
+  void Listen(int epoll_fd, size_t held_cap);
   // Accepts what is queued. False when accepting failed for want of file descriptors.
-  bool AcceptPending(std::list<Waiting>& held);
-  void AdmitWaiting(std::list<Waiting>& held);
-  void StartWorker(Waiting& w);
+  bool AcceptPending(std::list<Waiting>& held, size_t held_cap);
+  void AdmitWaiting(std::list<Waiting>& held, TfrxLoopConnections& connections, int epoll_fd);
+  void StartSession(Waiting& w, TfrxLoopConnections& connections);
   void StopListening();
 
   std::shared_ptr<TfrxHttpContext> context_;
   uint16_t port_ = 0;
   SocketFd listen_fd_;
-  SocketFd wake_fd_;  // eventfd that ends the listening thread's poll
+  SocketFd wake_fd_;                // eventfd that ends the listening threads' waits
+  std::vector<SocketFd> epoll_fds_;  // one event set per listening thread
   std::atomic<bool> stop_listening_{false};
-  std::thread listener_;
+  std::mutex admission_lock_;  // the session limit's check and the admission, across the threads
+  std::atomic<bool> out_of_descriptors_{false};  // the current shortage has been logged
+  bool closing_ = false;  // the destructor runs: connections in the loop are closed, not handed over
+  std::vector<std::thread> listeners_;
 };
 
 // Admission by address: "deny", "not allowed" or "" (admitted).

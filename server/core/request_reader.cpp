@@ -138,6 +138,61 @@ ReadResult ReadRequest(int fd, Deadline head_deadline, Deadline deadline, std::s
   return r;
 }
 
+ReadResult TfrxRequestAssembler::Take(RawRequest& out, bool& complete) {
+  complete = false;
+  if (!head_done_) {
+    // Parsed at the same steps as ReadRequest: its first line, its empty line, or the size limit.
+    const bool step = HeadStepArrived(buffer_, scanned_, first_line_seen_) || buffer_.size() >= kMaxHeadBytes;
+    if (!step) return {};
+    HeadParseResult parsed = ParseRequestHead(buffer_, current_.head);
+    if (parsed.status == HeadStatus::kIncomplete) return {};
+    if (parsed.status != HeadStatus::kComplete) return FromHeadStatus(parsed);
+    if (ReadResult protocol = CheckProtocol(current_.head); protocol.outcome != ReadOutcome::kOk) return protocol;
+    int64_t length = 0;
+    if (ReadResult framing = CheckFraming(current_.head, length); framing.outcome != ReadOutcome::kOk)
+      return framing;
+    head_done_ = true;
+    total_ = current_.head.head_size + static_cast<size_t>(length);
+  }
+  if (buffer_.size() < total_) return {};
+  const size_t head_size = current_.head.head_size;
+  current_.header_text = buffer_.substr(0, head_size);
+  current_.body = buffer_.substr(head_size, total_ - head_size);
+  buffer_.erase(0, total_);
+  out = std::move(current_);
+  current_ = RawRequest{};
+  scanned_ = 0;
+  first_line_seen_ = false;
+  head_done_ = false;
+  total_ = 0;
+  complete = true;
+  return {};
+}
+
+ReadResult TfrxRequestAssembler::Ended() const {
+  if (head_done_) return Outcome(ReadOutcome::kBadRequest, "incomplete request body");
+  return buffer_.empty() ? Outcome(ReadOutcome::kClosed, "connection closed by the client")
+                         : Outcome(ReadOutcome::kBadRequest, "incomplete request header");
+}
+
+ReadResult TfrxRequestAssembler::TimedOut() const {
+  ReadResult r = Outcome(ReadOutcome::kTimeout, head_done_       ? "incomplete request body"
+                                                : buffer_.empty() ? "no request before the timeout"
+                                                                  : "incomplete request header");
+  r.received_any = head_done_ || !buffer_.empty();
+  return r;
+}
+
+int UnreadableStatus(ReadOutcome outcome) {
+  switch (outcome) {
+    case ReadOutcome::kTimeout: return 408;
+    case ReadOutcome::kHeadTooLarge: return 431;
+    case ReadOutcome::kBodyTooLarge: return 413;
+    case ReadOutcome::kVersionNotSupported: return 505;
+    default: return 400;
+  }
+}
+
 ReadResult SplitRequest(std::string_view header_text, std::string body, RawRequest& out) {
   std::string head(header_text);
   // A record whose header lacks the closing empty line is still one whole request.

@@ -52,6 +52,34 @@ inline ReadResult ReadRequest(int fd, Deadline deadline, std::string& pending, R
 // The version and Host rules above for a complete head; kOk when they hold.
 ReadResult CheckProtocol(const HttpRequestHead& head);
 
+// Assembles requests from bytes received without waiting (the connection event loop reads this
+// way): the same head parsing steps, checks and outcomes as ReadRequest, one request at a time.
+class TfrxRequestAssembler {
+ public:
+  // Received bytes are appended here; what follows a taken request stays for the next one.
+  std::string& Buffer() { return buffer_; }
+  // kOk with complete set: out holds the request at the front of the buffer, which is removed.
+  // kOk without complete: more bytes are needed. Other outcomes: the request cannot be read.
+  ReadResult Take(RawRequest& out, bool& complete);
+  // Whether the current request's head has arrived (its body then has the request deadline).
+  bool HeadComplete() const { return head_done_; }
+  // What the end of stream from the client means now (kClosed or a bad request).
+  ReadResult Ended() const;
+  // What a deadline passing now means (kTimeout; received_any when some bytes came).
+  ReadResult TimedOut() const;
+
+ private:
+  std::string buffer_;
+  RawRequest current_;
+  size_t scanned_ = 0;
+  bool first_line_seen_ = false;
+  bool head_done_ = false;
+  size_t total_ = 0;  // head and body bytes, once the head is done
+};
+
+// The status answering a request that could not be read (400, 408, 413, 431, 505).
+int UnreadableStatus(ReadOutcome outcome);
+
 // Splits bytes that hold a whole request (an in-process request record) the same way.
 ReadResult SplitRequest(std::string_view header_text, std::string body, RawRequest& out);
 

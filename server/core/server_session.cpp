@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 #include <thread>
 
@@ -84,8 +85,8 @@ void TfrxServerSession::LogError(const std::string& text) {
 }
 
 void TfrxServerSession::Execute() {
-  if (TfrxServerLog* log = GlobalLog()) log->StatAddCurrentSession();
   if (data_) {
+    if (TfrxServerLog* log = GlobalLog()) log->StatAddCurrentSession();
     RawRequest request;
     std::string body = std::move(data_->Stream);
     data_->Stream.clear();
@@ -100,12 +101,91 @@ void TfrxServerSession::Execute() {
     }
     data_->RepHeader = reply.header_text;
     data_->Stream += reply.body;
+    if (TfrxServerLog* log = GlobalLog()) log->StatRemoveCurrentSession();
   } else {
+    Begin();
     SocketLoop();
-    CloseSocket();  // the client disconnect notification follows
-    if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->CompleteSessionId(session_id_);
+    End();
   }
+}
+
+void TfrxServerSession::Begin() {
+  if (TfrxServerLog* log = GlobalLog()) log->StatAddCurrentSession();
+}
+
+void TfrxServerSession::End() {
+  CloseSocket();  // the client disconnect notification follows
+  if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->CompleteSessionId(session_id_);
   if (TfrxServerLog* log = GlobalLog()) log->StatRemoveCurrentSession();
+}
+
+bool TfrxServerSession::IsQuickRequest(const RawRequest& request) {
+  const HttpRequestHead& head = request.head;
+  return (head.method == "GET" || head.method == "HEAD") && request.body.empty() &&
+         head.target.find('?') == std::string::npos && !head.HasField("Authorization");
+}
+
+HttpReply TfrxServerSession::ServeGuarded(const RawRequest& request) {
+  try {
+    return Serve(request);
+  } catch (const std::exception& e) {
+    // Serve answers its own failures; this is the last guard so the connection never dies.
+    LogError(std::string("error client query. ") + e.what());
+    return AnswerUnreadable(500, "internal error");
+  }
+}
+
+TfrxServerSession::SendState TfrxServerSession::SendWithoutWaiting(const HttpReply& reply, HttpReply& rest) {
+  std::string bytes = reply.header_text + reply.body;
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(socket_.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      rest.status = reply.status;
+      rest.keep_alive = reply.keep_alive;
+      rest.header_text.clear();
+      rest.body = bytes.substr(sent);
+      return SendState::kPartial;
+    }
+    const SocketError e("send", n < 0 ? errno : EPIPE);
+    if (!IsClientGoneCode(WinsockCodeOfErrno(e.errno_value()))) {
+      const char* what = reply.status == 200 ? "error socket stream output result" : "error socket stream output answer. ";
+      LogError(what + std::string(e.what()));
+    }
+    return SendState::kFailed;
+  }
+  return SendState::kSent;
+}
+
+bool TfrxServerSession::CloseWithoutWaiting() {
+  if (!socket_.valid()) return true;
+  // Nothing unread: closing sends the end of stream after the answer, never a reset.
+  if (PendingBytes(socket_.get()) == 0) {
+    CloseSocket();
+    return true;
+  }
+  ::shutdown(socket_.get(), SHUT_WR);
+  return false;
+}
+
+void TfrxServerSession::ContinueOnWorker(Resume what, std::optional<RawRequest> request, HttpReply rest,
+                                         std::string pending) {
+  pending_ = std::move(pending);
+  bool read_on = what == Resume::kRead;
+  if (what == Resume::kServe && request) {
+    const HttpReply reply = ServeGuarded(*request);
+    read_on = SendReply(reply) && reply.keep_alive && !stop_;
+  } else if (what == Resume::kSendRest) {
+    read_on = SendReply(rest) && rest.keep_alive && !stop_;
+  }
+  if (read_on) SocketLoop();
+  else CloseGracefully();
+  End();
 }
 
 void TfrxServerSession::SocketLoop() {

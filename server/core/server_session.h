@@ -2,8 +2,11 @@
 // request record), classifies them, checks credentials, and answers with a file, a server
 // variable, a page or an error.
 //
-// Ownership and threads: a socket worker is created by the listener and runs Execute() on a
-// thread of its own, which owns the object; it ends when the connection ends. Every failure inside
+// Ownership and threads: a socket session is created by the listener, whose connection event
+// loop reads its requests and answers the quick ones; a request that needs more (a report run,
+// parameters, credentials, an answer the client is slow to take) moves the session to a worker
+// thread for the rest of its connection (ContinueOnWorker). Execute() runs a whole connection on
+// the calling thread instead. One thread at a time uses the object. Every failure inside
 // a request is caught here: logged, counted and answered 400 or 500 where the connection allows.
 // RequestStop() may be called from any thread.
 #pragma once
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +55,29 @@ class TfrxServerSession {
 
   // Classifies one request and builds its answer; the socket and in-process paths both use it.
   HttpReply Serve(const RawRequest& request);
+  // Serve with the last guard of the request loop: an escaping failure is logged and answered 500.
+  HttpReply ServeGuarded(const RawRequest& request);
+
+  // The connection event loop's side of a socket session (the loop reads the requests and answers
+  // the quick ones itself; everything else goes on on a worker thread).
+  //
+  // A plain document request (GET or HEAD without parameters, body or credentials): a static
+  // file or an SSI page, answered without waiting for anything but the disk.
+  static bool IsQuickRequest(const RawRequest& request);
+  void Begin();  // the session counts as current
+  void End();    // closes the socket, completes the session, counts it no longer current
+  int Socket() const { return socket_.get(); }
+  enum class SendState { kSent, kPartial, kFailed };
+  // Sends as much of reply as goes without waiting; kPartial leaves the rest (same status and
+  // keep-alive) in rest. A failure is logged as SendReply does.
+  SendState SendWithoutWaiting(const HttpReply& reply, HttpReply& rest);
+  // Ends the connection when nothing unread is left; false when the client's remaining bytes
+  // must be drained first (a worker does that).
+  bool CloseWithoutWaiting();
+  // What a worker does with the connection from where the loop left it.
+  enum class Resume { kServe, kSendRest, kClose, kRead };
+  // pending: bytes of the next request already received. Ends the session (End) when done.
+  void ContinueOnWorker(Resume what, std::optional<RawRequest> request, HttpReply rest, std::string pending);
   // The answer to a request that could not be read (400, 408, 413, 431).
   HttpReply AnswerUnreadable(int status, const std::string& message);
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <thread>
+#include <vector>
 
 namespace rs {
 namespace {
@@ -162,6 +163,74 @@ TEST(ReadRequest, BadRequestLineIsRefusedBeforeTheHeadEnds) {
   std::string pending;
   RawRequest req;
   EXPECT_EQ(ReadRequest(s.server.get(), In(5000), pending, req).outcome, ReadOutcome::kBadRequest);
+}
+
+// The event loop's reading: bytes arrive in arbitrary pieces, requests come out whole and in order.
+TEST(RequestAssembler, PiecesMakeWholeRequestsAndWhatFollowsStays) {
+  const std::string stream =
+      "POST /result HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nreport=a.f"
+      "GET /b.txt HTTP/1.0\r\n\r\n"
+      "GET /c";
+  for (size_t piece : {1u, 7u, 64u, 1000u}) {
+    TfrxRequestAssembler a;
+    std::vector<RawRequest> taken;
+    for (size_t at = 0; at < stream.size(); at += piece) {
+      a.Buffer() += stream.substr(at, piece);
+      for (;;) {
+        RawRequest req;
+        bool complete = false;
+        ASSERT_EQ(a.Take(req, complete).outcome, ReadOutcome::kOk) << piece;
+        if (!complete) break;
+        taken.push_back(std::move(req));
+      }
+    }
+    ASSERT_EQ(taken.size(), 2u) << piece;
+    EXPECT_EQ(taken[0].body, "report=a.f");
+    EXPECT_EQ(taken[0].head.Field("Host"), "x");
+    EXPECT_EQ(taken[1].head.target, "/b.txt");
+    EXPECT_TRUE(taken[1].body.empty());
+    EXPECT_EQ(a.Buffer(), "GET /c");
+    // The rest of a head at the end of stream or at the deadline: a request that was begun.
+    EXPECT_EQ(a.Ended().outcome, ReadOutcome::kBadRequest);
+    EXPECT_TRUE(a.TimedOut().received_any);
+  }
+}
+
+TEST(RequestAssembler, OutcomesMatchTheBlockingReader) {
+  struct Case {
+    std::string bytes;
+    ReadOutcome outcome;                          // of Take
+    ReadOutcome at_end = ReadOutcome::kBadRequest;  // of Ended, when Take needs more
+    bool received_any = true;                       // of TimedOut, when Take needs more
+  } cases[] = {
+      {"", ReadOutcome::kOk, ReadOutcome::kClosed, false},
+      {"GET / HTTP/1.1\r\nHost: x\r\n", ReadOutcome::kOk, ReadOutcome::kBadRequest, true},
+      {"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nab", ReadOutcome::kOk, ReadOutcome::kBadRequest, true},
+      {"GET / HTTP/1.1\r\nX: " + std::string(70 * 1024, 'a'), ReadOutcome::kHeadTooLarge},
+      {"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 40000000\r\n\r\n", ReadOutcome::kBodyTooLarge},
+      {"POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", ReadOutcome::kBadRequest},
+      {"BROKEN\r\nHost: x\r\n", ReadOutcome::kBadRequest},  // answered before the head ends
+      {"GET / HTTP/1.1\r\n\r\n", ReadOutcome::kBadRequest},  // no Host field
+      {"GET / HTTP/2.0\r\nHost: x\r\n\r\n", ReadOutcome::kVersionNotSupported},
+  };
+  for (const Case& c : cases) {
+    TfrxRequestAssembler a;
+    a.Buffer() = c.bytes;
+    RawRequest req;
+    bool complete = false;
+    const ReadResult r = a.Take(req, complete);
+    EXPECT_EQ(r.outcome, c.outcome) << c.bytes.substr(0, 60);
+    EXPECT_FALSE(complete);
+    if (r.outcome != ReadOutcome::kOk) continue;
+    EXPECT_EQ(a.Ended().outcome, c.at_end) << c.bytes;
+    EXPECT_EQ(a.TimedOut().outcome, ReadOutcome::kTimeout);
+    EXPECT_EQ(a.TimedOut().received_any, c.received_any) << c.bytes;
+  }
+  EXPECT_EQ(UnreadableStatus(ReadOutcome::kTimeout), 408);
+  EXPECT_EQ(UnreadableStatus(ReadOutcome::kHeadTooLarge), 431);
+  EXPECT_EQ(UnreadableStatus(ReadOutcome::kBodyTooLarge), 413);
+  EXPECT_EQ(UnreadableStatus(ReadOutcome::kVersionNotSupported), 505);
+  EXPECT_EQ(UnreadableStatus(ReadOutcome::kBadRequest), 400);
 }
 
 TEST(SplitRequest, InProcessHeaderWithoutEmptyLineIsWhole) {

@@ -166,22 +166,45 @@ TEST(ReplyHeader, DispositionNamesTheFileOnOneLine) {
 }
 
 // Reads one answer from a socket until the server closes.
-std::string Fetch(uint16_t port, const std::string& request) {
+SocketFd Connect(uint16_t port) {
   SocketFd fd(::socket(AF_INET, SOCK_STREAM, 0));
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return "connect failed";
-  SendAll(fd.get(), request, std::chrono::steady_clock::now() + std::chrono::seconds(5));
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return SocketFd();
+  return fd;
+}
+
+void Send(const SocketFd& fd, const std::string& bytes) {
+  SendAll(fd.get(), bytes, std::chrono::steady_clock::now() + std::chrono::seconds(5));
+}
+
+// Reads until the server closes (or, with until, until that text has arrived).
+std::string ReadAnswer(const SocketFd& fd, std::string_view until = {}) {
   std::string answer;
   const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   try {
-    while (WaitReadable(fd.get(), deadline) == WaitResult::kReady && ReceiveSome(fd.get(), answer, 65536) > 0) {
+    while ((until.empty() || answer.find(until) == std::string::npos) &&
+           WaitReadable(fd.get(), deadline) == WaitResult::kReady && ReceiveSome(fd.get(), answer, 65536) > 0) {
     }
   } catch (const SocketError&) {
   }
   return answer;
+}
+
+// Reads one answer from a socket until the server closes.
+std::string Fetch(uint16_t port, const std::string& request) {
+  SocketFd fd = Connect(port);
+  if (!fd.valid()) return "connect failed";
+  Send(fd, request);
+  return ReadAnswer(fd);
+}
+
+template <typename Predicate>
+bool Eventually(Predicate p) {
+  for (int i = 0; i < 3000 && !p(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return p();
 }
 
 TEST_F(ServerSessionTest, ListenerServesGzipOverLoopbackAndRefusesDeniedAddresses) {
@@ -205,6 +228,60 @@ TEST_F(ServerSessionTest, ListenerServesGzipOverLoopbackAndRefusesDeniedAddresse
   server->SetHooks(hooks);
   server->SetActive(true);
   EXPECT_EQ(Fetch(server->Port(), "GET /a.txt HTTP/1.1\r\nHost: x\r\n\r\n"), "");
+  server.reset();
+  SetGlobalSessionManager(nullptr);
+}
+
+// The listening thread reads every connection's request itself: clients that send their head
+// slowly hold no thread and hold nobody up, quick documents and SSI pages are answered where
+// they are read, requests with parameters go on on a worker, and each connection counts as a
+// session from admission until it ends.
+TEST_F(ServerSessionTest, ListenerReadsSlowClientsWithoutHoldingOthersUp) {
+  TfrxSessionManager sessions(600, root + "htdocs/", false);
+  SetGlobalSessionManager(&sessions);
+  server = std::make_unique<TfrxHTTPServer>(Hooks());
+  server->SetActive(true);
+  std::vector<SocketFd> slow;
+  for (int i = 0; i < 40; ++i) {
+    slow.push_back(Connect(server->Port()));
+    ASSERT_TRUE(slow.back().valid());
+    Send(slow.back(), "GET /a.txt HTTP/1.1\r\nHo");
+  }
+  ASSERT_TRUE(Eventually([&] { return server->WorkerCount() == 40; }));
+  // Each answer is the one the same request gets in-process (status line and body).
+  const std::string cases[] = {
+      "GET /a.txt HTTP/1.1\r\nHost: x\r\n\r\n",
+      "GET /sub/ HTTP/1.1\r\nHost: x\r\n\r\n",  // an SSI page
+      "HEAD /a.txt HTTP/1.1\r\nHost: x\r\n\r\n",
+      "GET /a.txt?x=1 HTTP/1.1\r\nHost: x\r\n\r\n",  // parameters: a worker answers
+      "POST /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nx=1",
+      "GET /missing.txt HTTP/1.1\r\nHost: x\r\n\r\n",
+  };
+  for (const std::string& request : cases) {
+    const std::string answer = Fetch(server->Port(), request);
+    const size_t head_end = request.find("\r\n\r\n");
+    TfrxServerData data;
+    data.Header = request.substr(0, head_end + 2);
+    data.Stream = request.substr(head_end + 4);
+    ASSERT_TRUE(server->ServeInProcess(data));
+    const std::string status_line = data.RepHeader.substr(0, data.RepHeader.find("\r\n"));
+    EXPECT_TRUE(answer.starts_with(status_line + "\r\n")) << request << answer;
+    EXPECT_TRUE(answer.ends_with("\r\n\r\n" + data.Stream)) << request << answer;
+  }
+  EXPECT_TRUE(Fetch(server->Port(), "GET /sub/ HTTP/1.1\r\nHost: x\r\n\r\n").ends_with("<p>Test <Server></p>"));
+  // Unreadable: answered from the loop.
+  EXPECT_TRUE(Fetch(server->Port(), "GET / HTTP/1.1\r\n\r\n").starts_with("HTTP/1.1 400"));
+  // The rest of a slow head: answered, and the session ends with the connection.
+  Send(slow[0], "st: x\r\n\r\n");
+  EXPECT_TRUE(ReadAnswer(slow[0]).ends_with("hello"));
+  slow.erase(slow.begin());
+  EXPECT_TRUE(Eventually([&] { return server->WorkerCount() == 39; }));
+  // Closing the port leaves the connections being read to workers, which still answer them.
+  server->SetActive(false);
+  Send(slow[0], "st: x\r\n\r\n");
+  EXPECT_TRUE(ReadAnswer(slow[0]).ends_with("hello"));
+  slow.clear();  // the clients leave: every session ends
+  EXPECT_TRUE(Eventually([&] { return server->WorkerCount() == 0 && sessions.Count() == 0; }));
   server.reset();
   SetGlobalSessionManager(nullptr);
 }
