@@ -27,6 +27,7 @@ Library BindAll() {
   Library lib{};
   Bind(handle, "gss_acquire_cred_from", lib.acquire_cred_from);
   Bind(handle, "gss_accept_sec_context", lib.accept_sec_context);
+  Bind(handle, "gss_set_neg_mechs", lib.set_neg_mechs);
   Bind(handle, "gss_display_name", lib.display_name);
   Bind(handle, "gss_display_status", lib.display_status);
   Bind(handle, "gss_release_buffer", lib.release_buffer);

@@ -71,6 +71,7 @@ struct Library {
                                  OidSet**, OM_uint32*);
   OM_uint32 (*accept_sec_context)(OM_uint32*, Context*, Credential, BufferDesc*, void* bindings, Name*,
                                   OidDesc**, BufferDesc*, OM_uint32*, OM_uint32*, Credential*);
+  OM_uint32 (*set_neg_mechs)(OM_uint32*, Credential, const OidSet*);
   OM_uint32 (*display_name)(OM_uint32*, Name, BufferDesc*, OidDesc**);
   OM_uint32 (*display_status)(OM_uint32*, OM_uint32, int, OidDesc*, OM_uint32*, BufferDesc*);
   OM_uint32 (*release_buffer)(OM_uint32*, BufferDesc*);

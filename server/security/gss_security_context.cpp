@@ -7,6 +7,7 @@ namespace {
 
 // Mechanism object identifiers, DER contents.
 constexpr char kKerberosOid[] = "\x2a\x86\x48\x86\xf7\x12\x01\x02\x02";      // 1.2.840.113554.1.2.2
+constexpr char kSpnegoOid[] = "\x2b\x06\x01\x05\x05\x02";                      // 1.3.6.1.5.5.2
 constexpr char kNtlmOid[] = "\x2b\x06\x01\x04\x01\x82\x37\x02\x02\x0a";      // 1.3.6.1.4.1.311.2.2.10
 
 enum class Package { kNegotiate, kKerberos, kNtlm };
@@ -26,6 +27,11 @@ bool SchemeIs(std::string_view scheme, std::string_view word) {
 bool NeedsVersionField(std::string_view token) {
   static constexpr std::string_view kNegotiateHead("NTLMSSP\0\1\0\0\0", 12);
   return token.size() == 32 && token.substr(0, 12) == kNegotiateHead;
+}
+
+bool IsOid(const gss::OidDesc* oid, const char* der, size_t size) {
+  return oid && oid->length == size && std::string_view(static_cast<const char*>(oid->elements), size) ==
+                                           std::string_view(der, size);
 }
 
 class GssSecurityContext final : public SecurityContext {
@@ -69,6 +75,8 @@ class GssSecurityContext final : public SecurityContext {
       step.error = lib_.StatusText(major, minor);
     } else if (major & gss::kContinueNeeded) {
       step.state = SecurityStep::State::kContinue;
+    } else if (package_ == Package::kNtlm && !IsOid(mechanism, kNtlmOid, sizeof kNtlmOid - 1)) {
+      step.error = "not an NTLM conversation";
     } else if (TakeAccount(source, step.account)) {
       step.state = SecurityStep::State::kComplete;
     } else {
@@ -79,19 +87,25 @@ class GssSecurityContext final : public SecurityContext {
   }
 
  private:
+  // Negotiate: SPNEGO credentials that offer Kerberos only; Kerberos: Kerberos credentials. The
+  // NTLM mechanism stays out of both: given acceptor credentials it fails, and on that failure
+  // path it frees memory it never allocated. Raw NTLM tokens under these schemes then fail cleanly.
   bool AcquireCredentials(SecurityStep& step) {
-    gss::OidDesc oid{};
-    gss::OidSet mechanisms{1, &oid};
-    gss::OidSet* wanted = nullptr;  // Negotiate: every mechanism the library has
-    if (package_ == Package::kKerberos) oid = {sizeof kKerberosOid - 1, const_cast<char*>(kKerberosOid)};
-    if (package_ == Package::kNtlm) oid = {sizeof kNtlmOid - 1, const_cast<char*>(kNtlmOid)};
-    if (package_ != Package::kNegotiate) wanted = &mechanisms;
+    gss::OidDesc kerberos{sizeof kKerberosOid - 1, const_cast<char*>(kKerberosOid)};
+    gss::OidDesc spnego{sizeof kSpnegoOid - 1, const_cast<char*>(kSpnegoOid)};
+    gss::OidSet wanted{1, package_ == Package::kNegotiate ? &spnego : &kerberos};
     gss::KeyValue keytab{"keytab", keytab_.c_str()};
     gss::KeyValueSet store{keytab_.empty() ? 0u : 1u, &keytab};
     gss::OM_uint32 minor = 0;
-    const gss::OM_uint32 major = lib_.acquire_cred_from(&minor, nullptr, gss::kIndefinite, wanted, gss::kAccept,
-                                                        &store, &credential_, nullptr, nullptr);
+    gss::OM_uint32 major = lib_.acquire_cred_from(&minor, nullptr, gss::kIndefinite, &wanted, gss::kAccept, &store,
+                                                  &credential_, nullptr, nullptr);
+    if (!(major & gss::kErrorMask) && package_ == Package::kNegotiate) {
+      gss::OidSet offered{1, &kerberos};
+      major = lib_.set_neg_mechs(&minor, credential_, &offered);
+    }
     if (major & gss::kErrorMask) {
+      gss::OM_uint32 ignored = 0;
+      if (credential_) lib_.release_cred(&ignored, &credential_);
       credential_ = nullptr;
       step.error = "no service credentials: " + lib_.StatusText(major, minor);
       return false;
