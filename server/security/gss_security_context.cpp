@@ -1,6 +1,7 @@
 #include "server/security/gss_security_context.h"
 
 #include "server/security/gss_library.h"
+#include "server/security/ntlm_version_field.h"
 
 namespace rs {
 namespace {
@@ -20,13 +21,6 @@ bool SchemeIs(std::string_view scheme, std::string_view word) {
     if (c != word[i]) return false;
   }
   return true;
-}
-
-// An NTLM negotiate message may end before its optional version field (8 bytes, for debugging
-// only); the NTLM mechanism refuses such a message as too short, so the field is added empty.
-bool NeedsVersionField(std::string_view token) {
-  static constexpr std::string_view kNegotiateHead("NTLMSSP\0\1\0\0\0", 12);
-  return token.size() == 32 && token.substr(0, 12) == kNegotiateHead;
 }
 
 bool IsOid(const gss::OidDesc* oid, const char* der, size_t size) {
@@ -50,12 +44,8 @@ class GssSecurityContext final : public SecurityContext {
     // The NTLM mechanism finds its own acceptor credentials (its user source); given any it
     // refuses them as not being server credentials.
     if (!credential_ && package_ != Package::kNtlm && !AcquireCredentials(step)) return step;
-    std::string padded;
-    if (NeedsVersionField(token)) {
-      padded.assign(token);
-      padded.append(8, '\0');
-      token = padded;
-    }
+    const std::string padded = NtlmWithVersionField(token);
+    if (!padded.empty()) token = padded;
     gss::BufferDesc input{token.size(), const_cast<char*>(token.data())};
     gss::BufferDesc output;
     gss::Name source = nullptr;
@@ -120,6 +110,8 @@ class GssSecurityContext final : public SecurityContext {
     if (lib_.display_name(&minor, source, &text, nullptr) & gss::kErrorMask) return false;
     account.assign(static_cast<const char*>(text.value), text.length);
     lib_.release_buffer(&minor, &text);
+    // The NTLM mechanism counts the terminating NUL in the name's length.
+    while (!account.empty() && account.back() == '\0') account.pop_back();
     return !account.empty();
   }
 

@@ -227,3 +227,39 @@ def test_with_winauth_off_negotiate_is_ignored_and_basic_applies(server, realm):
     assert header(r, "WWW-Authenticate") == 'Basic realm="VivoRedevo VCL Enterprise"'
     assert get(server.port, "/index.html", [basic("admin", "pw")]).status == 200
     assert not any(line.count("\t") > 3 for line in access_lines(server))  # nobody logged on by a package
+
+
+def ntlm(port, path, user, password):
+    return curl(port, path, "--ntlm", "-u", "%s:%s" % (user, password))
+
+
+@pytest.mark.parametrize("client_user, account", [
+    ("REPORTS\\kuser", "REPORTS\\kuser"),  # as Windows clients send it
+    ("kuser", "kuser"),                    # without domain the mechanism names the user alone
+])
+def test_ntlm_handshake_on_one_connection_logs_the_user_on(site, server, realm, client_user, account):
+    (site / "reports" / "echo.fr3").write_text(ECHO_REPORT)
+    (server.conf / "reports.xml").write_text('<reports><r name="echo.fr3" groups="kgroup"/></reports>')
+    start(server, realm)
+    r = ntlm(server.port, "index.html", client_user, realm["PASSWORD"])
+    assert r.status == 200
+    # Negotiate, challenge, authenticate: the challenge came on the connection that goes on.
+    assert len(r.sent_authorization()) == 2
+    assert r.trace.count("Re-using existing connection") >= 1
+    assert wait_for(lambda: any(line.endswith("\tindex.html\t" + account) for line in access_lines(server)))
+    r = ntlm(server.port, "result?report=echo.fr3&format=fp3", client_user, realm["PASSWORD"])
+    assert r.status == 301
+    result = ntlm(server.port, header(r, "Location"), client_user, realm["PASSWORD"])
+    assert "%s|kgroup" % account in page_texts(load_fp3(result.body))
+
+
+def test_ntlm_with_a_wrong_password_or_forged_answer_gets_401(server, realm):
+    start(server, realm)
+    assert ntlm(server.port, "index.html", realm["USER"], "wrong").status == 401
+    forged = base64.b64encode(b"NTLMSSP\x00\x03\x00\x00\x00" + os.urandom(80)).decode()
+    with socket.create_connection(("127.0.0.1", server.port), timeout=10) as s:
+        r = exchange_on(s, ("GET /index.html HTTP/1.1\r\nHost: x\r\nAuthorization: NTLM %s\r\n\r\n" % forged).encode())
+        assert r.status == 401
+        assert [line for line in r.lines if line.startswith("WWW-Authenticate")] == THREE_SCHEMES
+    assert wait_for(lambda: server.log("error.log").count("log-on refused: ") >= 2)
+    assert ntlm(server.port, "index.html", realm["USER"], realm["PASSWORD"]).status == 200
