@@ -44,6 +44,12 @@ class GssSecurityContext final : public SecurityContext {
     // The NTLM mechanism finds its own acceptor credentials (its user source); given any it
     // refuses them as not being server credentials.
     if (!credential_ && package_ != Package::kNtlm && !AcquireCredentials(step)) return step;
+    // Without credentials of its own the library would take any mechanism's token; under the NTLM
+    // scheme only NTLM messages go in.
+    if (package_ == Package::kNtlm && !token.starts_with(std::string_view("NTLMSSP\0", 8))) {
+      step.error = "not an NTLM message";
+      return step;
+    }
     const std::string padded = NtlmWithVersionField(token);
     if (!padded.empty()) token = padded;
     gss::BufferDesc input{token.size(), const_cast<char*>(token.data())};

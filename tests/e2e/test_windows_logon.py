@@ -182,7 +182,7 @@ def exchange_on(sock, request):
     return Reply(data)
 
 
-@pytest.mark.parametrize("scheme", ["Negotiate", "Kerberos"])
+@pytest.mark.parametrize("scheme", ["Negotiate", "Kerberos", "NTLM"])
 def test_forged_tokens_get_401_and_the_server_goes_on(server, realm, scheme):
     start(server, realm)
     real = negotiate(server.port, "index.html").sent_authorization()[-1].split(" ", 2)[2]

@@ -34,7 +34,9 @@ TEST(StrictBase64, TakesOnlyCanonicalText) {
   for (const Case& c : cases) {
     std::string out = "stale";
     EXPECT_EQ(DecodeStrictBase64(c.text, out), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(out, c.bytes) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(out, c.bytes) << c.text;
+    }
   }
 }
 
