@@ -88,16 +88,27 @@ echo "$NTLM_DOMAIN:$USER_NAME:$USER_PASSWORD" > "$DIR/ntlm_users"
 chmod 644 "$DIR/ntlm_users"
 
 running() { [ -f "$DIR/kdc.pid" ] && kill -0 "$(cat "$DIR/kdc.pid")" 2>/dev/null; }
-if ! running; then
-  krb5kdc -P "$DIR/kdc.pid"
+start() {
+  rm -f "$DIR/kdc.pid"  # a stale one would pass for the new KDC's
+  krb5kdc -P "$DIR/kdc.pid" || return 0
   for _ in $(seq 1 50); do running && break; sleep 0.1; done
-fi
-running || { echo "start_kdc: the KDC did not start (see $DIR/kdc.log)" >&2; exit 1; }
-
-# A ticket proves the realm answers.
+}
+# A ticket proves the realm answers. A KDC that is just going down (or just starting) may need a
+# moment, so there are a few rounds of starting it and asking.
 check_cache=$(mktemp)
-KRB5CCNAME=FILE:$check_cache kinit -k -t "$DIR/user.keytab" "$USER_NAME@$REALM"
+answered=""
+for _ in $(seq 1 5); do
+  running || start
+  for _ in $(seq 1 10); do
+    if KRB5CCNAME=FILE:$check_cache kinit -k -t "$DIR/user.keytab" "$USER_NAME@$REALM" 2>/dev/null; then
+      answered=yes
+      break 2
+    fi
+    sleep 0.3
+  done
+done
 rm -f "$check_cache"
+[ -n "$answered" ] || { echo "start_kdc: no ticket from the KDC (see $DIR/kdc.log)" >&2; exit 1; }
 
 cat > "$DIR/kdc.env.new" <<EOF
 KRB5_CONFIG=$DIR/krb5.conf
