@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "server/security/connection_logon_key.h"
 
 namespace rs {
@@ -13,7 +17,7 @@ using std::chrono::seconds;
 // A package that wants tokens "more" until "done" (complete) or anything else (failure), and
 // tells in its answers how many tokens the conversation has had: the store's bookkeeping is
 // what is under test here. Counts live conversations so releases show.
-int live = 0;
+std::atomic<int> live{0};
 
 class ScriptedContext final : public SecurityContext {
  public:
@@ -107,6 +111,29 @@ TEST_F(NegotiateConversationsTest, EndReleasesAndUnknownSchemesFail) {
   SecurityStep unknown = Step(store, 1, "Unknown", "more");
   EXPECT_EQ(unknown.state, State::kFailed);
   EXPECT_FALSE(unknown.error.empty());
+}
+
+// Connections step, finish and end on whatever thread reads them; a connection's next step may
+// come from another thread than its last one.
+TEST_F(NegotiateConversationsTest, ConcurrentConnectionsKeepTheirOwnConversations) {
+  NegotiateConversations store(&Scripted, 16);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 200; ++round) {
+        // Thread t continues the conversations thread t-1 started in the round before.
+        const uint64_t id = 1 + static_cast<uint64_t>((t + round) % 4) * 1000 + static_cast<uint64_t>(round % 8);
+        SecurityStep step = store.Step(id, "NTLM", round % 3 == 2 ? "done" : "more", "", seconds(30), t0);
+        if (step.state == State::kFailed) ++wrong;
+        if (round % 5 == 4) store.End(id);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LE(store.Waiting(), 16u);
+  EXPECT_EQ(live, static_cast<int>(store.Waiting()));
 }
 
 TEST(ConnectionLogonKey, EveryConnectionHasItsOwnId) {
