@@ -13,6 +13,7 @@
 #include "engine/prepared/prepared_pages.h"
 #include "engine/render.h"
 #include "exports/formats/output_format.h"
+#include "platform/file_names.h"
 #include "platform/file_system.h"
 
 namespace rs::app {
@@ -153,9 +154,10 @@ std::string ParseConnection(const std::string& text, db::ConnectionSettings& out
   return {};
 }
 
+// The folder of a path given on the command line, "./" for a bare file name.
 std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+  const std::string folder = LocalFolderPart(path);
+  return folder.empty() ? std::string("./") : folder;
 }
 
 // The demo database of the site the template belongs to, else the one of this build's source tree.

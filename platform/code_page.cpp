@@ -71,8 +71,11 @@ iconv_t Converter(int code_page, bool to_code_page) {
   return cd;
 }
 
-// Bytes of the UTF-8 character at `p`: 1 for a byte that starts none or a sequence cut short, so
-// that a malformed byte costs one replacement and the text after it survives.
+// Bytes to pass over where the converter stops: the whole sequence the lead byte announces when
+// its continuation bytes are there, so that a character the code page lacks, or a sequence of the
+// right shape that is still no character (a surrogate, an overlong form), costs one replacement;
+// 1 for a byte that starts none or a sequence cut short, so that the text after it survives.
+// This is no decoder (the converter decodes): only the length of what it refused.
 size_t Utf8CharLength(const char* p, size_t left) {
   const auto lead = static_cast<unsigned char>(p[0]);
   const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;

@@ -12,6 +12,7 @@
 #include <soci/sqlite3/soci-sqlite3.h>
 
 #include "platform/binary_column_text.h"
+#include "platform/text/ascii_case.h"
 
 namespace rs::db {
 namespace {
@@ -38,9 +39,8 @@ bool UsesParameter(const std::string& sql, const std::string& name) {
 // backends, truth values as integers, and SQLite columns take their type from each value.
 enum class ColumnText { kAsIs, kPostgresBytea, kOdbcHex, kBoolean, kSqliteValue };
 
-bool DeclaresBoolean(std::string declared) {
-  for (char& c : declared) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return declared == "BOOLEAN" || declared == "BOOL";
+bool DeclaresBoolean(const std::string& declared) {
+  return EqualsIgnoreCase(declared, "BOOLEAN") || EqualsIgnoreCase(declared, "BOOL");
 }
 
 // Which columns of a PostgreSQL result are bytea: SOCI reads them as text ("\x89504e...").
@@ -122,8 +122,7 @@ DbValue Truth(DbValue v) {
   if (auto* i = std::get_if<int64_t>(&v)) return *i != 0;
   if (auto* d = std::get_if<double>(&v)) return *d != 0;
   if (auto* s = std::get_if<std::string>(&v)) {
-    std::string text = *s;
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string text = LowerAscii(*s);
     if (text == "t" || text == "true" || text == "1") return true;
     if (text == "f" || text == "false" || text == "0") return false;
   }

@@ -9,15 +9,17 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/file_names.h"
+#include "platform/text/ascii_case.h"
+
 namespace rs {
 
 std::string ProgramFolder() {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return "./";
-  std::string path(buf, static_cast<size_t>(n));
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+  const std::string folder = LocalFolderPart(std::string_view(buf, static_cast<size_t>(n)));
+  return folder.empty() ? std::string("./") : folder;
 }
 
 bool FileExists(const std::string& path) {
@@ -132,8 +134,7 @@ bool MatchFrom(std::string_view name, size_t n, std::string_view mask, size_t m)
       return false;
     }
     if (n >= name.size()) return false;
-    if (c != '?' && std::tolower(static_cast<unsigned char>(c)) !=
-                        std::tolower(static_cast<unsigned char>(name[n])))
+    if (c != '?' && LowerAsciiChar(c) != LowerAsciiChar(name[n]))
       return false;
     ++n;
     ++m;

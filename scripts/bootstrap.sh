@@ -16,9 +16,10 @@ PACKAGES=(
   # core
   zlib1g-dev libssl-dev libpugixml-dev libfmt-dev media-types
   # engine and drawing (imagemagick: the encoder tests check the pictures with identify;
-  # zbar-tools: the barcode tests read the drawn barcodes back with zbarimg)
+  # zbar-tools, dmtx-utils: the barcode tests read the drawn barcodes back with zbarimg and dmtxread;
+  # libzint-dev: the barcode symbols)
   libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev libfribidi-dev libpng-dev libjpeg-dev
-  fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei imagemagick zbar-tools
+  fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei imagemagick zbar-tools dmtx-utils libzint-dev
   # databases
   libsoci-dev libboost-dev libsqlite3-dev sqlite3 libpq-dev postgresql
   # ODBC: driver manager, FreeTDS for SQL Server, the SQLite driver the tests use
@@ -29,6 +30,8 @@ PACKAGES=(
   # Windows log-on: the GSS-API library the server loads, the NTLM mechanism for it, and a local
   # realm for the tests (scripts/start_kdc.sh) with curl as the Negotiate client
   libgssapi-krb5-2 gss-ntlmssp krb5-kdc krb5-admin-server krb5-user curl
+  # the PDF benchmark compares the export with ReportLab writing the same table
+  python3-reportlab
   # a locale with a decimal comma, to show that files never take the locale's number format
   locales
 )

@@ -7,6 +7,7 @@
 #include "engine/model/variables.h"
 #include "engine/report_error.h"
 #include "platform/database_connection.h"
+#include "platform/text/ascii_case.h"
 
 namespace rs::engine {
 namespace {

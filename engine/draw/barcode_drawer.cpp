@@ -1,14 +1,12 @@
-// Barcode views. Linear symbols (Code 128, EAN-13) spread their modules over the view's width
-// with the text under the bars when ShowText is on; QR codes are the largest square of whole
-// modules that fits, centred. Rotation turns the symbol by 90, 180 or 270 degrees about the
+// Barcode views. Linear symbols spread their modules over the view's width with the text
+// (check digits included) under the bars when ShowText is on; stacked and matrix symbols are
+// the largest size of square modules that fits, centred. Rotation turns the symbol by 90, 180 or 270 degrees about the
 // view's centre. Text the symbology cannot carry is shown as the error in red instead.
 #include <algorithm>
 #include <cmath>
 
 #include "engine/barcode/barcode_error.h"
-#include "engine/barcode/code128.h"
-#include "engine/barcode/ean13.h"
-#include "engine/barcode/qr_code.h"
+#include "engine/barcode/barcode_symbol.h"
 #include "engine/draw/canvas_tools.h"
 #include "engine/draw/view_decoration.h"
 #include "engine/draw/view_drawers.h"
@@ -30,38 +28,42 @@ void AddRect(Path& path, double left, double top, double right, double bottom) {
   path.MoveTo({left, top}).LineTo({right, top}).LineTo({right, bottom}).LineTo({left, bottom}).Close();
 }
 
-void DrawLinear(const TfrxBarCodeView& view, Canvas& c, const std::vector<bool>& modules,
-                const std::string& caption, double w, double h) {
+void DrawLinear(const TfrxBarCodeView& view, Canvas& c, const BarcodeSymbol& symbol, double w, double h) {
   double bars_h = h;
-  if (view.ShowText) {
+  if (view.ShowText && !symbol.text.empty()) {
     c.SetFont(CanvasFont(view.Font));
     const double text_h = c.LineMetrics().Height();
     bars_h = std::max(h / 2, h - text_h);
-    const double text_w = c.MeasureText(caption);
-    c.DrawText({(w - text_w) / 2, bars_h}, caption);
+    const double text_w = c.MeasureText(symbol.text);
+    c.DrawText({(w - text_w) / 2, bars_h}, symbol.text);
   }
-  const double module = w / static_cast<double>(modules.size());
+  const double module = w / static_cast<double>(symbol.width);
   Path path;
-  for (size_t i = 0; i < modules.size();) {
-    size_t end = i;
-    while (end < modules.size() && modules[end] == modules[i]) ++end;
-    if (modules[i]) AddRect(path, module * static_cast<double>(i), 0, module * static_cast<double>(end), bars_h);
+  for (int i = 0; i < symbol.width;) {
+    int end = i;
+    while (end < symbol.width && symbol.Dark(end, 0) == symbol.Dark(i, 0)) ++end;
+    if (symbol.Dark(i, 0)) AddRect(path, module * i, 0, module * end, bars_h);
     i = end;
   }
   FillPath(c, path);
 }
 
-void DrawQr(Canvas& c, const QrCode& qr, double w, double h) {
-  const double module = std::min(w, h) / qr.Size();
-  const double left = (w - module * qr.Size()) / 2, top = (h - module * qr.Size()) / 2;
+// Stacked and matrix symbols: the largest size of square modules that fits, centred.
+void Draw2D(Canvas& c, const BarcodeSymbol& symbol, double w, double h) {
+  const double module = std::min(w / symbol.width, h / symbol.Height());
+  const double left = (w - module * symbol.width) / 2, top0 = (h - module * symbol.Height()) / 2;
   Path path;
-  for (int y = 0; y < qr.Size(); ++y)
-    for (int x = 0; x < qr.Size();) {
+  double top = top0;
+  for (int y = 0; y < symbol.rows; ++y) {
+    const double bottom = top + module * symbol.row_heights[y];
+    for (int x = 0; x < symbol.width;) {
       int end = x;
-      while (end < qr.Size() && qr.Dark(end, y) == qr.Dark(x, y)) ++end;
-      if (qr.Dark(x, y)) AddRect(path, left + module * x, top + module * y, left + module * end, top + module * (y + 1));
+      while (end < symbol.width && symbol.Dark(end, y) == symbol.Dark(x, y)) ++end;
+      if (symbol.Dark(x, y)) AddRect(path, left + module * x, top, left + module * end, bottom);
       x = end;
     }
+    top = bottom;
+  }
   FillPath(c, path);
 }
 
@@ -90,10 +92,11 @@ void DrawBarCodeView(const TfrxBarCodeView& barcode, Canvas& canvas, const RectF
                          .Then(Matrix::Translation((r.left + r.right) / 2, (r.top + r.bottom) / 2));
   canvas.SetTransform(box.Then(canvas.Transform()));
   try {
-    switch (barcode.BarType) {
-      case TfrxBarcodeType::bcCode128: DrawLinear(barcode, canvas, EncodeCode128(barcode.Text), barcode.Text, w, h); break;
-      case TfrxBarcodeType::bcEAN13: DrawLinear(barcode, canvas, EncodeEan13(barcode.Text), Ean13Digits(barcode.Text), w, h); break;
-      case TfrxBarcodeType::bcQR: DrawQr(canvas, QrCode::Encode(barcode.Text), w, h); break;
+    // An empty text (a blank field) prints no symbol rather than an error.
+    if (!barcode.Text.empty()) {
+      const BarcodeSymbol symbol = EncodeBarcode(barcode.BarType, barcode.Text);
+      if (symbol.shape == BarcodeShape::kLinear) DrawLinear(barcode, canvas, symbol, w, h);
+      else Draw2D(canvas, symbol, w, h);
     }
   } catch (const BarcodeError& e) {
     DrawError(barcode, canvas, e.what(), w, h);

@@ -26,6 +26,7 @@ void Draw(const TfrxView& view, Canvas& canvas, double ScaleX, double ScaleY, do
   else if (auto* gradient = dynamic_cast<const TfrxGradientView*>(&view)) DrawGradientView(*gradient, canvas, r);
   else if (auto* barcode = dynamic_cast<const TfrxBarCodeView*>(&view)) DrawBarCodeView(*barcode, canvas, r);
   else if (auto* check = dynamic_cast<const TfrxCheckBoxView*>(&view)) DrawCheckBoxView(*check, canvas, r);
+  else if (auto* chart = dynamic_cast<const TfrxChartView*>(&view)) DrawChartView(*chart, canvas, r);
   else {
     DrawShadow(canvas, view.Frame, r);
     DrawFill(canvas, view, r);

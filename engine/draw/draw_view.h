@@ -11,7 +11,7 @@
 
 namespace rs::engine {
 
-// Draws any view: memo, line, shape, picture, rich text, gradient, barcode, check box; a plain
+// Draws any view: memo, line, shape, picture, rich text, gradient, barcode, check box, chart; a plain
 // TfrxView draws its fill and frame. Text is wrapped with the measurer of canvas.Fonts(), so it
 // breaks where the band engine measured it.
 void Draw(const TfrxView& view, Canvas& canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY);

@@ -57,6 +57,12 @@ void DrawGradient(Canvas& canvas, const RectF& r, Color begin, Color end, TfrxGr
   if (r.Width() <= 0 || r.Height() <= 0) return;
   canvas.Save();
   canvas.SetPen({kBlack, 0, PenStyle::kNull});
+  if (begin == end) {  // one colour: one fill, not a hundred bands of the same colour
+    canvas.SetBrush({begin, BrushStyle::kSolid});
+    canvas.DrawRectangle(r);
+    canvas.Restore();
+    return;
+  }
   switch (style) {
     case TfrxGradientStyle::gsHorizontal: Linear(canvas, r, begin, end, true); break;
     case TfrxGradientStyle::gsVertical: Linear(canvas, r, begin, end, false); break;

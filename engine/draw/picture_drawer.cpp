@@ -2,7 +2,8 @@
 // fitted with its aspect ratio kept (top-left or centred), or at its own size (top-left or
 // centred) and clipped to the view. Transparent makes the TransparentColor pixels see-through.
 // An enhanced metafile is played by the metafile player at its frame's size, placed the same way;
-// a metafile that is malformed shows what it drew before the fault.
+// a metafile that is malformed shows what it drew before the fault. Played onto the canvas, it
+// stays vectors on canvases that keep them (PDF).
 #include <algorithm>
 
 #include "engine/draw/canvas_tools.h"
@@ -28,16 +29,6 @@ bool HasSolidFill(const TfrxPictureView& view) {
          view.Color != kColorNone;
 }
 
-RectF Placement(const TfrxPictureView& view, double w, double h, const RectF& r) {
-  if (view.Stretched && !view.KeepAspectRatio) return r;
-  double scale = 1;
-  if (view.Stretched) scale = std::min(r.Width() / w, r.Height() / h);
-  const double dw = w * scale, dh = h * scale;
-  if (!view.Center) return {r.left, r.top, r.left + dw, r.top + dh};
-  const double left = r.left + (r.Width() - dw) / 2, top = r.top + (r.Height() - dh) / 2;
-  return {left, top, left + dw, top + dh};
-}
-
 void DrawMetafile(const TfrxPictureView& picture, Canvas& canvas, const RectF& r) {
   try {
     const EmfPlayer player(picture.Picture);
@@ -45,7 +36,7 @@ void DrawMetafile(const TfrxPictureView& picture, Canvas& canvas, const RectF& r
     canvas.Save();
     canvas.IntersectClipRect(r);
     try {
-      player.Play(canvas, Placement(picture, frame.Width(), frame.Height(), r));
+      player.Play(canvas, PicturePlacement(picture, frame.Width(), frame.Height(), r));
     } catch (const MetafileError&) {
     }
     canvas.Restore();
@@ -54,6 +45,16 @@ void DrawMetafile(const TfrxPictureView& picture, Canvas& canvas, const RectF& r
 }
 
 }  // namespace
+
+RectF PicturePlacement(const TfrxPictureView& view, double w, double h, const RectF& r) {
+  if (view.Stretched && !view.KeepAspectRatio) return r;
+  double scale = 1;
+  if (view.Stretched) scale = std::min(r.Width() / w, r.Height() / h);
+  const double dw = w * scale, dh = h * scale;
+  if (!view.Center) return {r.left, r.top, r.left + dw, r.top + dh};
+  const double left = r.left + (r.Width() - dw) / 2, top = r.top + (r.Height() - dh) / 2;
+  return {left, top, left + dw, top + dh};
+}
 
 void DrawPictureView(const TfrxPictureView& picture, Canvas& canvas, const RectF& r) {
   DrawShadow(canvas, picture.Frame, r);
@@ -67,7 +68,7 @@ void DrawPictureView(const TfrxPictureView& picture, Canvas& canvas, const RectF
     }
     canvas.Save();
     canvas.IntersectClipRect(r);
-    canvas.DrawBitmap(Placement(picture, image->width, image->height, r), *image);
+    canvas.DrawBitmap(PicturePlacement(picture, image->width, image->height, r), *image);
     canvas.Restore();
   }
   DrawFrame(canvas, picture.Frame, r);

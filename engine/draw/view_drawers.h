@@ -3,6 +3,7 @@
 // transform already holds the caller's scale and offset.
 #pragma once
 
+#include "engine/model/chart_view.h"
 #include "engine/model/memo_view.h"
 #include "engine/model/views.h"
 #include "platform/canvas/canvas.h"
@@ -16,9 +17,13 @@ void DrawMemoText(const TfrxCustomMemoView& memo, Canvas& canvas, const RectF& r
 void DrawLineView(const TfrxLineView& line, Canvas& canvas, PointF from, PointF to);
 void DrawShapeView(const TfrxShapeView& shape, Canvas& canvas, const RectF& r);
 void DrawPictureView(const TfrxPictureView& picture, Canvas& canvas, const RectF& r);
+// Where a picture of w × h pixels goes in the picture view's rectangle r: stretched, fitted with
+// its aspect ratio kept, or at its own size, at the top left or centred.
+RectF PicturePlacement(const TfrxPictureView& view, double w, double h, const RectF& r);
 void DrawRichView(const TfrxRichView& rich, Canvas& canvas, const RectF& r);
 void DrawGradientView(const TfrxGradientView& gradient, Canvas& canvas, const RectF& r);
 void DrawBarCodeView(const TfrxBarCodeView& barcode, Canvas& canvas, const RectF& r);
 void DrawCheckBoxView(const TfrxCheckBoxView& check, Canvas& canvas, const RectF& r);
+void DrawChartView(const TfrxChartView& chart, Canvas& canvas, const RectF& r);
 
 }  // namespace rs::engine

@@ -67,11 +67,4 @@ bool ExportPages(const TfrxPreparedPages& pages, TfrxCustomExportFilter& filter)
   return true;
 }
 
-std::string ChangeFileExt(const std::string& file_name, const std::string& extension) {
-  const size_t slash = file_name.find_last_of('/');
-  const size_t dot = file_name.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return file_name + extension;
-  return file_name.substr(0, dot) + extension;
-}
-
 }  // namespace rs::engine

@@ -35,12 +35,9 @@ class TfrxCustomExportFilter {
   // Page headers only with the first page exported and page footers only with the last, for
   // continuous output (one long sheet rather than pages).
   bool SuppressPageHeadersFooters = false;
-  bool ShowProgress = false;
   bool UseFileCache = false;
-  bool OverwritePrompt = false;
-  bool OpenAfterExport = false;
-  bool SlaveExport = false;
-  std::string DefaultPath;
+  bool SlaveExport = false;          // writes into another filter's output: one plain document
+  std::string DefaultPath;           // the folder of a FileName without one (plain text export)
   std::string DefaultExt;            // with the dot: ".jpg"
   std::string FilterDesc;
   std::vector<std::string> Files;    // names of the files written, in order
@@ -79,9 +76,5 @@ class TfrxCustomExportFilter {
 
 // Runs the calling protocol over the pages of filter.PageNumbers. False when Start refused.
 bool ExportPages(const TfrxPreparedPages& pages, TfrxCustomExportFilter& filter);
-
-// `file_name` with its extension (from the last "." after the last "/") replaced by `extension`;
-// appended when there is none. ChangeFileExt("out/report.jpg", ".1.jpg") is "out/report.1.jpg".
-std::string ChangeFileExt(const std::string& file_name, const std::string& extension);
 
 }  // namespace rs::engine

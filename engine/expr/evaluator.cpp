@@ -7,6 +7,7 @@
 #include "engine/expr/functions.h"
 #include "engine/expr/parser.h"
 #include "engine/model/variables.h"
+#include "platform/text/ascii_case.h"
 
 namespace rs::engine {
 namespace {
@@ -41,8 +42,7 @@ class Evaluator {
     if (v) return *v;
     // Functions without arguments may be written without parentheses: Date, Time, Now.
     if (n.parts.size() == 1) {
-      std::string upper = n.parts[0];
-      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const std::string upper = UpperAscii(n.parts[0]);
       if (upper == "DATE" || upper == "TIME" || upper == "NOW") return *CallBuiltin(upper, {}, context_);
     }
     std::string name;

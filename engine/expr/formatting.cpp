@@ -12,6 +12,7 @@
 
 #include "engine/layout/utf8.h"
 #include "engine/report_error.h"
+#include "platform/text/ascii_case.h"
 
 namespace rs::engine {
 namespace {
@@ -310,7 +311,7 @@ struct DatePartOrder {
 std::optional<DatePartOrder> DatePartOrderOf(const std::string& format) {
   int year = -1, month = -1, day = -1, next = 0;
   for (char c : format) {
-    const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const char l = LowerAsciiChar(c);
     int* slot = l == 'y' ? &year : l == 'm' ? &month : l == 'd' ? &day : nullptr;
     if (slot && *slot < 0) *slot = next++;  // the first letter of each kind fixes its place
   }
@@ -399,9 +400,7 @@ std::string FormatDateTime(std::string_view format, DateTime value, const Format
     const std::string_view t(token);
     if (i + t.size() > format.size()) return false;
     for (size_t k = 0; k < t.size(); ++k) {
-      char a = format[i + k];
-      if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-      if (a != t[k]) return false;
+      if (LowerAsciiChar(format[i + k]) != t[k]) return false;
     }
     return true;
   };
@@ -425,7 +424,7 @@ std::string FormatDateTime(std::string_view format, DateTime value, const Format
     std::string m;
     for (size_t k = 0; k < letters; ++k) {
       const bool upper = std::isupper(static_cast<unsigned char>(format[i + at + k])) != 0;
-      m += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(word[k]))) : word[k];
+      m += upper ? UpperAsciiChar(word[k]) : word[k];
     }
     return m;
   };
@@ -523,7 +522,7 @@ std::string FormatPrintf(std::string_view format, const Value& value, const Form
       read_number(precision);
     }
     if (j >= format.size() || width > 200 || precision > 50) throw ReportError("bad format \"" + std::string(format) + "\"");
-    const char type = static_cast<char>(std::tolower(static_cast<unsigned char>(format[j])));
+    const char type = LowerAsciiChar(format[j]);
     std::string piece;
     char buf[512];
     switch (type) {

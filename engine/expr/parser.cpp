@@ -6,17 +6,13 @@
 #include "engine/expr/expression_error.h"
 #include "engine/expr/lexer.h"
 #include "engine/model/variables.h"
+#include "platform/text/ascii_case.h"
 
 namespace rs::engine {
 namespace {
 
 // Nesting deeper than this is not a real expression; refusing it keeps the stack safe.
 constexpr int kMaxDepth = 200;
-
-std::string Upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
-  return s;
-}
 
 class Parser {
  public:
@@ -252,7 +248,7 @@ class Parser {
       DepthGuard guard(*this);
       auto node = std::make_unique<ExprNode>();
       node->kind = ExprNode::Kind::Call;
-      node->function = Upper(t.text);
+      node->function = UpperAscii(t.text);
       node->position = t.position;
       Advance();
       if (current_.kind != TokenKind::RightParen) {

@@ -6,15 +6,10 @@
 #include <optional>
 
 #include "platform/fonts/utf8.h"
+#include "platform/text/ascii_case.h"
 
 namespace rs::engine {
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 
 // "#RRGGBB" or a colour name, as 0x00BBGGRR.
@@ -32,7 +27,7 @@ std::optional<std::uint32_t> ParseColor(std::string_view value) {
       {"purple", 0x800080}, {"teal", 0x808000},  {"lime", 0x00FF00},  {"fuchsia", 0xFF00FF},
       {"aqua", 0xFFFF00},  {"orange", 0x00A5FF},
   };
-  std::string name = Lower(value);
+  std::string name = LowerAscii(value);
   if (name.rfind("cl", 0) == 0) name.erase(0, 2);
   for (const auto& [n, c] : kNames)
     if (n == name) return c;
@@ -41,7 +36,7 @@ std::optional<std::uint32_t> ParseColor(std::string_view value) {
 
 // The value of attribute `name` in the inside of a tag ("font color=\"#ff0000\"").
 std::optional<std::string> Attribute(std::string_view inside, std::string_view name) {
-  const std::string lower = Lower(inside);
+  const std::string lower = LowerAscii(inside);
   size_t at = lower.find(std::string(name) + "=");
   if (at == std::string::npos) return std::nullopt;
   size_t pos = at + name.size() + 1;
@@ -89,7 +84,7 @@ class Expander {
   // Applies a tag; false when it is not one of ours (it then stays text).
   bool Tag(std::string_view inside) {
     const bool closing = !inside.empty() && inside[0] == '/';
-    std::string name = Lower(inside.substr(closing ? 1 : 0));
+    std::string name = LowerAscii(inside.substr(closing ? 1 : 0));
     const size_t blank = name.find(' ');
     if (blank != std::string::npos) name.resize(blank);
     if (!name.empty() && name.back() == '/') name.pop_back();

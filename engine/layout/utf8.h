@@ -1,12 +1,13 @@
-// Minimal UTF-8 walking for layout: code points, East Asian width.
+// UTF-8 walking for layout: code point counts and offsets, East Asian width. Code points come
+// from the text layer's decoder (NextCodePoint, platform/fonts/utf8.h).
 #pragma once
 
 #include <string_view>
 
+#include "platform/fonts/utf8.h"
+
 namespace rs::engine {
 
-// Decodes the code point at pos and advances pos; a malformed byte counts as U+FFFD of length 1.
-char32_t NextCodePoint(std::string_view text, size_t& pos);
 // Characters that take two cells: CJK ideographs, kana, Hangul, full-width forms.
 bool IsWideCodePoint(char32_t c);
 size_t CodePointCount(std::string_view text);

@@ -48,6 +48,14 @@ void BreakLongRun(std::string_view run, double max_width, const TfrxFont& font, 
 
 void WrapParagraph(std::string_view para, double max_width, const TfrxFont& font, const TextMeasurer& m,
                    std::vector<std::string>& lines) {
+  // A paragraph that fits whole is one line (its trailing blanks dropped): every word boundary the
+  // loop below would try lies within it, so this one measurement gives the same line.
+  if (m.TextWidth(font, para) <= max_width) {
+    std::string_view line = para;
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    lines.emplace_back(line);
+    return;
+  }
   std::string current;
   size_t pos = 0;
   while (pos < para.size()) {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "engine/model/band.h"
+#include "engine/model/chart_view.h"
 #include "engine/model/dialog_page.h"
 #include "engine/model/memo_view.h"
 #include "engine/model/query.h"
@@ -48,6 +49,8 @@ const std::unordered_map<std::string_view, Factory>& Table() {
       {"TfrxGradientView", &Make<TfrxGradientView>},
       {"TfrxBarCodeView", &Make<TfrxBarCodeView>},
       {"TfrxCheckBoxView", &Make<TfrxCheckBoxView>},
+      {"TfrxChartView", &Make<TfrxChartView>},
+      {"TfrxChartSeries", &Make<TfrxChartSeries>},
       {"TfrxQuery", &Make<TfrxQuery>},
       {"TfrxQueryParam", &Make<TfrxQueryParam>},
       {"TfrxLabelControl", &Make<TfrxLabelControl>},

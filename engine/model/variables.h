@@ -31,6 +31,4 @@ class TfrxVariables {
   std::vector<TfrxVariable> items_;
 };
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
-
 }  // namespace rs::engine

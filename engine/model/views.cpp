@@ -6,7 +6,9 @@ const char* const kShapes[] = {"skRectangle", "skRoundRectangle", "skEllipse", "
                                "skDiamond", "skDiagonal1", "skDiagonal2"};
 const char* const kGradientStyles[] = {"gsHorizontal", "gsVertical", "gsElliptic",
                                        "gsRectangle", "gsVertCenter", "gsHorizCenter"};
-const char* const kBarTypes[] = {"bcCode128", "bcEAN13", "bcQR"};
+const char* const kBarTypes[] = {"bcCode128", "bcEAN13",  "bcQR",      "bcCode39",          "bcCode93",
+                                  "bcEAN8",    "bcUPCA",   "bcUPCE",    "bcITF14",           "bcInterleaved2of5",
+                                  "bcGS1_128", "bcCodabar", "bcPDF417", "bcDataMatrix",      "bcAztec"};
 const char* const kCheckStyles[] = {"csCross", "csCheck", "csLineCross", "csPlus"};
 }  // namespace
 

@@ -62,7 +62,11 @@ class TfrxGradientView final : public TfrxView {
   TfrxGradientStyle Style = TfrxGradientStyle::gsHorizontal;
 };
 
-enum class TfrxBarcodeType { bcCode128, bcEAN13, bcQR };
+// The symbologies by their template names; the first three are the oldest and keep their numbers.
+enum class TfrxBarcodeType {
+  bcCode128, bcEAN13, bcQR, bcCode39, bcCode93, bcEAN8, bcUPCA, bcUPCE, bcITF14, bcInterleaved2of5,
+  bcGS1_128, bcCodabar, bcPDF417, bcDataMatrix, bcAztec
+};
 
 // Text holds what is encoded; Expression, when set, is evaluated into Text while preparing.
 class TfrxBarCodeView final : public TfrxView {

@@ -12,6 +12,7 @@
 #include "engine/expr/parser.h"
 #include "engine/expr/text_template.h"
 #include "engine/layout/word_wrap.h"
+#include "engine/model/chart_view.h"
 #include "engine/model/dialog_page.h"
 #include "engine/model/memo_view.h"
 #include "engine/model/query.h"
@@ -19,23 +20,19 @@
 #include "engine/model/views.h"
 #include "engine/prepare/band_split.h"
 #include "engine/prepare/band_tree.h"
+#include "engine/prepare/chart_filler.h"
 #include "engine/prepare/dialog_events.h"
 #include "engine/prepare/memo_xml_cache.h"
 #include "engine/prepared/prepared_pages.h"
 #include "engine/template/component_xml.h"
 #include "platform/database_registry.h"
+#include "platform/text/ascii_case.h"
 
 namespace rs::engine {
 namespace {
 
 // Stops a run that was asked to end; caught at the top without recording an error.
 struct Terminated {};
-
-std::string UpperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
 
 bool ContainsIgnoreCase(const std::string& haystack, const std::string& needle) {
   return UpperAscii(haystack).find(UpperAscii(needle)) != std::string::npos;
@@ -1104,6 +1101,8 @@ class BandEngine final : public ExpressionContext {
     } else if (auto* barcode = dynamic_cast<TfrxBarCodeView*>(&out)) {
       if (!barcode->DataField.empty()) barcode->Text = FieldOf(barcode->DataSet, barcode->DataField).AsText();
       else if (!barcode->Expression.empty()) barcode->Text = EvaluateText(barcode->Expression, *this, pascal_).AsText();
+    } else if (auto* chart = dynamic_cast<TfrxChartView*>(&out)) {
+      FillChart(*chart);
     } else if (auto* check = dynamic_cast<TfrxCheckBoxView*>(&out)) {
       if (!check->DataField.empty()) check->Checked = FieldOf(check->DataSet, check->DataField).AsBoolean();
       else if (!check->Expression.empty()) check->Checked = EvaluateText(check->Expression, *this, pascal_).AsBoolean();
@@ -1114,6 +1113,21 @@ class BandEngine final : public ExpressionContext {
     }
     if (!out.Hyperlink.Expression.empty())
       out.Hyperlink.Value = EvaluateText(out.Hyperlink.Expression, *this, pascal_).AsText();
+  }
+
+  void FillChart(TfrxChartView& chart) {
+    ChartSource source;
+    source.dataset = [this](const std::string& name) -> DataSet& {
+      QueryState* q = FindQuery(name);
+      if (!q) throw ReportError("there is no dataset named \"" + name + "\"");
+      if (!q->dataset.Active()) OpenQueryState(*q);
+      return q->dataset;
+    };
+    source.evaluate = [this](const std::string& expression) { return EvaluateText(expression, *this, pascal_); };
+    source.expand = [this](const std::string& text) {
+      return ExpandText(CompileText(text, "[,]", pascal_), *this, [](const Value& v) { return v.AsText(); });
+    };
+    FillChartSeries(chart, source);
   }
 
   // The text a memo prints: its field, or its text with the expressions evaluated.

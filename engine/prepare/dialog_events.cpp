@@ -6,6 +6,7 @@
 #include "engine/expr/formatting.h"
 #include "engine/model/dialog_page.h"
 #include "engine/report_error.h"
+#include "platform/text/ascii_case.h"
 
 namespace rs::engine {
 namespace {
@@ -21,12 +22,6 @@ bool IsIdentifier(std::string_view s) {
   for (char c : s)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
   return true;
-}
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // Statements end at ";" and line breaks outside string literals (a doubled quote inside a
@@ -77,7 +72,7 @@ std::string DateText(const Value& v) {
 
 // Sets one property of a control; false when the control has no such property.
 bool Assign(TfrxDialogControl& control, const std::string& property, const Value& v, std::string& problem) {
-  const std::string p = Upper(property);
+  const std::string p = UpperAscii(property);
   if (p == "CAPTION") return control.Caption = v.AsText(), true;
   if (p == "ENABLED") return control.Enabled = v.AsBoolean(), true;
   if (p == "VISIBLE") return control.Visible = v.AsBoolean(), true;

@@ -1,103 +1,62 @@
 #include "engine/prepared/fp3.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
-
-#include <zlib.h>
+#include <stdexcept>
 
 #include "engine/report_error.h"
+#include "platform/bytes/byte_order.h"
+#include "platform/bytes/deflate_stage.h"
 
 namespace rs::engine {
 namespace {
 
 constexpr char kSignature[8] = {'R', 'S', 'F', 'P', '3', '\r', '\n', '\x1a'};
 constexpr size_t kHeaderSize = 8 + 4 + 4 + 8 + 4;
+constexpr size_t kLengthAt = 16;
+constexpr size_t kCrcAt = 24;
 // Larger than any prepared report we write; a header claiming more is damaged, not big.
 constexpr uint64_t kMaxXmlSize = uint64_t{4} << 30;
-
-void PutLe(std::string& out, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-uint64_t GetLe(std::string_view in, size_t pos, int bytes) {
-  uint64_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(in[pos + i])) << (8 * i);
-  return v;
-}
-
-uint32_t Crc32(uLong crc, std::string_view data) {
-  size_t pos = 0;
-  while (pos < data.size()) {
-    const uInt chunk = static_cast<uInt>(std::min<size_t>(data.size() - pos, 1u << 30));
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data() + pos), chunk);
-    pos += chunk;
-  }
-  return static_cast<uint32_t>(crc);
-}
-
-uint32_t Crc32(std::string_view data) { return Crc32(crc32(0L, Z_NULL, 0), data); }
-
-void PatchLe(std::string& out, size_t at, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 [[noreturn]] void Damaged(const std::string& why) { throw ReportError("damaged prepared report: " + why); }
 
 }  // namespace
 
-struct Fp3Writer::Deflater {
-  z_stream zs{};
-  ~Deflater() { deflateEnd(&zs); }
-};
-
 // Level 6 with zlib's default window and memory: what compress2 used before the XML was streamed,
 // so files keep their bytes.
-Fp3Writer::Fp3Writer(std::string& out)
-    : out_(out), header_at_(out.size()), crc_(static_cast<uint32_t>(crc32(0L, Z_NULL, 0))), deflater_(new Deflater) {
+Fp3Writer::Fp3Writer(std::string& out) : out_(out), header_at_(out.size()) {
   out_.append(kSignature, sizeof kSignature);
-  PutLe(out_, kFp3Version, 4);
-  PutLe(out_, 0, 4);
-  PutLe(out_, 0, 8);  // length and CRC-32 follow at Finish
-  PutLe(out_, 0, 4);
-  if (deflateInit(&deflater_->zs, 6) != Z_OK) throw ReportError("cannot compress the prepared report");
+  PutU32(out_, kFp3Version);
+  PutU32(out_, 0);  // flags
+  PutU64(out_, 0);  // length and CRC-32 follow at Finish
+  PutU32(out_, 0);
+  try {
+    deflate_ = std::make_unique<DeflateStage>(out_, DeflateOptions::Zlib(6));
+  } catch (const std::runtime_error&) {
+    throw ReportError("cannot compress the prepared report");
+  }
 }
 
 Fp3Writer::~Fp3Writer() = default;
 
 void Fp3Writer::Add(std::string_view xml) {
-  length_ += xml.size();
-  crc_ = Crc32(crc_, xml);
-  while (!xml.empty()) {
-    const uInt chunk = static_cast<uInt>(std::min<size_t>(xml.size(), 1u << 30));
-    deflater_->zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(xml.data()));
-    deflater_->zs.avail_in = chunk;
-    Run(Z_NO_FLUSH);
-    xml.remove_prefix(chunk);
+  try {
+    deflate_->Write(xml);
+  } catch (const std::runtime_error&) {
+    throw ReportError("cannot compress the prepared report");
   }
 }
 
 void Fp3Writer::Finish() {
-  deflater_->zs.avail_in = 0;
-  Run(Z_FINISH);
-  PatchLe(out_, header_at_ + 16, length_, 8);
-  PatchLe(out_, header_at_ + 24, crc_, 4);
-}
-
-// Deflates what is in the input into the output, growing it in steps, until the input is used
-// up (or, finishing, the stream is complete).
-void Fp3Writer::Run(int flush) {
-  z_stream& zs = deflater_->zs;
-  while (true) {
-    const size_t used = out_.size();
-    out_.resize(used + 64 * 1024);
-    zs.next_out = reinterpret_cast<Bytef*>(out_.data() + used);
-    zs.avail_out = 64 * 1024;
-    const int rc = deflate(&zs, flush);
-    out_.resize(out_.size() - zs.avail_out);
-    if (rc == Z_STREAM_ERROR) throw ReportError("cannot compress the prepared report");
-    if (flush == Z_FINISH ? rc == Z_STREAM_END : (zs.avail_in == 0 && zs.avail_out != 0)) return;
+  try {
+    deflate_->Finish();
+  } catch (const std::runtime_error&) {
+    throw ReportError("cannot compress the prepared report");
   }
+  const uint64_t length = deflate_->BytesIn();
+  PatchU32(out_, header_at_ + kLengthAt, static_cast<uint32_t>(length));
+  PatchU32(out_, header_at_ + kLengthAt + 4, static_cast<uint32_t>(length >> 32));
+  PatchU32(out_, header_at_ + kCrcAt, deflate_->Crc());
 }
 
 std::string EncodeFp3(std::string_view xml) {
@@ -112,33 +71,22 @@ std::string DecodeFp3(std::string_view bytes) {
   if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0)
     throw ReportError("not a prepared report (FP3) file");
   if (bytes.size() < kHeaderSize) Damaged("the header is cut short");
-  const uint64_t version = GetLe(bytes, 8, 4);
+  const uint32_t version = GetU32(bytes, 8);
   if (version == 0 || version > kFp3Version)
     throw ReportError("prepared report version " + std::to_string(version) + " is not supported (this program reads up to " +
                       std::to_string(kFp3Version) + ")");
-  const uint64_t length = GetLe(bytes, 16, 8);
-  const uint32_t expected_crc = static_cast<uint32_t>(GetLe(bytes, 24, 4));
+  const uint64_t length = GetU64(bytes, kLengthAt);
+  const uint32_t expected_crc = GetU32(bytes, kCrcAt);
   if (length > kMaxXmlSize) Damaged("the declared size is impossible");
-
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw ReportError("cannot start decompression");
   std::string xml;
-  const std::string_view packed = bytes.substr(kHeaderSize);
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-  zs.avail_in = static_cast<uInt>(packed.size());
-  char buffer[64 * 1024];
-  int rc = Z_OK;
-  // Grow the output only as data really inflates: a lying header cannot make us allocate.
-  while (rc == Z_OK) {
-    zs.next_out = reinterpret_cast<Bytef*>(buffer);
-    zs.avail_out = sizeof buffer;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    xml.append(buffer, sizeof buffer - zs.avail_out);
-    if (xml.size() > length) rc = Z_DATA_ERROR;
-    if (rc == Z_BUF_ERROR) break;
+  try {
+    // Inflating stops at the declared length: a lying header cannot make us allocate.
+    xml = Inflate(bytes.substr(kHeaderSize), DeflateFraming::kZlib, static_cast<size_t>(length));
+  } catch (const InflateError& e) {
+    Damaged(e.kind() == InflateError::Kind::kCutShort ? "the compressed data is cut short" : "the compressed data is corrupt");
+  } catch (const std::runtime_error&) {
+    throw ReportError("cannot start decompression");
   }
-  inflateEnd(&zs);
-  if (rc != Z_STREAM_END) Damaged(rc == Z_BUF_ERROR ? "the compressed data is cut short" : "the compressed data is corrupt");
   if (xml.size() != length) Damaged("the content has the wrong length");
   if (Crc32(xml) != expected_crc) Damaged("the content check sum does not match");
   return xml;

@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+namespace rs {
+class DeflateStage;
+}
+
 namespace rs::engine {
 
 constexpr unsigned kFp3Version = 1;
@@ -26,14 +30,9 @@ class Fp3Writer {
   void Finish();                   // completes the stream and the header; nothing may follow
 
  private:
-  struct Deflater;
-  void Run(int flush);
-
   std::string& out_;
   size_t header_at_;
-  uint64_t length_ = 0;
-  uint32_t crc_;
-  std::unique_ptr<Deflater> deflater_;
+  std::unique_ptr<DeflateStage> deflate_;  // keeps the length and CRC-32 of the XML too
 };
 
 std::string EncodeFp3(std::string_view xml);

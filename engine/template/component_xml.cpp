@@ -10,7 +10,7 @@
 #include "engine/model/class_registry.h"
 #include "engine/model/report.h"
 #include "engine/report_error.h"
-#include "engine/template/base64.h"
+#include "platform/text/base64.h"
 #include "engine/template/property_values.h"
 #include "platform/fonts/utf8.h"
 
@@ -95,7 +95,7 @@ class AttributeWriter : public PropertyVisitor {
     if (!IsDefault(v)) Put(path, FormatFlagsProperty(v, names));
   }
   void Bytes(std::string_view path, std::string& v) override {
-    if (!IsDefault(v)) Put(path, EncodeBase64(v));
+    if (!IsDefault(v)) Put(path, Base64Encode(v));
   }
   virtual void Put(std::string_view path, std::string_view value) = 0;
 
@@ -268,7 +268,7 @@ class XmlReader final : public PropertyVisitor {
   }
   void Bytes(std::string_view path, std::string& v) override {
     if (const Attribute* a = Take(path)) {
-      auto decoded = DecodeBase64(a->value);
+      auto decoded = Base64Decode(a->value);
       if (!decoded) Fail(path, "...", "base64 data");
       v = std::move(*decoded);
     }

@@ -6,6 +6,7 @@
 
 #include "engine/model/variables.h"
 #include "engine/value.h"
+#include "platform/text/ascii_case.h"
 
 namespace rs::engine {
 namespace {

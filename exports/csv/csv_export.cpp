@@ -115,7 +115,6 @@ bool TfrxCSVExport::Start() {
   matrix_->BackgroundImage = false;
   matrix_->AreaFill = false;
   matrix_->Images = false;
-  matrix_->ShowProgress = false;
   matrix_->Printable = ExportNotPrintable;
   matrix_->RichText = true;
   matrix_->PlainRich = true;

@@ -13,6 +13,7 @@
 #include "exports/txt/txt_format.h"
 #include "exports/odf/odf_format.h"
 #include "exports/xml/xml_format.h"
+#include "exports/pdf/pdf_format.h"
 
 namespace rs::engine {
 namespace {
@@ -53,9 +54,9 @@ std::vector<OutputFormat> BuiltInRows() {
        .extension = "png", .fixed_mime = "image/png",
        .writer = PictureWriter(ImageFormat::kPng)},
       {.name = "pdf", .code = sfPDF, .request_names = {"pdf"}, .section = "pdf", .kind = K::kCanvas,
-       .summary = "PDF",
+       .summary = "one PDF file, fonts embedded, the report's outline as bookmarks",
        .extension = "pdf",
-       .writer = {}},
+       .writer = MakeWriter(ReadPdfSettings, ExportPdf)},
       {.name = "xml", .code = sfXML, .request_names = {"xml"}, .section = "xml", .kind = K::kGrid,
        .summary = "an Excel XML spreadsheet",
        .extension = "xml", .extension_setting = "extension",

@@ -16,6 +16,7 @@
 #include "exports/html/html_text.h"
 #include "exports/matrix/ie_matrix.h"
 #include "platform/canvas/raster_canvas.h"
+#include "platform/file_names.h"
 #include "platform/fonts/font_service.h"
 
 namespace rs::engine {
@@ -23,16 +24,6 @@ namespace {
 
 // Every piece of the document is written as its own line.
 void Put(std::ostream& out, const std::string& piece) { out << piece << "\r\n"; }
-
-std::string NamePart(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string FolderPart(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 std::string Trim(const std::string& s) {
   const size_t first = s.find_first_not_of(" \t\r\n");
@@ -68,13 +59,11 @@ FontService& TfrxHTMLExport::Fonts() const { return fonts_ ? *fonts_ : FontServi
 
 std::string TfrxHTMLExport::ReportTitle() const {
   if (Report && !Report->ReportOptions.Name.empty()) return Report->ReportOptions.Name;
-  const std::string name = NamePart(Report && !Report->FileName.empty() ? Report->FileName : FileName);
-  const size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  return FileStem(Report && !Report->FileName.empty() ? Report->FileName : FileName);
 }
 
 TfrxHTMLExport::Prefixes TfrxHTMLExport::MakePrefixes() const {
-  const std::string base = NamePart(FileName);
+  const std::string base = FileNamePart(FileName);
   const std::string files_folder = ChangeFileExt(base, ".files") + "/";
   Prefixes p;
   if (PicsInSameFolder) {
@@ -101,7 +90,6 @@ bool TfrxHTMLExport::Start() {
   }
   if (IOTransport().AllInOneContainer()) PicsInSameFolder = true;
   if (SlaveExport && FileName.empty()) {
-    OpenAfterExport = false;
     ExportPictures = true;
     PicsInSameFolder = true;
     Navigator = Multipage = Background = false;
@@ -129,7 +117,6 @@ void TfrxHTMLExport::CreateMatrix() {
   written_pictures_->SetFileCache(file_cache, temp_dir);
   matrix_->SetFontService(Fonts());
   matrix_->Report = Pages();
-  matrix_->ShowProgress = Multipage ? false : ShowProgress;
   matrix_->Inaccuracy = 0.5;
   matrix_->RotatedAsImage = true;
   matrix_->FramesOptimization = true;
@@ -396,9 +383,8 @@ std::string TfrxHTMLExport::StorePicture(const Image& picture, const std::string
     // The server's page lives one folder up from the folder of the result file, so the link is
     // that folder's name and the picture's path below it (index.img0.png or index.files/img0.png).
     const std::string base = FolderPart(FileName);
-    link = name.starts_with(base) ? name.substr(base.size()) : NamePart(name);
-    std::replace(link.begin(), link.end(), '\\', '/');
-    const std::string holder = NamePart(base.empty() ? base : base.substr(0, base.size() - 1));
+    link = Slashes(name.starts_with(base) ? name.substr(base.size()) : FileNamePart(name));
+    const std::string holder = FileNamePart(base.empty() ? base : base.substr(0, base.size() - 1));
     if (!holder.empty()) link = holder + "/" + link;
   }
   return link;
@@ -415,12 +401,12 @@ void TfrxHTMLExport::WriteNavigatorAndFrames() {
     const std::string report_name = HtmlNavReportName(Report ? Report->FileName : FileName, ReportPath);
     if (UseTemplates) {
       if (OnGetNavTemplate)
-        OnGetNavTemplate(report_name, Multipage, PicsInSameFolder, ChangeFileExt(NamePart(FileName), "."), current_page_, nav);
+        OnGetNavTemplate(report_name, Multipage, PicsInSameFolder, ChangeFileExt(FileNamePart(FileName), "."), current_page_, nav);
     } else {
       HtmlNavigatorSettings s;
       s.report_name = report_name;
       s.multipage = Multipage;
-      s.prefix = PicsInSameFolder ? ChangeFileExt(NamePart(FileName), ".") : "";
+      s.prefix = PicsInSameFolder ? ChangeFileExt(FileNamePart(FileName), ".") : "";
       s.total_pages = current_page_;
       s.refresh_link = RefreshLink;
       s.print_link = PrintLink;

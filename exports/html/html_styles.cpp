@@ -1,9 +1,9 @@
 #include "exports/html/html_styles.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "exports/html/html_text.h"
+#include "platform/text/number_text.h"
 
 namespace rs::engine {
 namespace {
@@ -38,9 +38,7 @@ std::string Border(const char* side, const TfrxFrameLine& line, bool present) {
 
 std::string Number(double value) {
   if (value == std::trunc(value)) return std::to_string(static_cast<long long>(value));
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", value);
-  return buf;
+  return FixedText(value, 2);
 }
 
 const char* HAlignName(TfrxHAlign a) {

@@ -16,7 +16,7 @@ std::string RunToHtml(const HtmlRun& run) {
   for (char c : run.text) {
     if (c == '\r') continue;
     if (c == '\n') html += "<br>";
-    else html += HtmlEscape(std::string_view(&c, 1));
+    else AppendHtmlText(html, std::string_view(&c, 1));
   }
   auto wrap = [&html](const char* open, const char* close) { html = open + html + close; };
   const HtmlStyle& s = run.style;

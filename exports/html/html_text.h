@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/html_escape.h"
+#include "platform/text/xml_escape.h"
 
 namespace rs::engine {
 

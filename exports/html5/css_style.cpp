@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "platform/text/ascii_case.h"
+
 namespace rs::engine {
 
 void TfrxCSSStyle::Add(std::string_view key, std::string_view value) {
@@ -27,7 +29,7 @@ void AppendPair(std::string& out, std::string_view key, std::string_view value, 
 }
 
 bool IsSmallFont(const std::string& key, const std::string& value) {
-  if (strcasecmp(key.c_str(), "font") != 0) return false;
+  if (!EqualsIgnoreCase(key, "font")) return false;
   for (const char* size : {"8pt", "7pt", "9pt"})
     if (value.find(size) != std::string::npos) return true;
   return false;

@@ -2,12 +2,12 @@
 
 #include "engine/draw/page_drawer.h"
 #include "engine/report_error.h"
-#include "engine/template/base64.h"
+#include "platform/text/base64.h"
 #include "platform/fonts/font_service.h"
 
 namespace rs::engine {
 
-TExportHTMLDivSVGParent::TExportHTMLDivSVGParent() { OpenAfterExport = false; }
+TExportHTMLDivSVGParent::TExportHTMLDivSVGParent() = default;
 
 TExportHTMLDivSVGParent::~TExportHTMLDivSVGParent() {
   try {
@@ -60,7 +60,7 @@ void TExportHTMLDivSVGParent::CloseFile() {
 
 std::string TExportHTMLDivSVGParent::PictureSource(const TfrxGraphic& graphic) {
   if (EmbeddedPictures || Server || !FPictures)
-    return std::string("data:") + graphic.Mime() + ";base64," + EncodeBase64(graphic.Bytes);
+    return std::string("data:") + graphic.Mime() + ";base64," + Base64Encode(graphic.Bytes);
   return FPictures->Save(graphic, IOTransport(), &Files);
 }
 

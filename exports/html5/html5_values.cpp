@@ -6,6 +6,8 @@
 
 #include "engine/model/system_colors.h"
 #include "engine/rounding.h"
+#include "platform/text/number_text.h"
+#include "platform/text/xml_escape.h"
 
 namespace rs::engine {
 
@@ -39,54 +41,41 @@ std::string HTMLColor(uint32_t bgr) {
 }
 
 std::string FixedNumber(double v, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, v);
-  std::string s = text;
-  if (s == "-0" || s.find_first_not_of("-0.") == std::string::npos) s.erase(0, s[0] == '-' ? 1 : 0);
+  std::string s = FixedText(v, decimals);
+  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);  // no "-0.00"
   return s;
 }
 
-std::string TrimmedNumber(double v, int decimals) {
-  std::string s = FixedNumber(v, decimals);
-  if (s.find('.') != std::string::npos) {
-    s.erase(s.find_last_not_of('0') + 1);
-    if (s.back() == '.') s.pop_back();
-  }
-  return s == "-0" ? "0" : s;
-}
+std::string TrimmedNumber(double v, int decimals) { return CompactText(v, decimals); }
 
 namespace {
+
+// What the shared escaper does not do for the layered pages: runs of blanks, line ends and other
+// control characters; false for a byte the escaper takes.
+bool Special(std::string_view text, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  return c < 32 || (c == ' ' && i + 1 < text.size() && text[i + 1] == ' ');
+}
 
 std::string Escape(std::string_view text, bool line_breaks) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      case '\r': break;
-      case ' ':
-        // HTML collapses runs of blanks; every second one stays visible as a hard space.
-        if (i + 1 < text.size() && text[i + 1] == ' ') {
-          out += " &nbsp;";
-          ++i;
-        } else {
-          out += ' ';
-        }
-        break;
-      case '\n':
-        if (line_breaks) {
-          out += "<br />";
-          break;
-        }
-        [[fallthrough]];
-      default:
-        if (c < 32) out += "&#" + std::to_string(c) + ";";
-        else out += static_cast<char>(c);
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t run = i;
+    while (run < text.size() && !Special(text, run)) ++run;
+    AppendHtmlText(out, text.substr(i, run - i));
+    if (run == text.size()) break;
+    const unsigned char c = static_cast<unsigned char>(text[run]);
+    i = run + 1;
+    if (c == ' ') {
+      // HTML collapses runs of blanks; every second one stays visible as a hard space.
+      out += " &nbsp;";
+      ++i;
+    } else if (c == '\n' && line_breaks) {
+      out += "<br />";
+    } else if (c != '\r') {
+      out += "&#" + std::to_string(c) + ";";
     }
   }
   return out;

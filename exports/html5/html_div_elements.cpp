@@ -7,6 +7,7 @@
 #include "exports/html5/html5_values.h"
 #include "exports/html5/html_div_export.h"
 #include "exports/html5/svg_defs.h"
+#include "platform/text/ascii_case.h"
 
 namespace rs::engine {
 namespace {
@@ -75,7 +76,7 @@ bool IsScriptURL(const std::string& url) {
   size_t start = 0;
   while (start < url.size() && static_cast<unsigned char>(url[start]) <= ' ') ++start;
   std::string scheme;
-  for (size_t i = start; i < url.size() && url[i] != ':'; ++i) scheme += static_cast<char>(std::tolower(url[i]));
+  for (size_t i = start; i < url.size() && url[i] != ':'; ++i) scheme += LowerAsciiChar(url[i]);
   return (scheme == "javascript" || scheme == "vbscript") && url.find(':', start) != std::string::npos;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/prepared/prepared_pages.h"
 #include "exports/html5/html5_values.h"
 #include "exports/html5/svg_defs.h"
+#include "platform/file_names.h"
 
 namespace rs::engine {
 namespace {
@@ -16,12 +17,6 @@ const char kPrintScriptFrame[] =
     "<script language=\"javascript\" type=\"text/javascript\"> parent.focus(); parent.print();</script>";
 const char kStrictDoctype[] =
     "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">";
-
-std::string FileStem(const std::string& path) {
-  std::string name = path.substr(path.find_last_of("/\\") + 1);
-  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
-  return name;
-}
 
 }  // namespace
 
@@ -48,13 +43,6 @@ TfrxCSSStyle& TfrxHTMLDivExport::PageStyle() {
   if (!FPageStyle) FPageStyle = std::make_unique<TfrxCSSStyle>();
   return *FPageStyle;
 }
-
-std::string TfrxHTMLDivExport::FolderOfFileName() const {
-  const size_t slash = FileName.find_last_of("/\\");
-  return slash == std::string::npos ? std::string() : FileName.substr(0, slash + 1);
-}
-
-std::string TfrxHTMLDivExport::FileNameOnly() const { return FileName.substr(FileName.find_last_of("/\\") + 1); }
 
 int TfrxHTMLDivExport::TotalPages() const { return Pages() ? static_cast<int>(Pages()->Count()) : FCurrentPage; }
 
@@ -122,7 +110,7 @@ bool TfrxHTMLDivExport::Start() {
   }
   if (!Server) {
     if (MultiPage) FPictures = std::make_unique<TfrxPictureStorage>(FileName, "");
-    else FPictures = std::make_unique<TfrxPictureStorage>(FolderOfFileName(), FileNameOnly() + "-");
+    else FPictures = std::make_unique<TfrxPictureStorage>(FolderPart(FileName), FileNamePart(FileName) + "-");
   }
   FCSS = std::make_unique<TfrxCSS>();
   AddBaseRules();
@@ -140,10 +128,7 @@ void TfrxHTMLDivExport::WriteHead() {
       std::string text;
       // The title the browser shows: the report's name, never the server's path to its file.
       const std::string report_name = ReportTitle();
-      std::string frame_folder = FileName;
-      for (char& c : frame_folder)
-        if (c == '\\') c = '/';
-      OnGetMainTemplate(report_name, frame_folder, MultiPage, Navigation, text);
+      OnGetMainTemplate(report_name, Slashes(FileName), MultiPage, Navigation, text);
       Out() << text;
     }
     return;
@@ -153,7 +138,7 @@ void TfrxHTMLDivExport::WriteHead() {
         << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n";
   if (!EmbeddedCSS)
     Out() << "<link rel=\"stylesheet\" href=\""
-          << EscapeHTMLAttribute(MultiPage ? std::string("styles.css") : FileNameOnly() + ".css") << "\">\r\n";
+          << EscapeHTMLAttribute(MultiPage ? std::string("styles.css") : FileNamePart(FileName) + ".css") << "\">\r\n";
   Out() << "</head>\r\n<body>\r\n";
   if (Outline) WriteOutline();
 }
@@ -200,7 +185,7 @@ void TfrxHTMLDivExport::StartPage(const TfrxReportPage& page, int index) {
   ++FCurrentPage;
   try {
     if (Server) {
-      if (!FileName.empty()) OpenFile(FolderOfFileName() + "index." + std::to_string(index + 1) + ".html");
+      if (!FileName.empty()) OpenFile(FolderPart(FileName) + "index." + std::to_string(index + 1) + ".html");
       if (OnGetToolbarTemplate) {
         std::string toolbar;
         OnGetToolbarTemplate(FCurrentPage, TotalPages(), MultiPage, Navigation, toolbar);

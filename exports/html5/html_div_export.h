@@ -64,8 +64,6 @@ class TfrxHTMLDivExport : public TExportHTMLDivSVGParent {
   void WriteOutlineEnd();
   void WriteOutlineMarkers(int index);
   static const char* OutlineStyleSheet();
-  std::string FolderOfFileName() const;
-  std::string FileNameOnly() const;
   int TotalPages() const;
 
   // The handlers, in the order they are asked.

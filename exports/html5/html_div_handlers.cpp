@@ -23,6 +23,7 @@
 #include "exports/html5/html_div_export.h"
 #include "exports/svg/emf_to_svg.h"
 #include "platform/image/picture_decoder.h"
+#include "platform/text/ascii_case.h"
 
 namespace rs::engine {
 namespace {
@@ -85,8 +86,7 @@ std::string FontTag(std::string_view escaped_attributes) {
     while (i < attrs.size() && attrs[i] == ' ') ++i;
     size_t eq = attrs.find('=', i);
     if (eq == std::string::npos) break;
-    std::string key = Trim(attrs.substr(i, eq - i));
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string key = LowerAscii(Trim(attrs.substr(i, eq - i)));
     size_t start = eq + 1;
     while (start < attrs.size() && attrs[start] == ' ') ++start;
     std::string value;

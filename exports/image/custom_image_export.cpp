@@ -7,6 +7,7 @@
 #include "engine/draw/page_drawer.h"
 #include "engine/prepared/prepared_pages.h"
 #include "engine/rounding.h"
+#include "platform/file_names.h"
 #include "platform/fonts/font_service.h"
 #include "platform/image/dib.h"
 
@@ -18,7 +19,7 @@ int RoundPixels(double v) { return RoundHalfEven(v); }
 
 }  // namespace
 
-TfrxCustomImageExport::TfrxCustomImageExport() { OpenAfterExport = false; }
+TfrxCustomImageExport::TfrxCustomImageExport() = default;
 TfrxCustomImageExport::~TfrxCustomImageExport() = default;
 
 FontService& TfrxCustomImageExport::Fonts() const { return fonts_ ? *fonts_ : FontService::Shared(); }

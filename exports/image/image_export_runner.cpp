@@ -10,6 +10,7 @@
 #include "exports/image/jpeg_export.h"
 #include "exports/image/png_export.h"
 #include "exports/image/tiff_export.h"
+#include "platform/text/ascii_case.h"
 
 namespace rs::engine {
 namespace {
@@ -71,8 +72,7 @@ ExportResult ExportPngPages(const TfrxPreparedPages& pages, const std::string& f
 }
 
 bool ParseImageFormat(const std::string& name, ImageFormat* format) {
-  std::string lower = name;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = LowerAscii(name);
   if (lower == "jpg" || lower == "jpeg") *format = ImageFormat::kJpeg;
   else if (lower == "bmp") *format = ImageFormat::kBmp;
   else if (lower == "gif") *format = ImageFormat::kGif;

@@ -1,5 +1,6 @@
 #include "exports/image/tiff_export.h"
 
+#include "platform/file_names.h"
 #include "platform/image/dib.h"
 #include "platform/image/tiff_writer.h"
 

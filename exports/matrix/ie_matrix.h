@@ -59,7 +59,6 @@ class TfrxIEMatrix {
   TfrxIEMatrix& operator=(const TfrxIEMatrix&) = delete;
 
   // Options (defaults as listed).
-  bool ShowProgress = true;      // no progress window in the server: kept for the filters
   double MaxCellHeight = 0;      // 0: no limit
   double MaxCellWidth = 0;
   double Inaccuracy = 0;         // edges closer than this merge

@@ -12,6 +12,7 @@
 #include "exports/odf/odf_namespaces.h"
 #include "exports/odf/odf_page_layouts.h"
 #include "exports/odf/odf_text.h"
+#include "platform/text/ascii_case.h"
 #include "platform/text/number_text.h"
 #include "platform/text/xml_writer.h"
 
@@ -62,8 +63,7 @@ std::string Trimmed(std::string_view text) {
 // and script links are never written.
 bool FollowableUrl(const std::string& url) {
   if (url.empty() || url[0] == '#' || url[0] == '@') return false;
-  std::string scheme;
-  for (char c : url.substr(0, url.find(':'))) scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const std::string scheme = LowerAscii(std::string_view(url).substr(0, url.find(':')));
   return url.find(':') == std::string::npos || (scheme != "javascript" && scheme != "vbscript");
 }
 

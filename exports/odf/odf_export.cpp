@@ -42,7 +42,6 @@ bool TfrxODFExport::Start() {
   TfrxIEMatrix& m = *matrix_;
   m.SetFontService(Fonts());
   m.RotatedAsImage = false;
-  m.ShowProgress = ShowProgress;
   m.Background = Background && EmptyLines;
   m.BackgroundImage = false;
   m.Printable = ExportNotPrintable;

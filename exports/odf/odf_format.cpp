@@ -23,7 +23,6 @@ ExportResult ExportOpenDocument(const ExportJob& job, OdfKind kind, const OpenDo
   std::unique_ptr<TfrxODFExport> filter;
   if (kind == OdfKind::kText) filter = std::make_unique<TfrxODTExport>();
   else filter = std::make_unique<TfrxODSExport>();
-  filter->ShowProgress = false;
   filter->SuppressPageHeadersFooters = settings.continuous;
   filter->EmptyLines = settings.empty_lines;
   filter->ExportPageBreaks = settings.page_breaks;

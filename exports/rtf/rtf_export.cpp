@@ -16,6 +16,7 @@
 #include "exports/rtf/rtf_rich_text.h"
 #include "exports/rtf/rtf_tables.h"
 #include "exports/rtf/rtf_text.h"
+#include "platform/file_names.h"
 #include "platform/fonts/font_service.h"
 
 namespace rs::engine {
@@ -129,13 +130,6 @@ std::string TwoDigits(int value) {
   return text;
 }
 
-// The file name without folder and extension.
-std::string BaseName(const std::string& path) {
-  std::string name = path.substr(path.find_last_of("/\\") + 1);
-  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
-  return name;
-}
-
 }  // namespace
 
 TfrxRTFExport::TfrxRTFExport() {
@@ -164,7 +158,6 @@ void TfrxRTFExport::CreateMatrix() {
   const bool file_cache = UseFileCache || (Report && Report->EngineOptions.UseFileCache);
   matrix_ = std::make_unique<TfrxIEMatrix>(file_cache, Report ? Report->EngineOptions.TempDir : std::string());
   matrix_->SetFontService(fonts_ ? *fonts_ : FontService::Shared());
-  matrix_->ShowProgress = false;
   matrix_->Inaccuracy = Wysiwyg ? 0.5 : 10;
   matrix_->RotatedAsImage = true;
   matrix_->RichText = true;
@@ -284,8 +277,8 @@ void TfrxRTFExport::WriteDocument(std::ostream& out) {
 // creation time.
 std::string TfrxRTFExport::Head() const {
   std::string title;
-  if (Report) title = !Report->ReportOptions.Name.empty() ? Report->ReportOptions.Name : BaseName(Report->FileName);
-  if (title.empty()) title = BaseName(FileName);
+  if (Report) title = !Report->ReportOptions.Name.empty() ? Report->ReportOptions.Name : FileStem(Report->FileName);
+  if (title.empty()) title = FileStem(FileName);
   const std::tm t = DocumentTime(CreationTime);
   return "{\\info{\\title " + RtfEscape(title) + "}{\\author " + RtfEscape(Creator) + "}{\\creatim\\yr" +
          std::to_string(t.tm_year + 1900) + "\\mo" + TwoDigits(t.tm_mon + 1) + "\\dy" + TwoDigits(t.tm_mday) + "\\hr" +

@@ -5,7 +5,7 @@
 #include <limits>
 #include <memory>
 
-#include "engine/template/base64.h"
+#include "platform/text/base64.h"
 #include "exports/html5/css.h"
 #include "exports/html5/html5_values.h"
 #include "exports/html5/svg_defs.h"
@@ -303,7 +303,7 @@ void SvgCanvas::DrawPath(const Path& path, PathPaint paint) {
 
 void SvgCanvas::DrawBitmap(const RectF& dest, const Image& image) {
   if (image.Empty()) return;
-  const std::string href = "data:image/png;base64," + EncodeBase64(EncodePng(image));
+  const std::string href = "data:image/png;base64," + Base64Encode(EncodePng(image));
   const Matrix& m = Transform();
   std::string e;
   if (KeepsUpright(m)) {

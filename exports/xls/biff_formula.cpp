@@ -10,6 +10,7 @@
 #include "exports/xls/biff_workbook.h"
 #include "platform/bytes/byte_order.h"
 #include "platform/fonts/utf8.h"
+#include "platform/text/ascii_case.h"
 
 namespace rs::xls {
 namespace {
@@ -144,7 +145,7 @@ CellRef ParseRef(std::string_view text) {
   }
   long col = 0;
   for (; i < text.size() && IsLetter(text[i]); ++i) {
-    col = col * 26 + (std::toupper(static_cast<unsigned char>(text[i])) - 'A' + 1);
+    col = col * 26 + (UpperAsciiChar(text[i]) - 'A' + 1);
     if (col > kMaxColumns) throw TBiffFormulaError("Column index is out of bounds");
   }
   if (text[i] == '$') {
@@ -433,8 +434,7 @@ class Parser {
     ++pos_;
     SkipSpace();
     if (!(Peek().kind == LexKind::kPunct && Peek().text == "(")) {
-      std::string upper = name;
-      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const std::string upper = UpperAscii(name);
       if (upper == "TRUE" || upper == "FALSE") {
         out_ += static_cast<char>(kPtgBool);
         PutU8(out_, upper == "TRUE" ? 1 : 0);

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <string>
 
+#include "platform/text/ascii_case.h"
+
 namespace rs::xls {
 namespace {
 
@@ -89,8 +91,7 @@ const std::array<const TBiffFunction*, kCount>& ByName() {
 }  // namespace
 
 const TBiffFunction* FindBiffFunction(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = UpperAscii(name);
   const auto& sorted = ByName();
   auto it = std::lower_bound(sorted.begin(), sorted.end(), upper,
                              [](const TBiffFunction* f, const std::string& n) { return f->Name < n; });

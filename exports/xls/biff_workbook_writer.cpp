@@ -1,13 +1,13 @@
 // TBiffWorkbook::Flush: the workbook globals substream, then every sheet (layouts in
 // biff_records.h).
 #include <algorithm>
-#include <cctype>
 
 #include "exports/xls/biff_rc4.h"
 #include "exports/xls/biff_record_writer.h"
 #include "exports/xls/biff_workbook.h"
 #include "platform/bytes/byte_order.h"
 #include "platform/fonts/utf8.h"
+#include "platform/text/ascii_case.h"
 
 namespace rs::xls {
 namespace {
@@ -33,8 +33,7 @@ void WriteBof(TBiffStream& out) {
 // unique without regard to letter case ("Page 1 (2)" for a second "Page 1").
 std::vector<std::u16string> SheetNames(const std::vector<std::unique_ptr<TBiffSheet>>& sheets) {
   auto upper = [](std::u16string s) {
-    for (char16_t& c : s)
-      if (c < 128) c = static_cast<char16_t>(std::toupper(c));
+    for (char16_t& c : s) c = UpperAsciiUnit(c);
     return s;
   };
   std::vector<std::u16string> names, seen;
@@ -175,8 +174,7 @@ void TBiffWorkbook::WriteLinks(TBiffStream& out) const {
       if (names[k].size() != wanted.size()) continue;
       bool same = true;
       for (size_t c = 0; c < wanted.size() && same; ++c) {
-        const auto fold = [](char16_t ch) { return ch < 128 ? static_cast<char16_t>(std::toupper(ch)) : ch; };
-        same = fold(names[k][c]) == fold(wanted[c]);
+        same = UpperAsciiUnit(names[k][c]) == UpperAsciiUnit(wanted[c]);
       }
       if (same) {
         index = static_cast<std::uint16_t>(k);

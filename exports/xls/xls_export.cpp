@@ -112,7 +112,6 @@ void TfrxBIFFExport::CreateMatrix() {
   matrix_->EmptyLines = !DeleteEmptyRows;
   matrix_->MaxCellWidth = kMaxCellWidth;
   matrix_->MaxCellHeight = kMaxCellHeight / row_height_scale_;
-  matrix_->ShowProgress = ShowProgress;
 }
 
 void TfrxBIFFExport::StartPage(const engine::TfrxReportPage&, int) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/layout/utf8.h"
+#include "platform/text/ascii_case.h"
 #include "platform/text/number_text.h"
 
 namespace rs::engine {
@@ -17,13 +18,6 @@ std::string Name(const char* prefix, long long number) {
 }
 
 constexpr size_t kMaxLength = 31;  // characters
-
-std::string Fold(const std::string& name) {
-  std::string folded = name;
-  for (char& c : folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return folded;
-}
 
 // The first `count` characters of `text`.
 std::string Head(const std::string& text, size_t count) { return text.substr(0, CodePointOffset(text, count)); }
@@ -43,11 +37,11 @@ std::string Valid(const std::string& wanted) {
 std::string SheetNames::Take(const std::string& wanted) {
   const std::string base = Valid(wanted);
   std::string name = base;
-  for (int n = 2; taken_.contains(Fold(name)); ++n) {
+  for (int n = 2; taken_.contains(LowerAscii(name)); ++n) {
     const std::string suffix = Name(" (", n) + ")";
     name = Head(base, kMaxLength - suffix.size()) + suffix;
   }
-  taken_.insert(Fold(name));
+  taken_.insert(LowerAscii(name));
   return name;
 }
 

@@ -4,17 +4,13 @@
 #include "engine/expr/format_settings.h"
 #include "engine/model/report.h"
 #include "exports/matrix/ie_matrix.h"
+#include "platform/file_names.h"
 
 namespace rs::engine {
 namespace {
 
 // Rows taller than this are cut into several: a spreadsheet row has a height limit.
 constexpr double kMaxCellHeight = 562.784;
-
-std::string NamePart(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 }  // namespace
 
@@ -35,7 +31,6 @@ bool TfrxXMLExport::Start() {
   const bool file_cache = UseFileCache || (Report && Report->EngineOptions.UseFileCache);
   matrix_ = std::make_unique<TfrxIEMatrix>(file_cache, Report ? Report->EngineOptions.TempDir : std::string());
   TfrxIEMatrix& m = *matrix_;
-  m.ShowProgress = ShowProgress;
   m.MaxCellHeight = kMaxCellHeight;
   m.Background = Background && EmptyLines;
   m.BackgroundImage = false;
@@ -108,10 +103,7 @@ void TfrxXMLExport::WriteTo(std::ostream& out, TfrxIEMatrix& matrix) {
   XmlWorkbookOptions o;
   if (Report) {
     o.title = Report->ReportOptions.Name;
-    if (o.title.empty()) {
-      o.title = NamePart(Report->FileName);
-      if (const size_t dot = o.title.rfind('.'); dot != std::string::npos && dot > 0) o.title.resize(dot);
-    }
+    if (o.title.empty()) o.title = FileStem(Report->FileName);
     o.author = Report->ReportOptions.Author;
   }
   o.creator = Creator;

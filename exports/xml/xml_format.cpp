@@ -37,7 +37,6 @@ XmlSpreadsheetSettings ReadXmlSpreadsheetSettings(const FormatSettingsSource& s)
 
 ExportResult ExportXmlSpreadsheet(const ExportJob& job, const XmlSpreadsheetSettings& settings) {
   TfrxXMLExport filter;
-  filter.ShowProgress = false;
   filter.SuppressPageHeadersFooters = settings.continuous;
   filter.EmptyLines = settings.empty_lines;
   filter.ExportPageBreaks = settings.page_breaks;

@@ -68,6 +68,10 @@ inline void PutU16BE(std::string& out, std::uint16_t v) {
 inline void PutU32BE(std::string& out, std::uint32_t v) {
   for (int i = 3; i >= 0; --i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
+inline void PatchU16BE(std::string& out, std::size_t offset, std::uint16_t v) {
+  out[offset] = static_cast<char>(v >> 8);
+  out[offset + 1] = static_cast<char>(v & 0xFF);
+}
 inline void PatchU32BE(std::string& out, std::size_t offset, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out[offset + i] = static_cast<char>((v >> (8 * (3 - i))) & 0xFF);
 }

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/bytes/byte_order.h"
@@ -141,16 +142,17 @@ std::string Inflate(std::string_view data, DeflateFraming framing, size_t max_si
     zs.avail_out = kOutChunk;
     rc = inflate(&zs, Z_NO_FLUSH);
     const size_t produced = kOutChunk - zs.avail_out;
-    const char* fault = nullptr;
+    std::optional<InflateError> fault;
     if (rc == Z_BUF_ERROR) {
-      if (data.empty()) fault = "compressed data is cut short";
+      if (data.empty()) fault.emplace(InflateError::Kind::kCutShort, "compressed data is cut short");
     } else if (rc != Z_OK && rc != Z_STREAM_END) {
-      fault = "compressed data is damaged";
+      fault.emplace(InflateError::Kind::kDamaged, "compressed data is damaged");
     }
-    if (!fault && out.size() + produced > max_size) fault = "compressed data inflates past its limit";
+    if (!fault && out.size() + produced > max_size)
+      fault.emplace(InflateError::Kind::kTooLarge, "compressed data inflates past its limit");
     if (fault) {
       inflateEnd(&zs);
-      throw std::runtime_error(fault);
+      throw *fault;
     }
     out.append(buffer, produced);
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -81,8 +82,21 @@ std::uint32_t Crc32(std::string_view data, std::uint32_t crc = 0);
 // The whole of `data` compressed in one call.
 std::string Deflate(std::string_view data, const DeflateOptions& options);
 
-// Inflates a complete stream of the given framing; raises std::runtime_error when it is damaged,
-// cut short, or would inflate past `max_size` bytes.
+// What Inflate raises for data that is no whole, sound stream; the kind lets readers of file
+// formats word their own message.
+class InflateError : public std::runtime_error {
+ public:
+  enum class Kind { kCutShort, kDamaged, kTooLarge };
+  InflateError(Kind kind, const char* what) : std::runtime_error(what), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+// Inflates a complete stream of the given framing (bytes after its end are not read); raises
+// InflateError when it is damaged, cut short, or would inflate past `max_size` bytes, and
+// std::runtime_error when zlib cannot start.
 std::string Inflate(std::string_view data, DeflateFraming framing, std::size_t max_size = std::string::npos);
 
 }  // namespace rs

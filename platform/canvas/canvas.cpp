@@ -28,13 +28,29 @@ TextLineMetrics Canvas::LineMetrics() const {
   return {m.win_ascent * scale, m.win_descent * scale};
 }
 
+const ShapedText& Canvas::Shaped(std::string_view utf8, TextDirection direction) const {
+  const Font& font = state_.font;
+  if (!shaped_.valid || shaped_.direction != direction || shaped_.text != utf8 || !(shaped_.font == font)) {
+    shaped_.shaped = ShapeText(fonts_, font.Request(), utf8, font.height, direction);
+    shaped_.font = font;
+    shaped_.text.assign(utf8);
+    shaped_.direction = direction;
+    shaped_.valid = true;
+  }
+  return shaped_.shaped;
+}
+
 double Canvas::MeasureText(std::string_view utf8, TextDirection direction) const {
-  return rs::MeasureText(fonts_, state_.font.Request(), utf8, state_.font.height, direction);
+  return Shaped(utf8, direction).width;
 }
 
 double Canvas::DrawText(PointF top_left, std::string_view utf8, const RectF* clip, TextDirection direction) {
-  const Font& font = state_.font;
-  ShapedText shaped = ShapeText(fonts_, font.Request(), utf8, font.height, direction);
+  const Font font = state_.font;
+  // Taken out of the cache while drawing (a canvas's drawing might shape other text), put back
+  // afterwards unless something else was shaped meanwhile.
+  Shaped(utf8, direction);
+  ShapedText shaped = std::move(shaped_.shaped);
+  shaped_.valid = false;
   bool turned = font.angle != 0;
   if (turned) {
     Save();
@@ -56,7 +72,12 @@ double Canvas::DrawText(PointF top_left, std::string_view utf8, const RectF* cli
   }
   if (font.underline || font.strikeout) DrawDecorations(shaped, baseline, clip);
   if (turned) Restore();
-  return shaped.width;
+  const double width = shaped.width;
+  if (!shaped_.valid) {
+    shaped_.shaped = std::move(shaped);
+    shaped_.valid = true;
+  }
+  return width;
 }
 
 // Underline and strike-out are filled bars measured from the requested face, drawn the same way

@@ -113,8 +113,20 @@ class Canvas {
 
  private:
   void DrawDecorations(const ShapedText& shaped, PointF baseline, const RectF* clip);
+  // The text shaped in the current font: memos measure a line and then draw it, and the second
+  // shaping is the first one's result.
+  const ShapedText& Shaped(std::string_view utf8, TextDirection direction) const;
+
+  struct ShapedCache {
+    bool valid = false;
+    Font font;
+    std::string text;
+    TextDirection direction = TextDirection::kAuto;
+    ShapedText shaped;
+  };
 
   FontService& fonts_;
+  mutable ShapedCache shaped_;
   State state_;
   std::vector<State> saved_;
 };

@@ -57,6 +57,7 @@ struct DeviceContext {
   Brush brush{kWhite, BrushStyle::kSolid};
   FontChoice font;
   Color text_color = kBlack;
+  Color bk_color = kWhite;
   std::uint32_t text_align = 0;
   FillRule fill_rule = FillRule::kEvenOdd;
   std::uint32_t arc_direction = emf::kCounterClockwise;
@@ -102,8 +103,18 @@ class Playback {
   void Poly(const Record& r, bool small);
   void Figure(const Record& r);
   void Arc(const Record& r);
+  void ArcFigure(const Record& r);
+  void AngleArc(const Record& r);
+  void PolyPoly(const Record& r, bool small);
+  void PolyDraw(const Record& r, bool small);
+  void FillRegion(const Record& r);
   void Text(const Record& r);
+  void Decorations(const FontMetrics& m, double scale, PointF baseline, double width);
   void Bitmap(const Record& r);
+  void Blt(const Record& r);
+  void ShowBitmap(const RectF& dest, const Image& image);
+  void FillWithBrush(const std::vector<RectF>& rects, const Brush& brush);
+  void Draw(Path& figure, PathPaint paint);
   void Clip(const Record& r);
   void Push();
   void Pop();
@@ -248,6 +259,41 @@ void AddBeziers(Path& path, const std::vector<PointF>& points, std::size_t first
   for (std::size_t i = first; i + 2 < points.size(); i += 3) path.CurveTo(points[i], points[i + 1], points[i + 2]);
 }
 
+// The arc of the ellipse centred at (cx, cy) from `start` over `sweep` degrees, counter-clockwise
+// as seen (logical y grows downward), as Bézier curves of at most 90 degrees each; begins with a
+// line from the current point when `connect`, else with a move.
+void AddArc(Path& path, double cx, double cy, double rx, double ry, double start, double sweep, bool connect) {
+  auto at = [&](double a) { return PointF{cx + rx * std::cos(a), cy - ry * std::sin(a)}; };
+  auto tangent = [&](double a) { return PointF{-rx * std::sin(a), -ry * std::cos(a)}; };
+  sweep = std::clamp(sweep, -360.0, 360.0);
+  const int parts = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / 90)));
+  const double step = sweep / parts * M_PI / 180, k = 4.0 / 3.0 * std::tan(step / 4);
+  double a = start * M_PI / 180;
+  if (connect) path.LineTo(at(a));
+  else path.MoveTo(at(a));
+  for (int i = 0; i < parts; ++i, a += step) {
+    const PointF p0 = at(a), p3 = at(a + step), t0 = tangent(a), t3 = tangent(a + step);
+    path.CurveTo({p0.x + k * t0.x, p0.y + k * t0.y}, {p3.x - k * t3.x, p3.y - k * t3.y}, p3);
+  }
+}
+
+// A figure goes into the open path bracket, or is drawn at once.
+void Playback::Draw(Path& figure, PathPaint paint) {
+  if (in_path_) {
+    for (const Path::Element& e : figure.Elements()) {
+      switch (e.verb) {
+        case Path::Verb::kMove: path_.MoveTo(e.points[0]); break;
+        case Path::Verb::kLine: path_.LineTo(e.points[0]); break;
+        case Path::Verb::kCurve: path_.CurveTo(e.points[0], e.points[1], e.points[2]); break;
+        case Path::Verb::kClose: path_.Close(); break;
+      }
+    }
+    return;
+  }
+  Apply();
+  canvas_.DrawPath(figure, paint);
+}
+
 void Playback::Poly(const Record& r, bool small) {
   std::vector<PointF> points = Points(r, small);
   std::uint32_t kind = small ? r.type - emf::kPolyBezier16 + emf::kPolyBezier : r.type;
@@ -281,6 +327,21 @@ void Playback::Poly(const Record& r, bool small) {
 void Playback::Figure(const Record& r) {
   r.Need(24, "figure");
   RectF box = r.Rect(8);
+  if (r.type == emf::kRoundRect) {
+    r.Need(32, "round rectangle");
+    const double w = std::abs(box.Width()), h = std::abs(box.Height());
+    const double rx = std::min(std::abs(static_cast<double>(r.I32(24))) / 2, w / 2);
+    const double ry = std::min(std::abs(static_cast<double>(r.I32(28))) / 2, h / 2);
+    const double left = std::min(box.left, box.right), top = std::min(box.top, box.bottom);
+    Path figure;
+    AddArc(figure, left + w - rx, top + ry, rx, ry, 0, 90, false);
+    AddArc(figure, left + rx, top + ry, rx, ry, 90, 90, true);
+    AddArc(figure, left + rx, top + h - ry, rx, ry, 180, 90, true);
+    AddArc(figure, left + w - rx, top + h - ry, rx, ry, 270, 90, true);
+    figure.Close();
+    Draw(figure, PathPaint::kStrokeAndFill);
+    return;
+  }
   if (in_path_) {
     if (r.type == emf::kRectangle) {
       path_.MoveTo({box.left, box.top}).LineTo({box.right, box.top}).LineTo({box.right, box.bottom})
@@ -319,6 +380,135 @@ void Playback::Arc(const Record& r) {
   canvas_.DrawArc(box, start, sweep);
 }
 
+// Chord and pie (closed, filled) and ArcTo (a line from the current position, then the arc).
+void Playback::ArcFigure(const Record& r) {
+  r.Need(40, "arc");
+  RectF box = r.Rect(8);
+  PointF from = r.Point(24), to = r.Point(32);
+  double cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+  double rx = std::max(std::abs(box.Width()) / 2, 1e-9), ry = std::max(std::abs(box.Height()) / 2, 1e-9);
+  auto angle = [&](PointF p) { return std::atan2(-(p.y - cy) / ry, (p.x - cx) / rx) * 180 / M_PI; };
+  double start = angle(from), sweep = angle(to) - start;
+  if (dc_.arc_direction == emf::kCounterClockwise) {
+    if (sweep <= 0) sweep += 360;
+  } else if (sweep >= 0) {
+    sweep -= 360;
+  }
+  Path figure;
+  if (r.type == emf::kArcTo) {
+    figure.MoveTo(dc_.position);
+    AddArc(figure, cx, cy, rx, ry, start, sweep, true);
+    const Path::Element& last = figure.Elements().back();
+    dc_.position = last.verb == Path::Verb::kCurve ? last.points[2] : last.points[0];
+    Draw(figure, PathPaint::kStroke);
+    return;
+  }
+  AddArc(figure, cx, cy, rx, ry, start, sweep, false);
+  if (r.type == emf::kPie) figure.LineTo({cx, cy});
+  figure.Close();
+  Draw(figure, PathPaint::kStrokeAndFill);
+}
+
+void Playback::AngleArc(const Record& r) {
+  r.Need(28, "angle arc");
+  const PointF centre = r.Point(8);
+  const double radius = r.U32(16);
+  const double start = GetF32(r.data, 20), sweep = GetF32(r.data, 24);
+  if (!std::isfinite(start) || !std::isfinite(sweep)) throw MetafileError("bad arc angles", r.offset);
+  Path figure;
+  figure.MoveTo(dc_.position);
+  AddArc(figure, centre.x, centre.y, radius, radius, start, sweep, true);
+  const Path::Element& last = figure.Elements().back();
+  dc_.position = last.points[2];
+  Draw(figure, PathPaint::kStroke);
+}
+
+void Playback::PolyPoly(const Record& r, bool small) {
+  r.Need(32, "poly-polygon");
+  const std::uint64_t polys = r.U32(24), total = r.U32(28);
+  const std::uint64_t counts_at = 32, points_at = counts_at + polys * 4;
+  r.Need(points_at + total * (small ? 4 : 8), "poly-polygon");
+  const bool closed = r.type == emf::kPolyPolygon || r.type == emf::kPolyPolygon16;
+  Path figure;
+  std::uint64_t next = 0;
+  for (std::uint64_t i = 0; i < polys; ++i) {
+    const std::uint64_t count = r.U32(counts_at + 4 * i);
+    if (count > total - next) throw MetafileError("poly-polygon counts exceed its points", r.offset);
+    for (std::uint64_t k = 0; k < count; ++k, ++next) {
+      const std::size_t at = points_at + next * (small ? 4 : 8);
+      const PointF p = small ? PointF{static_cast<double>(GetI16(r.data, at)), static_cast<double>(GetI16(r.data, at + 2))}
+                             : r.Point(at);
+      if (k == 0) figure.MoveTo(p);
+      else figure.LineTo(p);
+    }
+    if (closed && count > 0) figure.Close();
+  }
+  if (figure.Empty()) return;
+  Draw(figure, closed ? PathPaint::kStrokeAndFill : PathPaint::kStroke);
+}
+
+void Playback::PolyDraw(const Record& r, bool small) {
+  std::vector<PointF> points = Points(r, small);
+  const std::size_t types_at = 28 + points.size() * (small ? 4 : 8);
+  r.Need(types_at + points.size(), "poly-draw");
+  Path figure;
+  figure.MoveTo(dc_.position);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto type = static_cast<std::uint8_t>(r.data[types_at + i]);
+    const std::uint8_t kind = type & emf::kPtMoveTo;
+    if (kind == emf::kPtMoveTo) {
+      figure.MoveTo(points[i]);
+    } else if (kind == emf::kPtLineTo) {
+      figure.LineTo(points[i]);
+    } else if (kind == emf::kPtBezierTo && i + 2 < points.size()) {
+      figure.CurveTo(points[i], points[i + 1], points[i + 2]);
+      i += 2;
+    } else {
+      continue;  // a Bézier without its three points: left out
+    }
+    if (type & emf::kPtCloseFigure) figure.Close();
+  }
+  if (!points.empty()) dc_.position = points.back();
+  Draw(figure, PathPaint::kStroke);
+}
+
+void Playback::FillWithBrush(const std::vector<RectF>& rects, const Brush& brush) {
+  Apply();
+  canvas_.Save();
+  canvas_.SetPen({kBlack, 0, PenStyle::kNull});
+  canvas_.SetBrush(brush);
+  for (const RectF& rect : rects) canvas_.DrawRectangle(rect);
+  canvas_.Restore();
+}
+
+// Rectangles of a region (RGNDATA): header (size 32, type, count, size, bounds), then RECTLs.
+std::vector<RectF> RegionRects(const Record& r, std::string_view region) {
+  std::vector<RectF> rects;
+  if (region.size() < 32) throw MetafileError("truncated region", r.offset);
+  const std::uint64_t count = GetU32(region, 8);
+  if (32 + count * 16 > region.size()) throw MetafileError("truncated region", r.offset);
+  for (std::size_t i = 0; i < count; ++i) {
+    Record rect{0, region.substr(32 + 16 * i, 16), r.offset};
+    rects.push_back(rect.Rect(0));
+  }
+  return rects;
+}
+
+void Playback::FillRegion(const Record& r) {
+  r.Need(32, "fill region");
+  const std::uint32_t handle = r.U32(28);
+  Brush brush{kWhite, BrushStyle::kSolid};
+  if (handle & emf::kStockObject) {
+    static constexpr std::uint8_t kGreys[] = {255, 192, 128, 64, 0};
+    const std::uint32_t stock = handle & ~emf::kStockObject;
+    if (stock <= emf::kBlackBrush) brush.color = {kGreys[stock], kGreys[stock], kGreys[stock]};
+    if (stock == emf::kNullBrush) return;
+  } else if (auto* b = std::get_if<Brush>(&Slot(r, handle))) {
+    brush = *b;
+  }
+  FillWithBrush(RegionRects(r, r.Slice(32, r.U32(24), "region")), brush);
+}
+
 Font Playback::CanvasFont(const ResolvedFont& resolved, double em) const {
   Font font;
   font.family = resolved.face->FamilyName();
@@ -343,6 +533,7 @@ void Playback::Text(const Record& r) {
   if (dc_.text_align & emf::kTaUpdateCp) reference = dc_.position;
   std::optional<RectF> clip;
   if (options & emf::kEtoClipped) clip = r.Rect(56);
+  if (options & emf::kEtoOpaque) FillWithBrush({r.Rect(56)}, {dc_.bk_color, BrushStyle::kSolid});
 
   FontRequest request{dc_.font.family, 10, dc_.font.bold, dc_.font.italic, dc_.font.charset};
   ResolvedFont resolved = canvas_.Fonts().Resolve(request);
@@ -435,7 +626,30 @@ void Playback::Text(const Record& r) {
     PlacedGlyphRun placed{run, text, run_font, origins, origins.empty() ? reference : origins[0]};
     canvas_.DrawGlyphs(placed, clip ? &*clip : nullptr);
   }
+  if (dc_.font.underline || dc_.font.strikeout) {
+    if (clip) {
+      canvas_.Save();
+      canvas_.IntersectClipRect(*clip);
+    }
+    Decorations(m, scale, reference, width);
+    if (clip) canvas_.Restore();
+  }
   if (turned) canvas_.Restore();
+}
+
+// Underline and strike-out of a font that asks for them, as bars in the text colour measured
+// from the face, like the canvases draw them for their own text.
+void Playback::Decorations(const FontMetrics& m, double scale, PointF baseline, double width) {
+  canvas_.Save();
+  canvas_.SetPen({dc_.text_color, 0, PenStyle::kNull});
+  canvas_.SetBrush({dc_.text_color, BrushStyle::kSolid});
+  auto bar = [&](int top_units, int thickness_units) {
+    const double top = baseline.y - top_units * scale;
+    canvas_.DrawRectangle({baseline.x, top, baseline.x + width, top + std::max(1.0, thickness_units * scale)});
+  };
+  if (dc_.font.underline) bar(m.underline_position, m.underline_thickness);
+  if (dc_.font.strikeout) bar(m.strikeout_position + m.strikeout_thickness, m.strikeout_thickness);
+  canvas_.Restore();
 }
 
 void Playback::Bitmap(const Record& r) {
@@ -459,8 +673,70 @@ void Playback::Bitmap(const Record& r) {
   }
   PointF at = r.Point(24);
   RectF dest{at.x, at.y, at.x + r.I32(72), at.y + r.I32(76)};
+  ShowBitmap(dest, *image);
+}
+
+void Playback::ShowBitmap(const RectF& dest, const Image& image) {
   Apply();
-  canvas_.DrawBitmap(dest, *image);
+  canvas_.DrawBitmap(dest, image);
+}
+
+// The part of a bitmap that a record's source rectangle names (all of it when that lies outside).
+Image SourcePart(Image image, std::int64_t sx, std::int64_t sy, std::int64_t sw, std::int64_t sh) {
+  if (sx < 0 || sy < 0 || sw <= 0 || sh <= 0 || sx + sw > image.width || sy + sh > image.height ||
+      (sw == image.width && sh == image.height))
+    return image;
+  Image part(static_cast<int>(sw), static_cast<int>(sh));
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < sw; ++x) part.At(x, y) = image.At(static_cast<int>(sx + x), static_cast<int>(sy + y));
+  return part;
+}
+
+// BitBlt, StretchBlt, MaskBlt, AlphaBlend and TransparentBlt: the source bitmap on the destination
+// rectangle for the raster operations that show it, the brush for a pattern copy, nothing else.
+void Playback::Blt(const Record& r) {
+  r.Need(emf::kBitBltFixedSize, "bitmap");
+  const bool stretched = r.type != emf::kBitBlt && r.type != emf::kMaskBlt;
+  if (stretched) r.Need(emf::kStretchBltFixedSize, "bitmap");
+  const PointF at = r.Point(24);
+  const RectF dest{at.x, at.y, at.x + r.I32(32), at.y + r.I32(36)};
+  const std::uint32_t rop = r.U32(40);
+  const bool shows_source = r.type == emf::kAlphaBlend || r.type == emf::kTransparentBlt || rop == emf::kSrcCopy ||
+                            rop == emf::kSrcInvert || rop == emf::kSrcAnd || rop == emf::kSrcPaint;
+  if (!shows_source) {
+    if (rop == emf::kPatCopy) FillWithBrush({dest}, dc_.brush);
+    return;
+  }
+  const std::uint32_t info_size = r.U32(88), bits_size = r.U32(96);
+  if (info_size == 0 || bits_size == 0) return;
+  std::string_view info = r.Slice(r.U32(84), info_size, "bitmap header");
+  std::string_view bits = r.Slice(r.U32(92), bits_size, "bitmap bits");
+  std::string error;
+  std::optional<Image> image = DecodeDib(info, bits, &error);
+  if (!image) throw MetafileError("bad bitmap: " + error, r.offset);
+  if (r.type == emf::kAlphaBlend && (r.data[43] & emf::kAcSrcAlpha) && GetU16(info, 14) == 32 && GetU32(info, 16) == emf::kBiRgb) {
+    // Per-pixel alpha, the colours premultiplied by it: straight colours for the canvas.
+    const std::int32_t height = GetI32(info, 8);
+    const std::size_t stride = static_cast<std::size_t>(image->width) * 4;
+    for (int y = 0; y < image->height; ++y) {
+      const std::size_t row = static_cast<std::size_t>(height > 0 ? image->height - 1 - y : y) * stride;
+      for (int x = 0; x < image->width; ++x) {
+        const std::uint32_t a = static_cast<unsigned char>(bits[row + static_cast<std::size_t>(x) * 4 + 3]);
+        const std::uint32_t p = image->At(x, y);
+        auto straight = [a](std::uint32_t c) { return static_cast<std::uint8_t>(a ? std::min<std::uint32_t>(255, (c * 255 + a / 2) / a) : 0); };
+        image->At(x, y) = Argb(static_cast<std::uint8_t>(a), straight(RedOf(p)), straight(GreenOf(p)), straight(BlueOf(p)));
+      }
+    }
+  }
+  if (r.type == emf::kTransparentBlt) {
+    const Color key = Color::FromColorRef(rop);
+    for (std::uint32_t& p : image->pixels)
+      if (RedOf(p) == key.r && GreenOf(p) == key.g && BlueOf(p) == key.b) p = 0;
+  }
+  const std::int64_t sx = r.I32(44), sy = r.I32(48);
+  const std::int64_t sw = stretched ? r.I32(100) : static_cast<std::int64_t>(dest.Width());
+  const std::int64_t sh = stretched ? r.I32(104) : static_cast<std::int64_t>(dest.Height());
+  ShowBitmap(dest, SourcePart(std::move(*image), sx, sy, sw, sh));
 }
 
 void Playback::Clip(const Record& r) {
@@ -474,15 +750,7 @@ void Playback::Clip(const Record& r) {
   std::uint32_t size = r.U32(8), mode = r.U32(12);
   std::string_view region = r.Slice(16, size, "clip region");
   std::vector<RectF> rects;
-  if (size > 0) {
-    if (size < 32) throw MetafileError("truncated clip region", r.offset);
-    std::uint64_t count = GetU32(region, 8);
-    if (32 + count * 16 > size) throw MetafileError("truncated clip region", r.offset);
-    for (std::size_t i = 0; i < count; ++i) {
-      Record rect{0, region.substr(32 + 16 * i, 16), r.offset};
-      rects.push_back(rect.Rect(0));
-    }
-  }
+  if (size > 0) rects = RegionRects(r, region);
   Apply(false);
   canvas_.SetTransform(placement_.Then(base_));  // region rectangles are in device units
   if (mode == emf::kRgnCopy) {
@@ -518,6 +786,7 @@ bool Playback::Play(const Record& r) {
     case emf::kSetPolyFillMode: dc_.fill_rule = value() == emf::kWinding ? FillRule::kNonZero : FillRule::kEvenOdd; break;
     case emf::kSetTextAlign: dc_.text_align = value(); break;
     case emf::kSetTextColor: dc_.text_color = Color::FromColorRef(value()); break;
+    case emf::kSetBkColor: dc_.bk_color = Color::FromColorRef(value()); break;
     case emf::kSetArcDirection: dc_.arc_direction = value(); break;
     case emf::kMoveToEx:
       dc_.position = point();
@@ -566,8 +835,16 @@ bool Playback::Play(const Record& r) {
     case emf::kPolyBezier16: case emf::kPolygon16: case emf::kPolyline16: case emf::kPolyBezierTo16: case emf::kPolylineTo16:
       Poly(r, true);
       break;
-    case emf::kRectangle: case emf::kEllipse: Figure(r); break;
+    case emf::kRectangle: case emf::kEllipse: case emf::kRoundRect: Figure(r); break;
     case emf::kArc: Arc(r); break;
+    case emf::kChord: case emf::kPie: case emf::kArcTo: ArcFigure(r); break;
+    case emf::kAngleArc: AngleArc(r); break;
+    case emf::kPolyPolyline: case emf::kPolyPolygon: PolyPoly(r, false); break;
+    case emf::kPolyPolyline16: case emf::kPolyPolygon16: PolyPoly(r, true); break;
+    case emf::kPolyDraw: PolyDraw(r, false); break;
+    case emf::kPolyDraw16: PolyDraw(r, true); break;
+    case emf::kFillRgn: FillRegion(r); break;
+    case emf::kSelectClipPath: in_path_ = false; path_ = Path(); break;  // path clips are not kept
     case emf::kBeginPath: in_path_ = true; path_ = Path(); break;
     case emf::kEndPath: in_path_ = false; break;
     case emf::kAbortPath: in_path_ = false; path_ = Path(); break;
@@ -581,6 +858,9 @@ bool Playback::Play(const Record& r) {
     case emf::kIntersectClipRect: case emf::kExtSelectClipRgn: Clip(r); break;
     case emf::kExtTextOutW: Text(r); break;
     case emf::kStretchDiBits: Bitmap(r); break;
+    case emf::kBitBlt: case emf::kStretchBlt: case emf::kMaskBlt: case emf::kAlphaBlend: case emf::kTransparentBlt:
+      Blt(r);
+      break;
     default: break;  // state the canvas has no use for, or records this player does not draw
   }
   return true;

@@ -1,8 +1,13 @@
 // Plays an enhanced metafile (EMF, [MS-EMF]) onto any canvas: the records the metafile canvas
 // writes, and the common drawing records of metafiles from other programs (polylines, polygons,
-// Béziers 16 and 32 bit, paths, rectangles, ellipses, arcs, pens, brushes incl. hatches, fonts,
-// ExtTextOutW with glyph indices or characters, StretchDIBits, mapping modes, world transforms,
-// clip rectangles and regions, SaveDC/RestoreDC). Records it does not draw are skipped.
+// poly-polygons, Béziers and PolyDraw 16 and 32 bit, paths, rectangles, rounded rectangles,
+// ellipses, arcs, chords, pies, AngleArc, ArcTo, pens, brushes incl. hatches, fonts with
+// underline and strike-out, ExtTextOutW with glyph indices or characters and opaque
+// backgrounds, FillRgn, StretchDIBits, BitBlt, StretchBlt, MaskBlt, AlphaBlend and
+// TransparentBlt, mapping modes, world transforms, clip rectangles and regions,
+// SaveDC/RestoreDC). Records it does not draw are skipped. RestoreDC never pops more states than
+// SaveDC pushed. Text records pass their characters on with the glyphs (PlacedGlyphRun::text),
+// so canvases that keep text (PDF) know what each glyph stands for.
 //
 // The bytes are untrusted: every length and offset is checked, and a malformed metafile raises
 // MetafileError naming the byte offset of the record at fault. Thread safety: one player per

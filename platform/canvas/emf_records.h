@@ -53,6 +53,25 @@
 //  EXTCREATEPEN (95)             8 ihPen, 12 offBmi, 16 cbBmi, 20 offBits, 24 cbBits, 28 LOGPENEX:
 //                                style u32, width u32, brush style u32, COLORREF, hatch u32,
 //                                nStyleEntries u32, style entries u32[]
+//  POLYPOLYLINE (7),             8 rclBounds, 24 nPolys u32, 28 nPoints u32 (total), 32 counts
+//  POLYPOLYGON (8)               u32[nPolys], then POINTL[nPoints]; ...16 forms (90, 91) POINTS
+//  ANGLEARC (41)                 8 ptlCenter, 16 nRadius u32, 20 eStartAngle f32, 24 eSweepAngle
+//                                f32 (degrees, counter-clockwise)
+//  ROUNDRECT (44)                8 rclBox, 24 szlCorner (width, height of the corner ellipse)
+//  CHORD (46), PIE (47),         as ARC: 8 rclBox, 24 ptlStart, 32 ptlEnd
+//  ARCTO (55)
+//  POLYDRAW (56)                 8 rclBounds, 24 count u32, 28 POINTL[count], then a type byte
+//                                per point (1 close, 2 line, 4 Bézier, 6 move); POLYDRAW16 (92)
+//                                with POINTS
+//  SELECTCLIPPATH (67)           8 iMode
+//  FILLRGN (71)                  8 rclBounds, 24 cbRgnData, 28 ihBrush, 32 RGNDATA (logical units)
+//  BITBLT (76), STRETCHBLT (77), 8 rclBounds, 24 xDest, 28 yDest, 32 cxDest, 36 cyDest,
+//  MASKBLT (78), ALPHABLEND      40 dwRop (ALPHABLEND: BLENDFUNCTION bytes op, flags, constant
+//  (114), TRANSPARENTBLT (116)   alpha, format; TRANSPARENTBLT: the transparent COLORREF),
+//                                44 xSrc, 48 ySrc, 52 xformSrc (24), 76 crBkColorSrc,
+//                                80 iUsageSrc, 84 offBmiSrc, 88 cbBmiSrc, 92 offBitsSrc,
+//                                96 cbBitsSrc; STRETCHBLT, ALPHABLEND, TRANSPARENTBLT then
+//                                100 cxSrc, 104 cySrc; MASKBLT then the mask bitmap (100..127)
 #pragma once
 
 #include <cstdint>
@@ -66,6 +85,8 @@ enum RecordType : std::uint32_t {
   kPolyline = 4,
   kPolyBezierTo = 5,
   kPolylineTo = 6,
+  kPolyPolyline = 7,
+  kPolyPolygon = 8,
   kSetWindowExtEx = 9,
   kSetWindowOrgEx = 10,
   kSetViewportExtEx = 11,
@@ -88,10 +109,16 @@ enum RecordType : std::uint32_t {
   kCreatePen = 38,
   kCreateBrushIndirect = 39,
   kDeleteObject = 40,
+  kAngleArc = 41,
   kEllipse = 42,
   kRectangle = 43,
+  kRoundRect = 44,
   kArc = 45,
+  kChord = 46,
+  kPie = 47,
   kLineTo = 54,
+  kArcTo = 55,
+  kPolyDraw = 56,
   kSetArcDirection = 57,
   kBeginPath = 59,
   kEndPath = 60,
@@ -99,8 +126,13 @@ enum RecordType : std::uint32_t {
   kFillPath = 62,
   kStrokeAndFillPath = 63,
   kStrokePath = 64,
+  kSelectClipPath = 67,
   kAbortPath = 68,
+  kFillRgn = 71,
   kExtSelectClipRgn = 75,
+  kBitBlt = 76,
+  kStretchBlt = 77,
+  kMaskBlt = 78,
   kStretchDiBits = 81,
   kExtCreateFontIndirectW = 82,
   kExtTextOutW = 84,
@@ -109,7 +141,12 @@ enum RecordType : std::uint32_t {
   kPolyline16 = 87,
   kPolyBezierTo16 = 88,
   kPolylineTo16 = 89,
+  kPolyPolyline16 = 90,
+  kPolyPolygon16 = 91,
+  kPolyDraw16 = 92,
   kExtCreatePen = 95,
+  kAlphaBlend = 114,
+  kTransparentBlt = 116,
 };
 
 inline constexpr std::uint32_t kSignature = 0x464D4520;  // " EMF"
@@ -117,6 +154,8 @@ inline constexpr std::uint32_t kVersion = 0x10000;
 inline constexpr std::uint32_t kHeaderSize = 108;        // with both header extensions
 inline constexpr std::uint32_t kExtTextOutFixedSize = 76;
 inline constexpr std::uint32_t kStretchDiBitsFixedSize = 80;
+inline constexpr std::uint32_t kBitBltFixedSize = 100;
+inline constexpr std::uint32_t kStretchBltFixedSize = 108;
 inline constexpr std::uint32_t kLogFontPanoseSize = 320;
 inline constexpr std::uint32_t kBitmapInfoHeaderSize = 40;
 
@@ -144,7 +183,15 @@ enum : std::uint32_t { kPsNull = 5, kPsStyleMask = 0xF, kPsEndCapMask = 0xF00, k
 // Brush styles.
 enum : std::uint32_t { kBsSolid = 0, kBsNull = 1, kBsHatched = 2 };
 // Bitmaps.
-enum : std::uint32_t { kBiRgb = 0, kBiBitfields = 3, kDibRgbColors = 0, kSrcCopy = 0x00CC0020 };
+enum : std::uint32_t { kBiRgb = 0, kBiBitfields = 3, kDibRgbColors = 0 };
+// Raster operations of the bitmap records that show the source bitmap, fill with the brush, or
+// leave the destination as it is.
+enum : std::uint32_t { kSrcCopy = 0x00CC0020, kSrcInvert = 0x00660046, kSrcAnd = 0x008800C6, kSrcPaint = 0x00EE0086,
+                       kPatCopy = 0x00F00021, kDstCopy = 0x00AA0029 };
+// PolyDraw point types.
+enum : std::uint8_t { kPtCloseFigure = 1, kPtLineTo = 2, kPtBezierTo = 4, kPtMoveTo = 6 };
+// BLENDFUNCTION.AlphaFormat: the source has per-pixel (premultiplied) alpha.
+inline constexpr std::uint8_t kAcSrcAlpha = 1;
 // Stock objects are selected with handle values that have the top bit set.
 inline constexpr std::uint32_t kStockObject = 0x80000000;
 enum : std::uint32_t { kWhiteBrush = 0, kLightGrayBrush = 1, kGrayBrush = 2, kDarkGrayBrush = 3, kBlackBrush = 4,

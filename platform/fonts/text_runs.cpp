@@ -10,9 +10,22 @@
 namespace rs {
 namespace {
 
+// Characters that can make any part of a line run right to left: the right-to-left scripts and the
+// explicit directional formatting characters. A line without them is all level 0 in a
+// left-to-right or automatic paragraph, which saves running the bidirectional algorithm.
+bool NeedsBidi(const std::vector<char32_t>& chars) {
+  for (char32_t c : chars) {
+    if (c < 0x0590) continue;
+    if ((c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x10800 && c <= 0x10FFF) ||
+        (c >= 0x1E800 && c <= 0x1EFFF) || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+      return true;
+  }
+  return false;
+}
+
 std::vector<std::uint8_t> BidiLevels(const std::vector<char32_t>& chars, TextDirection direction) {
   std::vector<std::uint8_t> levels(chars.size(), direction == TextDirection::kRightToLeft ? 1 : 0);
-  if (chars.empty()) return levels;
+  if (chars.empty() || (direction != TextDirection::kRightToLeft && !NeedsBidi(chars))) return levels;
   auto length = static_cast<FriBidiStrIndex>(chars.size());
   std::vector<FriBidiChar> text(chars.begin(), chars.end());
   std::vector<FriBidiCharType> types(chars.size());

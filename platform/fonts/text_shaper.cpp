@@ -2,6 +2,9 @@
 
 #include <hb.h>
 
+#include <string>
+#include <unordered_map>
+
 #include "platform/fonts/font_service.h"
 
 namespace rs {
@@ -46,16 +49,8 @@ GlyphRun ShapeRun(std::string_view utf8, const DecodedText& decoded, const TextR
   return out;
 }
 
-}  // namespace
-
-std::size_t ShapedText::GlyphCount() const {
-  std::size_t count = 0;
-  for (const GlyphRun& run : runs) count += run.glyphs.size();
-  return count;
-}
-
-ShapedText ShapeText(FontService& fonts, const FontRequest& request, std::string_view utf8, double em_size,
-                     TextDirection direction) {
+ShapedText Shape(FontService& fonts, const FontRequest& request, std::string_view utf8, double em_size,
+                 TextDirection direction) {
   ShapedText shaped;
   DecodedText decoded = DecodeUtf8(utf8);
   std::vector<TextRun> runs = ItemizeText(fonts, request, decoded, direction);
@@ -66,9 +61,69 @@ ShapedText ShapeText(FontService& fonts, const FontRequest& request, std::string
   return shaped;
 }
 
+// Lines shaped on this thread with the process-wide font service. Layout measures a line (word
+// wrapping, alignment) and drawing shapes it again; reports repeat most of their texts (dates,
+// names, quantities, headings) page after page. A repeated line is a copy of its first shaping.
+// Bounded: emptied when full. Other font services (tests with their own set-up) are not cached,
+// since a new one may take the address of one that is gone.
+class ShapedLines {
+ public:
+  const ShapedText* Find(const FontRequest& request, std::string_view utf8, double em_size, TextDirection direction) {
+    auto it = lines_.find(KeyOf(request, utf8, em_size, direction));
+    return it == lines_.end() ? nullptr : &it->second;
+  }
+  const ShapedText& Add(const FontRequest& request, std::string_view utf8, double em_size, TextDirection direction,
+                        ShapedText shaped) {
+    if (lines_.size() >= kMaxLines) lines_.clear();
+    return lines_.insert_or_assign(KeyOf(request, utf8, em_size, direction), std::move(shaped)).first->second;
+  }
+
+ private:
+  static constexpr std::size_t kMaxLines = 1024;
+  static std::string KeyOf(const FontRequest& r, std::string_view utf8, double em_size, TextDirection direction) {
+    std::string key;
+    key.reserve(r.family.size() + utf8.size() + 24);
+    key.append(r.family).append(1, '\0');
+    key.append(reinterpret_cast<const char*>(&r.size_points), sizeof r.size_points);
+    key.append(reinterpret_cast<const char*>(&em_size), sizeof em_size);
+    key += static_cast<char>(r.bold | (r.italic << 1) | (static_cast<int>(direction) << 2));
+    key += static_cast<char>(r.charset);
+    key.append(utf8);
+    return key;
+  }
+  std::unordered_map<std::string, ShapedText> lines_;
+};
+
+const ShapedText& ShapeOnce(FontService& fonts, const FontRequest& request, std::string_view utf8, double em_size,
+                            TextDirection direction, ShapedText& own) {
+  if (&fonts != &FontService::Shared()) {
+    own = Shape(fonts, request, utf8, em_size, direction);
+    return own;
+  }
+  thread_local ShapedLines lines;
+  if (const ShapedText* found = lines.Find(request, utf8, em_size, direction)) return *found;
+  return lines.Add(request, utf8, em_size, direction, Shape(fonts, request, utf8, em_size, direction));
+}
+
+}  // namespace
+
+std::size_t ShapedText::GlyphCount() const {
+  std::size_t count = 0;
+  for (const GlyphRun& run : runs) count += run.glyphs.size();
+  return count;
+}
+
+ShapedText ShapeText(FontService& fonts, const FontRequest& request, std::string_view utf8, double em_size,
+                     TextDirection direction) {
+  ShapedText own;
+  const ShapedText& shaped = ShapeOnce(fonts, request, utf8, em_size, direction, own);
+  return &shaped == &own ? std::move(own) : shaped;
+}
+
 double MeasureText(FontService& fonts, const FontRequest& request, std::string_view utf8, double em_size,
                    TextDirection direction) {
-  return ShapeText(fonts, request, utf8, em_size, direction).width;
+  ShapedText own;
+  return ShapeOnce(fonts, request, utf8, em_size, direction, own).width;
 }
 
 }  // namespace rs

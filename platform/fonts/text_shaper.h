@@ -3,7 +3,9 @@
 // one function, so a measured width is the width that is drawn.
 //
 // Units: advances and offsets are in the caller's units for an em of `em_size` (pass the font's
-// height in pixels to get pixels). Thread safety: safe from any thread.
+// height in pixels to get pixels). Thread safety: safe from any thread. Lines shaped with the
+// process-wide font service are remembered per thread (a bounded cache), so measuring and then
+// drawing a line, or a text that repeats, is shaped once.
 #pragma once
 
 #include <cstdint>

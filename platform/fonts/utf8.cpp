@@ -30,15 +30,20 @@ char32_t DecodeAt(std::string_view text, std::size_t pos, int& length) {
 
 }  // namespace
 
+char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
+  int length = 1;
+  const char32_t c = DecodeAt(text, pos, length);
+  pos += length;
+  return c;
+}
+
 DecodedText DecodeUtf8(std::string_view text) {
   DecodedText out;
   out.chars.reserve(text.size());
   out.offsets.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
-    int length = 1;
     out.offsets.push_back(static_cast<std::uint32_t>(pos));
-    out.chars.push_back(DecodeAt(text, pos, length));
-    pos += length;
+    out.chars.push_back(NextCodePoint(text, pos));
   }
   return out;
 }

@@ -14,6 +14,11 @@ struct DecodedText {
   std::vector<std::uint32_t> offsets;  // byte offset of each character in the UTF-8 text
 };
 
+// The code point at `pos`, advancing `pos` past it. A byte that starts no well-formed sequence
+// (overlong forms, surrogates and values past U+10FFFF included) is U+FFFD of one byte. The one
+// UTF-8 decoder of the system: the text layer, layout, expressions and escaping walk text with it.
+char32_t NextCodePoint(std::string_view text, std::size_t& pos);
+
 DecodedText DecodeUtf8(std::string_view text);
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool IsValidUtf8(std::string_view text);

@@ -11,6 +11,9 @@ namespace rs {
 inline char LowerAsciiChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 inline char UpperAsciiChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// The same for a UTF-16 code unit (sheet names of binary workbooks).
+inline char16_t UpperAsciiUnit(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+
 inline std::string LowerAscii(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = LowerAsciiChar(c);

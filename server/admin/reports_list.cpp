@@ -6,18 +6,16 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "platform/file_names.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
+#include "platform/text/ascii_case.h"
 #include "server/core/config.h"
 #include "server/web/server_template.h"
 
 namespace rs {
 
 namespace {
-
-bool LessNoCase(const std::string& a, const std::string& b) { return LowerAscii(a) < LowerAscii(b); }
-
-bool EqualNoCase(const std::string& a, const std::string& b) { return LowerAscii(a) == LowerAscii(b); }
 
 // Report names of sub-folders are written with "\" in the list and may come back with "/".
 bool SameReportName(std::string_view a, std::string_view b) {
@@ -27,7 +25,7 @@ bool SameReportName(std::string_view a, std::string_view b) {
 }
 
 bool HasFr3Extension(const std::string& name) {
-  return name.size() > 4 && LowerAscii(name.substr(name.size() - 4)) == ".fr3";
+  return name.size() > 4 && EqualsIgnoreCase(std::string_view(name).substr(name.size() - 4), ".fr3");
 }
 
 // Reads the name and description of a template; nullopt when it is not XML or its root is empty.
@@ -49,8 +47,7 @@ std::optional<TfrxServerReportsListItem> ReadTemplateInfo(const std::string& pat
 
 void ScanReportsFolder(const std::string& root, const std::string& relative, int64_t latency,
                        TfrxServerReportsList::Items& items) {
-  std::string folder = root;
-  for (char c : relative) folder.push_back(c == '\\' ? '/' : c);
+  const std::string folder = root + Slashes(relative);
   std::vector<std::string> files, folders;
   for (const FolderEntry& e : ListFolder(folder)) {
     if (HasFr3Extension(e.name))
@@ -59,9 +56,9 @@ void ScanReportsFolder(const std::string& root, const std::string& relative, int
       folders.push_back(e.name);
     YieldBriefly();
   }
-  std::sort(folders.begin(), folders.end(), LessNoCase);
+  std::sort(folders.begin(), folders.end(), LessIgnoreCase);
   for (const std::string& sub : folders) ScanReportsFolder(root, relative + sub + "\\", latency, items);
-  std::sort(files.begin(), files.end(), LessNoCase);
+  std::sort(files.begin(), files.end(), LessIgnoreCase);
   for (const std::string& name : files) {
     if (auto item = ReadTemplateInfo(folder + name, relative, name, latency)) items.push_back(std::move(*item));
     YieldBriefly();
@@ -116,7 +113,7 @@ std::string ExpandTemplate(const std::string& name,
 
 bool GroupAllowed(const TfrxServerReportsListItem& item, const std::string& group) {
   if (item.Groups.empty()) return true;
-  return std::any_of(item.Groups.begin(), item.Groups.end(), [&](const auto& g) { return EqualNoCase(g, group); });
+  return std::any_of(item.Groups.begin(), item.Groups.end(), [&](const auto& g) { return EqualsIgnoreCase(g, group); });
 }
 
 }  // namespace

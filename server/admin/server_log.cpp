@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/file_names.h"
 #include "platform/file_system.h"
 
 namespace rs {
@@ -26,14 +27,6 @@ bool BlankText(const std::string& text) {
   for (char c : text)
     if (!IsBlankOrControl(c)) return false;
   return true;
-}
-
-// Path with its extension (after the last "." of the file name) replaced by ext.
-std::string ChangeExtension(const std::string& path, const std::string& ext) {
-  size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
-  return path.substr(0, dot) + ext;
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -147,8 +140,7 @@ bool TfrxServerLog::AppendText(const std::string& file_name, const std::string& 
   int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0 && errno == ENOENT) {
     // The folder vanished or was never made: make it again rather than go silent.
-    size_t slash = path.rfind('/');
-    if (slash != std::string::npos) ForceDirectories(path.substr(0, slash));
+    if (const std::string folder = LocalFolderPart(path); !folder.empty()) ForceDirectories(folder);
     fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   }
   bool ok = fd >= 0 && flock(fd, LOCK_EX) == 0;
@@ -172,7 +164,7 @@ bool TfrxServerLog::AppendText(const std::string& file_name, const std::string& 
 void TfrxServerLog::RotateLogFile(const std::string& path) {
   const int64_t max_files = max_log_files_;
   if (max_files >= 2) {
-    auto old_file = [&path](int64_t k) { return ChangeExtension(path, ".log-" + std::to_string(k)); };
+    auto old_file = [&path](int64_t k) { return ChangeFileExt(path, ".log-" + std::to_string(k)); };
     for (int64_t k = max_files - 1; k >= 1; --k) {
       std::string old = old_file(k);
       if (!FileExists(old)) continue;
@@ -194,7 +186,7 @@ void TfrxServerLog::RotateLogFile(const std::string& path) {
   ++pos;
   if (pos >= data->size() || (*data)[pos] != '\n') return;
   ++pos;
-  const std::string tmp = ChangeExtension(path, ".tmp");
+  const std::string tmp = ChangeFileExt(path, ".tmp");
   if (!WriteWholeFile(tmp, std::string_view(*data).substr(pos))) return;
   unlink(path.c_str());
   rename(tmp.c_str(), path.c_str());

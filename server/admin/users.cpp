@@ -9,22 +9,14 @@
 #include <sstream>
 
 #include "platform/file_system.h"
+#include "platform/text/ascii_case.h"
 #include "server/core/config.h"
-#include "server/core/md5.h"
+#include "platform/bytes/md5.h"
 #include "server/core/secret_compare.h"
 
 namespace rs {
 
-bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) const {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
-}
+bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) const { return LessIgnoreCase(a, b); }
 
 struct TfrxUsers::Store {
   std::map<std::string, TfrxUserGroupItem, CaseInsensitiveLess> users, groups;

@@ -2,8 +2,9 @@
 
 #include "platform/code_page.h"
 #include "platform/fonts/utf8.h"
+#include "platform/text/ascii_case.h"
+#include "platform/text/base64.h"
 #include "server/admin/users.h"
-#include "server/core/base64.h"
 #include "server/core/config.h"
 #include "server/core/secret_compare.h"
 #include "server/security/negotiate_conversations.h"
@@ -31,7 +32,7 @@ void SplitScheme(std::string_view value, std::string& scheme, std::string_view& 
 }
 
 void CheckBasic(std::string_view credentials, bool target_empty, AuthOutcome& out) {
-  const std::string decoded = Base64Decode(credentials);
+  const std::string decoded = Base64DecodeForgiving(credentials);
   const size_t colon = decoded.find(':');
   if (colon == std::string::npos) return;
   out.has_credentials = true;

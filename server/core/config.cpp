@@ -10,7 +10,9 @@
 #include <utility>
 #include <sstream>
 
+#include "platform/file_names.h"
 #include "platform/file_system.h"
+#include "platform/text/ascii_case.h"
 
 namespace rs {
 
@@ -82,13 +84,6 @@ class LowerKey {
 ConversionError::ConversionError(const std::string& key, const std::string& value)
     : std::runtime_error("'" + value + "' is not a valid integer value for the setting " + key),
       key_(key) {}
-
-std::string LowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 TfrxConfig::TfrxConfig() : config_folder_(ProgramFolder()) {
   Publish(BuildState(std::make_shared<pugi::xml_document>()));
@@ -316,12 +311,6 @@ TfrxConfig& GlobalConfig() {
 namespace {
 
 bool IsSep(char c) { return c == '\\' || c == '/'; }
-
-std::string Slashes(std::string s) {
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  return s;
-}
 
 // Base without its last folder component: "/a/b/" and "/a/b" both give "/a/".
 std::string ParentOf(std::string_view base) {

@@ -104,7 +104,4 @@ std::string FolderPath(std::string path);
 // manager both take it from here, so they name the same session folders.
 std::string HttpRootPath(const TfrxConfig& config);
 
-// Lower-cases ASCII letters.
-std::string LowerAscii(std::string_view s);
-
 }  // namespace rs

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/file_system.h"
+#include "platform/text/ascii_case.h"
 #include "server/core/config.h"
 
 namespace rs {

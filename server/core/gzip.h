@@ -6,11 +6,9 @@
 
 namespace rs {
 
-// Compresses with zlib's strongest level into one gzip member whose header carries file_name
-// (FNAME; "1" when empty) and no time stamp. Throws std::runtime_error when zlib fails.
+// Compresses with zlib's strongest level and memory into one gzip member whose header carries
+// file_name (FNAME, up to a zero byte; "1" when empty) and no time stamp. Throws
+// std::runtime_error when zlib fails.
 std::string GzipCompress(std::string_view data, std::string_view file_name);
-
-// Inflates one gzip member (for tests and checks). Throws std::runtime_error on bad data.
-std::string GzipDecompress(std::string_view data);
 
 }  // namespace rs

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/text/ascii_case.h"
 
 namespace rs {
 namespace {
@@ -20,17 +21,6 @@ bool IsTokenChar(unsigned char c) {
 
 bool IsTargetChar(unsigned char c) { return c > 32 && c != 127; }
 bool IsFieldValueChar(unsigned char c) { return c == '\t' || (c >= 32 && c != 127); }
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool IsValidVersion(std::string_view v) {
   return v.size() == 8 && v.substr(0, 5) == "HTTP/" && v[5] >= '0' && v[5] <= '9' && v[6] == '.' &&

@@ -11,6 +11,7 @@
 
 #include "platform/local_time.h"
 #include "platform/socket_errors.h"
+#include "platform/text/ascii_case.h"
 #include "server/admin/server_log.h"
 #include "server/core/config.h"
 #include "server/core/server_data.h"

@@ -1,5 +1,7 @@
 #include "server/core/path_rules.h"
 
+#include "platform/file_names.h"
+
 namespace rs {
 
 bool EscapesRoot(std::string_view name) {
@@ -22,9 +24,7 @@ bool IsAbsolutePath(std::string_view name) {
 }
 
 std::string RootRelative(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (c == '\\') c = '/';
+  const std::string out = Slashes(std::string(name));
   size_t first = out.find_first_not_of('/');
   return first == std::string::npos ? std::string() : out.substr(first);
 }

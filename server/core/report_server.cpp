@@ -1,5 +1,6 @@
 #include "server/core/report_server.h"
 
+#include "platform/file_names.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
 #include "platform/process_limits.h"
@@ -102,7 +103,7 @@ void TfrxReportServer::InitializeServer() {
   log_->SetMaxLogFiles(config.GetNumber("server.logs.rotatefiles"));
   const std::string logs_path = Resolve("server.logs.path");
   log_->SetLogDir(logs_path);
-  ForceDirectories(logs_path.substr(0, logs_path.rfind('/') + 1));
+  ForceDirectories(LocalFolderPart(logs_path));
   for (const char* key : {"server.logs.errorlog", "server.logs.accesslog", "server.logs.refererlog",
                           "server.logs.agentlog", "server.logs.serverlog", "server.logs.schedulerlog"})
     log_->AddLevel(config.GetValue(key));

@@ -1,5 +1,6 @@
 #include "server/core/request_params.h"
 
+#include "platform/text/ascii_case.h"
 #include "server/core/config.h"
 #include "server/core/url_decode.h"
 

@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "exports/formats/output_format.h"
+#include "platform/file_names.h"
 #include "platform/local_time.h"
 #include "platform/socket_errors.h"
+#include "platform/text/ascii_case.h"
 #include "server/admin/reports_list.h"
 #include "server/admin/server_log.h"
 #include "server/core/authentication.h"
@@ -452,9 +454,7 @@ void TfrxServerSession::ParseReportRequest(TfrxRequestParams& params, const std:
   report_name_ = report;
   // Names of reports in sub-folders come with "\" between the folders (the reports list writes
   // them so); the file system wants "/".
-  std::string path = report;
-  std::replace(path.begin(), path.end(), '\\', '/');
-  name_ = ResolvePath(config.GetValue("server.reports.path"), config.ConfigFolder()) + path;
+  name_ = ResolvePath(config.GetValue("server.reports.path"), config.ConfigFolder()) + Slashes(report);
   PrepareReportQuery();
 }
 

@@ -9,6 +9,7 @@
 #include "engine/model/variables.h"
 #include "engine/report_error.h"
 #include "engine/template/component_xml.h"
+#include "platform/text/ascii_case.h"
 #include "server/reports/script_quoting.h"
 
 namespace rs {

@@ -1,6 +1,6 @@
 #include "server/reports/result_pages.h"
 
-#include "platform/html_escape.h"
+#include "platform/text/xml_escape.h"
 #include "server/web/server_template.h"
 
 namespace rs {

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "server/admin/users.h"
-#include "server/core/base64.h"
+#include "platform/text/base64.h"
 #include "server/core/config.h"
 #include "server/security/negotiate_conversations.h"
 #include "server/security/strict_base64.h"

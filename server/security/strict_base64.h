@@ -1,6 +1,7 @@
 // Base64 as a security package's token must be: the standard alphabet (RFC 4648), length a
-// multiple of four, "=" only as the last one or two characters. Unlike Base64Decode, which takes
-// any text, anything else is refused, so a malformed token never reaches the package.
+// multiple of four, "=" only as the last one or two characters, no unused bits set. Unlike the
+// decoders of platform/text/base64.h (white space skipped, padding optional, or anything taken),
+// everything else is refused, so a malformed token never reaches the package.
 #pragma once
 
 #include <string>

@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/guid.h"
 #include "platform/local_time.h"
+#include "platform/text/ascii_case.h"
 #include "server/admin/reports_list.h"
 #include "server/admin/server_log.h"
 #include "server/core/config.h"
@@ -23,8 +24,6 @@ namespace {
 // print) live this many times the latency, but not longer than a week.
 constexpr int64_t kIdLifetimeFactor = 20;
 constexpr int64_t kMaxIdLifetimeSeconds = 7 * 86400;
-
-bool EqualNoCase(const std::string& a, const std::string& b) { return LowerAscii(a) == LowerAscii(b); }
 
 // A per-process start value, so that nobody can prepare variable lists that share a digest.
 uint64_t DigestSeed() {
@@ -212,7 +211,7 @@ TfrxServerCache::Items::iterator TfrxServerCache::IndexOf(const std::string& rep
   auto best = items_.end();
   auto consider = [&](Items::iterator it, bool compare_variables) {
     if (best != items_.end() && best->seq < it->seq) return;
-    if (!EqualNoCase(it->report_name, report_name)) return;
+    if (!EqualsIgnoreCase(it->report_name, report_name)) return;
     if (compare_variables) {
       ++full_comparisons_;
       if (!(*it->variables == variables)) return;
@@ -280,7 +279,7 @@ bool TfrxServerCache::GetCachedReportById(const Loader& load, const std::string&
 std::string TfrxServerCache::ReportNameOfId(const std::string& id) const {
   std::lock_guard guard(lock_);
   for (const Item& item : items_)
-    if (EqualNoCase(item.session_id, id) || item.internal_id == id) return item.report_name;
+    if (EqualsIgnoreCase(item.session_id, id) || item.internal_id == id) return item.report_name;
   return {};
 }
 

@@ -4,11 +4,12 @@
 
 #include "engine/date_time.h"
 #include "engine/expr/formatting.h"
+#include "engine/layout/utf8.h"
 #include "engine/model/dialog_page.h"
 #include "engine/model/system_colors.h"
 #include "exports/html/html_text.h"
 #include "platform/file_system.h"
-#include "platform/html_escape.h"
+#include "platform/text/xml_escape.h"
 
 namespace rs {
 namespace {
@@ -24,13 +25,6 @@ uint32_t ResolveColor(uint32_t color) {
 std::string Escaped(std::string_view text) { return rs::HtmlEscape(text); }
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-size_t CharacterCount(std::string_view utf8) {
-  size_t count = 0;
-  for (char c : utf8)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-  return count;
-}
 
 // The dialog's date as YYYY-MM-DD, the one form the answers are read back in. An empty date
 // means today; a text that is no date is passed on as it is, so the answer shows the problem.
@@ -59,7 +53,7 @@ std::string WebColor(uint32_t color) { return engine::HtmlColor(ResolveColor(col
 int FontSizePx(double points) { return engine::HtmlRound(points * 96.0 / 72.0); }
 
 std::string PadText(std::string_view text, int width) {
-  const int p = (width / 10 - static_cast<int>(CharacterCount(text))) / 2;
+  const int p = (width / 10 - static_cast<int>(engine::CodePointCount(text))) / 2;
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   if (p <= 0) return std::string(text);

@@ -6,7 +6,7 @@
 #include "exports/html/html_text.h"
 #include "exports/matrix/ie_matrix.h"
 #include "platform/file_system.h"
-#include "platform/html_escape.h"
+#include "platform/text/xml_escape.h"
 #include "server/web/server_template.h"
 #include "server/web/web_controls.h"
 
@@ -27,7 +27,6 @@ std::string Rounded(double value) { return std::to_string(engine::HtmlRound(valu
 
 TfrxWebForm::TfrxWebForm(const engine::TfrxDialogPage& dialog, std::string session)
     : matrix_(std::make_unique<engine::TfrxIEMatrix>(false, "")), dialog_(dialog), session_(std::move(session)) {
-  matrix_->ShowProgress = false;
   matrix_->Inaccuracy = 10;
   // Every cell without a control belongs to a white filler, so the table has no holes.
   matrix_->AreaFill = true;

@@ -44,7 +44,7 @@ SERVER_QUERIES = [
     "&format=html5&multipage=0&pagenav=0",
     "&format=html5&multipage=0&pagenav=1",
     "&format=fp3",
-    "&format=pdf",  # no PDF writer: the layered HTML pages instead
+    "&format=pdf",
     "&format=jpg{pictures}",
     "&format=bmp{pictures}",
     "&format=gif{pictures}",
@@ -70,6 +70,7 @@ RENDER_FORMATS = [
     ("xml", "xml", []),
     ("ods", "ods", []),
     ("odt", "odt", []),
+    ("pdf", "pdf", []),
 ]
 
 

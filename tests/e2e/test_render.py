@@ -27,6 +27,7 @@ SAMPLES = {
     "orders_by_date.fr3": (1, ["Beverages orders", "2023-01-01 to 2023-03-31, shipped only"], [" order lines, "]),
     "all_order_lines.fr3": (80, ["Page 1 of "], ["4346 lines, total "]),
     "customer_revenue.fr3": (1, ["Rows.Rank\t1."], []),
+    "sales_charts.fr3": (1, ["Title.TitleText\tSales charts"], []),
 }
 
 PG_CONNECTION = os.environ.get(
@@ -189,7 +190,7 @@ def test_failures_exit_with_a_reason_and_write_nothing(tmp_path):
         ([], 2, "no template given"),
         ([customers], 2, "no output file given"),
         ([tmp_path / "missing.fr3", "-o", out], 2, "no template file"),
-        ([customers, "-o", out, "--format", "pdf"], 2, 'unknown format "pdf"'),
+        ([customers, "-o", out, "--format", "docx"], 2, 'unknown format "docx"'),
         ([customers, "-o", out, "--var", "NoValue"], 2, "expected NAME=VALUE"),
         ([customers, "-o", out, "--database", "demo.sqlite"], 2, "expected BACKEND:CONNECTION"),
         ([customers, "-o", out, "--database", "mysql:demo"], 2, 'unknown backend "mysql"'),
@@ -333,7 +334,7 @@ def test_render_writes_one_picture_per_page(tmp_path, fmt, ext, magic):
 
 
 def test_render_refuses_unknown_formats(tmp_path):
-    result = run("render", REPORTS / "customers.fr3", "-o", tmp_path / "x.pdf", "--format", "pdf")
+    result = run("render", REPORTS / "customers.fr3", "-o", tmp_path / "x.docx", "--format", "docx")
     assert result.returncode == 2 and "unknown format" in result.stderr
 
 

@@ -214,12 +214,14 @@ def test_password_report_asks_for_it_and_runs_with_it(server):
 @pytest.mark.parametrize("query", ["report=customers.fr3&format=pdf", "report=customers.fr3"])
 def test_results_that_cannot_be_made_answer_500_with_the_reason(server, site, query):
     set_config(site / "conf" / "config.xml", "server.exports.html.active", "no")
+    set_config(site / "conf" / "config.xml", "server.exports.pdf.active", "no")
     server.start()
     r = get(server.port, "/result?" + query)
     assert r.status == 500 and "format not available" in r.status_line, r.status_line
 
 
-def test_format_without_filter_falls_back_to_the_layered_html_pages(server):
+def test_switched_off_format_falls_back_to_the_layered_html_pages(server, site):
+    set_config(site / "conf" / "config.xml", "server.exports.pdf.active", "no")
     server.start()
     r = get(server.port, "/result?report=customers.fr3&format=pdf")
     assert r.status == 301

@@ -113,10 +113,11 @@ def test_titles_keep_their_font_and_span_merged_cells(workbooks, sample):
     font = book.font_list[book.xf_list[title.xf_index].font_index]
     assert font.name == "Arial"
     points = {"customers.fr3": 18, "sales_by_category.fr3": 18, "invoices.fr3": 16, "orders_by_date.fr3": 16,
-              "customer_revenue.fr3": 16, "all_order_lines.fr3": 10}[sample]
+              "customer_revenue.fr3": 16, "all_order_lines.fr3": 10, "sales_charts.fr3": 18}[sample]
     assert font.height == points * 20
     assert font.bold and font.weight == 700
-    assert sheet.merged_cells, "no merged ranges"
+    if sample != "sales_charts.fr3":  # its title is exactly as wide as its charts: one column, nothing to merge
+        assert sheet.merged_cells, "no merged ranges"
     # Column widths are in 1/256 of the digit width of the workbook's first font (12-point
     # Arial, 8.9 pixels at 96 dpi); every sample's content is 718 pixels wide.
     width_px = sum(info.width for info in sheet.colinfo_map.values()) / 256 * 8.9

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/core/base64.h"
+#include "platform/text/base64.h"
 #include "server/security/negotiate_conversations.h"
 #include "server/security/ntlm_version_field.h"
 #include "server/security/package_logon.h"

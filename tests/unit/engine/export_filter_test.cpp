@@ -32,13 +32,6 @@ TEST(PageRangeTest, ListsTheChosenPages) {
   for (const Case& c : cases) EXPECT_EQ(ParsePageRange(c.text, c.count), c.pages) << c.text;
 }
 
-TEST(ChangeFileExtTest, ReplacesOrAppends) {
-  EXPECT_EQ(ChangeFileExt("out/report.jpg", ".1.jpg"), "out/report.1.jpg");
-  EXPECT_EQ(ChangeFileExt("out/report", ".tif"), "out/report.tif");
-  EXPECT_EQ(ChangeFileExt("out.d/report", ".gif"), "out.d/report.gif");
-  EXPECT_EQ(ChangeFileExt("a.b.c", ".x"), "a.b.x");
-}
-
 // Writes down the calls the protocol makes.
 class RecordingFilter final : public TfrxCustomExportFilter {
  public:

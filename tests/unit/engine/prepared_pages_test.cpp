@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
 
 #include "engine/model/band.h"
 #include "engine/model/memo_view.h"
@@ -50,6 +53,35 @@ TEST(PreparedPagesTest, Fp3RoundTripKeepsPagesOutlineAndAnchors) {
   EXPECT_THROW(loaded.GetPage(3), ReportError);
 }
 
+// The bytes of a prepared report file: the fixed header, then the XML as one compress2 call at
+// level 6 gives it (the writer streams; files written before must stay byte for byte the same).
+TEST(PreparedPagesTest, Fp3BytesAreTheHeaderAndOneZlibCall) {
+  for (const size_t size : {size_t{0}, size_t{5}, size_t{300000}}) {
+    SCOPED_TRACE(size);
+    std::string xml;
+    for (uint32_t state = 7; xml.size() < size;) {
+      state = state * 1103515245u + 12345u;
+      xml += "<o n=\"" + std::to_string(state % 9973) + "\" t=\"Seite " + std::to_string(state >> 20) + "\"/>";
+    }
+    xml.resize(size);
+    std::string packed(compressBound(static_cast<uLong>(xml.size())), '\0');
+    uLongf packed_size = static_cast<uLongf>(packed.size());
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(xml.data()),
+                        static_cast<uLong>(xml.size()), 6),
+              Z_OK);
+    packed.resize(packed_size);
+    std::string header("RSFP3\r\n\x1a\x01\0\0\0\0\0\0\0", 16);
+    const uint64_t length = xml.size();
+    for (int i = 0; i < 8; ++i) header += static_cast<char>((length >> (8 * i)) & 0xFF);
+    const uint32_t crc = static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(xml.data()), static_cast<uInt>(xml.size())));
+    for (int i = 0; i < 4; ++i) header += static_cast<char>((crc >> (8 * i)) & 0xFF);
+    const std::string fp3 = EncodeFp3(xml);
+    EXPECT_EQ(fp3.substr(0, header.size()), header);
+    EXPECT_EQ(fp3.substr(header.size()), packed);
+    EXPECT_EQ(DecodeFp3(fp3), xml);
+  }
+}
+
 TEST(PreparedPagesTest, DamagedOrForeignDataIsAClearError) {
   const std::string good = MakePages().SaveToStream();
   std::string flipped = good;
@@ -58,6 +90,8 @@ TEST(PreparedPagesTest, DamagedOrForeignDataIsAClearError) {
   newer[8] = 9;
   std::string wrong_length = good;
   wrong_length[16] ^= 1;
+  std::string shorter_length = good;  // the XML inflates past what the header declares
+  shorter_length.replace(16, 8, std::string("\x01\0\0\0\0\0\0\0", 8));
   struct Case {
     std::string bytes;
     const char* message_part;
@@ -69,6 +103,7 @@ TEST(PreparedPagesTest, DamagedOrForeignDataIsAClearError) {
       {flipped, "damaged prepared report"},
       {newer, "version 9 is not supported"},
       {wrong_length, "damaged prepared report"},
+      {shorter_length, "the compressed data is corrupt"},
   };
   for (const Case& c : cases) {
     TfrxPreparedPages pages = MakePages();

@@ -53,6 +53,7 @@ TEST_F(SampleReportsTest, EverySamplePreparesAndSavesAnFp3) {
       {"orders_by_date.fr3", 1, "Beverages orders|2023-01-01 to 2023-03-31, shipped only|"},
       {"all_order_lines.fr3", 80, "Page 1 of "},
       {"customer_revenue.fr3", 1, "1.|"},
+      {"sales_charts.fr3", 1, "Sales charts"},
   };
   const auto out = std::filesystem::temp_directory_path() / ("sample_" + std::to_string(getpid()) + ".fp3");
   for (const Sample& s : samples) {
@@ -98,7 +99,7 @@ std::string WholeXmlFp3(const std::string& xml) {
 
 TEST_F(SampleReportsTest, StreamedFp3HasTheBytesOfTheWholeXmlPath) {
   for (const char* file : {"customers.fr3", "sales_by_category.fr3", "invoices.fr3", "orders_by_date.fr3",
-                           "all_order_lines.fr3", "customer_revenue.fr3"}) {
+                           "all_order_lines.fr3", "customer_revenue.fr3", "sales_charts.fr3"}) {
     SCOPED_TRACE(file);
     for (const bool file_cache : {false, true}) {
       TfrxReport report;

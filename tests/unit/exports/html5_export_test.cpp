@@ -13,7 +13,7 @@
 #include "engine/model/report.h"
 #include "engine/model/views.h"
 #include "engine/report_error.h"
-#include "engine/template/base64.h"
+#include "platform/text/base64.h"
 #include "exports/html5/html5_div_export.h"
 #include "platform/image/encoders.h"
 #include "platform/image/picture_decoder.h"
@@ -389,7 +389,7 @@ TEST(Html5Export, PageBackgroundIsNotStretched) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(html, m, std::regex("<img style=\"left:20px;top:30px\" src=\"data:image/png;base64,([^\"]+)\"")))
         << html;
-    const std::optional<std::string> png = DecodeBase64(m[1].str());
+    const std::optional<std::string> png = Base64Decode(m[1].str());
     ASSERT_TRUE(png);
     const std::optional<Image> image = DecodePicture(*png);
     ASSERT_TRUE(image);

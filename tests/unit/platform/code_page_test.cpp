@@ -27,6 +27,11 @@ TEST(CodePageTest, Utf8IntoCodePagesReplacesWhatTheyCannotHold) {
       {"a stray byte costs one replacement", "a\xFF" "b", 1252, "a?b"},
       {"a cut-short sequence keeps what follows", "a\xE4\xB8" "b", 1252, "a??b"},
       {"cut short at the end", "ab\xE4", 437, "ab?"},
+      // Sequences of the right shape that are no character: one replacement each, as for a
+      // character the code page lacks.
+      {"a surrogate", "a\xED\xA0\x80" "b", 1252, "a?b"},
+      {"an overlong form", "a\xE0\x80\xAF" "b", 1252, "a?b"},
+      {"past U+10FFFF", "a\xF4\x90\x80\x80" "b", 1252, "a?b"},
       {"empty", "", 1252, ""},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/file_system.h"
+#include "platform/text/ascii_case.h"
 #include "server/core/config.h"
 
 namespace rs {

@@ -142,10 +142,11 @@ TEST_F(FormatWritersTest, BrowserResultsNameTheDocumentsTheHostShows) {
     EXPECT_EQ(result.shown_document, folder + c.shown);
     EXPECT_EQ(result.title, "Sales");
     EXPECT_TRUE(FileExists(result.shown_document));
-    if (!framed.empty()) EXPECT_EQ(folder + framed, result.shown_document);
-    // Pages joined into one document carry one toolbar.
-    if (c.format == sfHTMD && !c.view.multipage) EXPECT_EQ(toolbar_calls, 1);
+    if (!framed.empty()) {
+      EXPECT_EQ(folder + framed, result.shown_document);
+    }
     if (c.format == sfHTMD && !c.view.multipage) {
+      EXPECT_EQ(toolbar_calls, 1);  // pages joined into one document carry one toolbar
       const std::string joined = *ReadWholeFile(result.shown_document);
       for (int page = 1; page <= 3; ++page)
         EXPECT_NE(joined.find("Text of page " + std::to_string(page)), std::string::npos) << page;

@@ -105,9 +105,26 @@ TEST(Inflate, DamagedCutShortAndOversizedInputsAreErrors) {
   std::string damaged = good;
   damaged[2] = static_cast<char>(damaged[2] ^ 0xFF);
   damaged[3] = static_cast<char>(damaged[3] ^ 0xFF);
-  EXPECT_THROW(Inflate(damaged, DeflateFraming::kZlib), std::runtime_error);
-  EXPECT_THROW(Inflate(good.substr(0, good.size() / 2), DeflateFraming::kZlib), std::runtime_error);
-  EXPECT_THROW(Inflate(good, DeflateFraming::kZlib, data.size() - 1), std::runtime_error);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::size_t max_size;
+    InflateError::Kind kind;
+  } cases[] = {
+      {"damaged", damaged, std::string::npos, InflateError::Kind::kDamaged},
+      {"cut short", good.substr(0, good.size() / 2), std::string::npos, InflateError::Kind::kCutShort},
+      {"check sum cut off", good.substr(0, good.size() - 2), std::string::npos, InflateError::Kind::kCutShort},
+      {"larger than allowed", good, data.size() - 1, InflateError::Kind::kTooLarge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      Inflate(c.bytes, DeflateFraming::kZlib, c.max_size);
+      ADD_FAILURE() << "no error";
+    } catch (const InflateError& e) {
+      EXPECT_EQ(e.kind(), c.kind) << e.what();
+    }
+  }
   EXPECT_EQ(Inflate(good, DeflateFraming::kZlib, data.size()), data);
 }
 

@@ -41,6 +41,18 @@ TEST(XmlEscape, EveryCharacterClass) {
   }
 }
 
+// HTML pages keep what XML cannot hold: only the markup characters become references.
+TEST(HtmlEscape, MarkupCharactersOnlyEveryOtherByteAsItIs) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a<b>&\"c'", "a&lt;b&gt;&amp;&quot;c&#39;"},
+      {"line1\r\nline2\tx", "line1\r\nline2\tx"},  // a text area's line ends come back as they were
+      {std::string("a\x01") + '\0' + "b", std::string("a\x01") + '\0' + "b"},
+      {"\xFF\x80 \xEF\xBF\xBF", "\xFF\x80 \xEF\xBF\xBF"},
+      {"", ""},
+  };
+  for (const auto& [input, html] : cases) EXPECT_EQ(HtmlEscape(input), html) << input;
+}
+
 TEST(XmlWriter, OutputParsesBackWithTheSameValues) {
   const std::string hostile = "<&>\"' \t\n\r \x01 \xFF end";
   std::string out;

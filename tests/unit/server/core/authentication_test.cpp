@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "server/admin/users.h"
-#include "server/core/base64.h"
+#include "platform/text/base64.h"
 #include "server/core/config.h"
 #include "server/core/secret_compare.h"
 

@@ -12,9 +12,10 @@
 #include "platform/file_system.h"
 #include "platform/tcp_socket.h"
 #include "server/core/config.h"
+#include "platform/bytes/deflate_stage.h"
 #include "server/core/gzip.h"
 #include "server/core/http_server.h"
-#include "server/core/md5.h"
+#include "platform/bytes/md5.h"
 #include "server/core/reply_header.h"
 #include "server/core/server_data.h"
 #include "server/core/server_session.h"
@@ -192,7 +193,7 @@ TEST_F(ServerSessionTest, ListenerServesGzipOverLoopbackAndRefusesDeniedAddresse
   std::string answer = Fetch(server->Port(), "GET /a.txt HTTP/1.1\r\nHost: x\r\nAccept-Encoding: gzip\r\n\r\n");
   ASSERT_TRUE(answer.starts_with("HTTP/1.1 200\r\n")) << answer;
   const std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
-  EXPECT_EQ(GzipDecompress(body), "hello");
+  EXPECT_EQ(Inflate(body, DeflateFraming::kGzip), "hello");
   EXPECT_NE(answer.find("Content-MD5: " + Md5Hex(body)), std::string::npos);
   // Entries without folders leave when their connection ends (the worker ends just after us).
   for (int i = 0; i < 3000 && sessions.Count() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "server/admin/users.h"
-#include "server/core/base64.h"
+#include "platform/text/base64.h"
 #include "server/security/negotiate_conversations.h"
 
 namespace rs {

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "server/core/base64.h"
+#include "platform/text/base64.h"
 
 namespace rs {
 namespace {
