@@ -27,6 +27,9 @@ PACKAGES=(
   # readers the export tests open the written files with, as users would
   qpdf poppler-utils mupdf-tools python3-pikepdf python3-fonttools python3-xlrd python3-odf
   python3-olefile python3-msoffcrypto-tool unrtf libxml2-utils unzip libreoffice-calc-nogui libreoffice-writer-nogui
+  # Windows log-on: the GSS-API library the server loads, the NTLM mechanism for it, and a local
+  # realm for the tests (scripts/start_kdc.sh) with curl as the Negotiate client
+  libgssapi-krb5-2 gss-ntlmssp krb5-kdc krb5-admin-server krb5-user curl
   # the PDF benchmark compares the export with ReportLab writing the same table
   python3-reportlab
   # the control window (reportserver-gui) and its tests under a virtual display (imagemagick's

@@ -7,6 +7,8 @@
 #include "server/admin/users.h"
 #include "server/core/config.h"
 #include "server/core/secret_compare.h"
+#include "server/security/negotiate_conversations.h"
+#include "server/security/package_logon.h"
 
 namespace rs {
 namespace {
@@ -29,10 +31,6 @@ void SplitScheme(std::string_view value, std::string& scheme, std::string_view& 
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
 }
 
-bool IsSecurityPackageScheme(const std::string& scheme) {
-  return scheme == "negotiate" || scheme == "ntlm" || scheme == "kerberos";
-}
-
 void CheckBasic(std::string_view credentials, bool target_empty, AuthOutcome& out) {
   const std::string decoded = Base64DecodeForgiving(credentials);
   const size_t colon = decoded.find(':');
@@ -52,9 +50,52 @@ void CheckBasic(std::string_view credentials, bool target_empty, AuthOutcome& ou
   }
 }
 
+// One step of a security-package conversation; a completed one logs the account on.
+void CheckPackageToken(std::string_view authorization, bool target_empty, uint64_t connection_id,
+                       AuthOutcome& out) {
+  PackageLogon step = AcceptPackageToken(GlobalNegotiateConversations(), connection_id, authorization);
+  out.challenge = step.challenge;
+  switch (step.result) {
+    case PackageLogon::Result::kNotPackage:
+      return;
+    case PackageLogon::Result::kMalformed:
+      out.malformed = true;
+      out.failure = step.error;
+      return;
+    case PackageLogon::Result::kContinue:
+      out.auth_needed = true;
+      out.keep_alive = true;
+      return;
+    case PackageLogon::Result::kFailed:
+      out.auth_needed = true;
+      out.keep_alive = true;  // the client may start again on this connection
+      out.has_credentials = true;
+      out.failure = step.error;
+      return;
+    case PackageLogon::Result::kLoggedOn:
+      break;
+  }
+  out.has_credentials = true;
+  out.login = AsUtf8(step.account);
+  out.package_account = out.login;
+  out.auth_needed = false;
+  if (step.store_user.empty()) return;
+  TfrxUsers& users = GlobalUsers();
+  // Under users-store rules an account in the users file needs an active group, as with Basic.
+  if (GlobalConfig().GetBool("server.security.userauth") && !users.AllowGroupLogin(step.store_user)) {
+    out.auth_needed = true;
+    out.keep_alive = true;
+    out.challenge.clear();
+    out.failure = "the account " + out.login + " is disabled in the users file";
+    return;
+  }
+  out.group = users.GetGroupOfUser(step.store_user);
+  if (target_empty) out.start_document = users.GetUserIndex(step.store_user);
+}
+
 }  // namespace
 
-AuthOutcome CheckAuthentication(std::string_view authorization, bool target_empty) {
+AuthOutcome CheckAuthentication(std::string_view authorization, bool target_empty, uint64_t connection_id) {
   const TfrxConfig& config = GlobalConfig();
   AuthOutcome out;
   out.auth_needed = (!config.GetValue("server.security.login").empty() &&
@@ -66,12 +107,8 @@ AuthOutcome CheckAuthentication(std::string_view authorization, bool target_empt
   SplitScheme(authorization, scheme, rest);
   const bool winauth = config.GetBool("server.security.winauth");
   if (winauth) {
-    // Basic credentials are never checked in this mode; a package handshake cannot be carried
-    // out, so it is refused and the client may try again on the same connection.
-    if (IsSecurityPackageScheme(scheme)) {
-      out.auth_needed = true;
-      out.keep_alive = true;
-    }
+    // Basic credentials are never checked in this mode.
+    CheckPackageToken(authorization, target_empty, connection_id, out);
     return out;
   }
   if (scheme == "basic") CheckBasic(rest, target_empty, out);

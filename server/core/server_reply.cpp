@@ -238,6 +238,9 @@ void TfrxServerSession::AppendOkLines(std::vector<HeaderLine>& lines, const std:
     const std::string digest = Md5Hex(body);
     lines.push_back({"Content-MD5: " + digest, "Content-MD5", digest});
   }
+  // The last token of a completed security-package conversation lets the client check the
+  // server (mutual authentication).
+  if (!auth_challenge_.empty()) lines.push_back({"WWW-Authenticate: " + auth_challenge_, {}, {}});
   lines.push_back({kPoweredBy, {}, {}});
   if (name_.find("sid_") != std::string::npos) lines.push_back({"VivoRedevo-container:frreport", {}, {}});
 }
@@ -255,7 +258,10 @@ std::string TfrxServerSession::ErrorBody(std::vector<HeaderLine>& lines) {
     case 403:
       return {};
     case 401:
-      if (GlobalConfig().GetBool("server.security.winauth")) {
+      if (!auth_challenge_.empty() && package_account_.empty()) {  // next step of a package conversation
+        lines.push_back({"WWW-Authenticate: " + auth_challenge_, {}, {}});
+        keep_alive_ = true;
+      } else if (GlobalConfig().GetBool("server.security.winauth")) {
         for (const char* scheme : {"NTLM", "Negotiate", "Kerberos"})
           lines.push_back({std::string("WWW-Authenticate: ") + scheme, {}, {}});
         keep_alive_ = true;

@@ -279,6 +279,8 @@ void TfrxServerSession::ResetRequest() {
   user_agent_.clear();
   cookie_.clear();
   keep_alive_ = false;
+  auth_challenge_.clear();
+  package_account_.clear();
   head_only_ = false;
   gzip_ = false;
   auth_needed_ = false;
@@ -342,9 +344,18 @@ void TfrxServerSession::ParseRequest(const RawRequest& request) {
     error_message_ = "Too many failed log-ins from this address; try again later.";
     return;
   }
-  AuthOutcome auth = CheckAuthentication(authorization, target.empty());
+  AuthOutcome auth = CheckAuthentication(authorization, target.empty(), logon_key_.id());
+  if (auth.malformed) {
+    WriteAccessLogs(UrlDecode(target));
+    error_code_ = 400;
+    error_message_ = "malformed Authorization header: " + auth.failure;
+    return;
+  }
   auth_needed_ = auth.auth_needed;
   keep_alive_ = auth.keep_alive;
+  auth_challenge_ = auth.challenge;
+  package_account_ = auth.package_account;
+  if (!auth.failure.empty()) LogError("log-on refused: " + auth.failure);
   if (auth.has_credentials) {
     login_ = auth.login;
     password_ = auth.password;
@@ -410,8 +421,11 @@ void TfrxServerSession::TakeOutsideLogin(const HttpRequestHead& head) {
   }
 }
 
+// A request whose client a security package logged on gets the account as a further field.
 void TfrxServerSession::WriteAccessLogs(const std::string& logged_target) {
-  Log(kAccessLog, session_id_ + "\t" + remote_ip_ + "\t" + EscapeControlChars(logged_target));
+  std::string line = session_id_ + "\t" + remote_ip_ + "\t" + EscapeControlChars(logged_target);
+  if (!package_account_.empty()) line += "\t" + EscapeControlChars(package_account_);
+  Log(kAccessLog, line);
   if (!referer_.empty()) Log(kRefererLog, remote_ip_ + "\t" + EscapeControlChars(referer_));
   if (!user_agent_.empty()) Log(kAgentLog, remote_ip_ + "\t" + EscapeControlChars(user_agent_));
 }

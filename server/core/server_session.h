@@ -25,6 +25,7 @@
 #include "server/core/reply_header.h"
 #include "server/core/request_reader.h"
 #include "server/core/server_format.h"
+#include "server/security/connection_logon_key.h"
 #include "server/web/server_variables.h"
 
 namespace rs {
@@ -129,6 +130,7 @@ class TfrxServerSession {
   std::atomic<bool> stop_{false};
   std::mutex socket_lock_;  // RequestStop must never touch a closed (maybe reused) descriptor
   std::string pending_;  // bytes of a next request already received
+  ConnectionLogonKey logon_key_;  // the security-package conversation of this connection
 
   // Per request.
   int error_code_ = 0;
@@ -139,6 +141,8 @@ class TfrxServerSession {
   const std::string* body_ = nullptr;  // the request body, while Serve runs
   std::string host_, http_version_, referer_, user_agent_, cookie_;
   std::string login_, password_, group_;
+  std::string auth_challenge_;  // WWW-Authenticate value of a security-package step
+  std::string package_account_;  // the account a security package logged on in this request
   bool auth_needed_ = false;
   bool keep_alive_ = false;
   bool head_only_ = false;

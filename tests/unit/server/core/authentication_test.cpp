@@ -91,15 +91,24 @@ TEST_F(AuthenticationTest, UsersStoreGivesGroupAndStartDocument) {
   EXPECT_TRUE(CheckAuthentication("", true).auth_needed);
 }
 
-TEST_F(AuthenticationTest, WinauthRefusesPackageSchemesAndNeverChecksBasic) {
+// The package itself is the system's library here, with no service key: every token fails.
+TEST_F(AuthenticationTest, WinauthTakesPackageTokensAndNeverChecksBasic) {
   Use(Config("admin", "pw", false, true));
-  AuthOutcome negotiate = CheckAuthentication("Negotiate YWJj", false);
+  AuthOutcome negotiate = CheckAuthentication("Negotiate YWJj", false, 1);
   EXPECT_TRUE(negotiate.auth_needed);
-  EXPECT_TRUE(negotiate.keep_alive);
-  EXPECT_TRUE(CheckAuthentication(Basic("admin:pw"), false).auth_needed);
+  EXPECT_TRUE(negotiate.keep_alive);  // the client may start again on this connection
+  EXPECT_TRUE(negotiate.has_credentials);  // a refused log-on counts as a failed one
+  EXPECT_TRUE(negotiate.challenge.empty());
+  EXPECT_FALSE(negotiate.failure.empty());
+  EXPECT_TRUE(negotiate.package_account.empty());
+  EXPECT_TRUE(CheckAuthentication(Basic("admin:pw"), false, 1).auth_needed);
+  AuthOutcome malformed = CheckAuthentication("Negotiate a!b=", false, 1);
+  EXPECT_TRUE(malformed.malformed);
+  EXPECT_FALSE(malformed.has_credentials);
   Use(Config("", "", false, true));
-  EXPECT_TRUE(CheckAuthentication("NTLM TlRMTVNTUAAB", false).auth_needed);
-  EXPECT_FALSE(CheckAuthentication("", false).auth_needed);
+  // Offered credentials are checked even where no log-on is required, and a refusal is a 401.
+  EXPECT_TRUE(CheckAuthentication("NTLM TlRMTVNTUAAB", false, 2).auth_needed);
+  EXPECT_FALSE(CheckAuthentication("", false, 2).auth_needed);
 }
 
 }  // namespace
