@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include <zlib.h>
 
@@ -35,8 +36,6 @@ uint32_t Crc32(uLong crc, std::string_view data) {
   }
   return static_cast<uint32_t>(crc);
 }
-
-uint32_t Crc32(std::string_view data) { return Crc32(crc32(0L, Z_NULL, 0), data); }
 
 void PatchLe(std::string& out, size_t at, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -108,7 +107,7 @@ std::string EncodeFp3(std::string_view xml) {
   return out;
 }
 
-std::string DecodeFp3(std::string_view bytes) {
+void DecodeFp3(std::string_view bytes, const std::function<void(std::string_view)>& sink) {
   if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0)
     throw ReportError("not a prepared report (FP3) file");
   if (bytes.size() < kHeaderSize) Damaged("the header is cut short");
@@ -120,27 +119,41 @@ std::string DecodeFp3(std::string_view bytes) {
   const uint32_t expected_crc = static_cast<uint32_t>(GetLe(bytes, 24, 4));
   if (length > kMaxXmlSize) Damaged("the declared size is impossible");
 
-  z_stream zs{};
+  struct Inflater {
+    z_stream zs{};
+    ~Inflater() { inflateEnd(&zs); }
+  } inflater;
+  z_stream& zs = inflater.zs;
   if (inflateInit(&zs) != Z_OK) throw ReportError("cannot start decompression");
-  std::string xml;
   const std::string_view packed = bytes.substr(kHeaderSize);
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-  zs.avail_in = static_cast<uInt>(packed.size());
-  char buffer[64 * 1024];
+  zs.avail_in = static_cast<uInt>(std::min<size_t>(packed.size(), UINT32_MAX));
+  std::string buffer(256 * 1024, '\0');
+  uint64_t inflated = 0;
+  uLong crc = crc32(0L, Z_NULL, 0);
   int rc = Z_OK;
-  // Grow the output only as data really inflates: a lying header cannot make us allocate.
+  // The XML goes to the sink a buffer at a time: a lying header cannot make us allocate.
   while (rc == Z_OK) {
-    zs.next_out = reinterpret_cast<Bytef*>(buffer);
-    zs.avail_out = sizeof buffer;
+    zs.next_out = reinterpret_cast<Bytef*>(buffer.data());
+    zs.avail_out = static_cast<uInt>(buffer.size());
     rc = inflate(&zs, Z_NO_FLUSH);
-    xml.append(buffer, sizeof buffer - zs.avail_out);
-    if (xml.size() > length) rc = Z_DATA_ERROR;
+    const std::string_view piece(buffer.data(), buffer.size() - zs.avail_out);
+    inflated += piece.size();
+    if (inflated > length) rc = Z_DATA_ERROR;
     if (rc == Z_BUF_ERROR) break;
+    if (rc == Z_OK || rc == Z_STREAM_END) {
+      crc = Crc32(crc, piece);
+      sink(piece);
+    }
   }
-  inflateEnd(&zs);
   if (rc != Z_STREAM_END) Damaged(rc == Z_BUF_ERROR ? "the compressed data is cut short" : "the compressed data is corrupt");
-  if (xml.size() != length) Damaged("the content has the wrong length");
-  if (Crc32(xml) != expected_crc) Damaged("the content check sum does not match");
+  if (inflated != length) Damaged("the content has the wrong length");
+  if (crc != expected_crc) Damaged("the content check sum does not match");
+}
+
+std::string DecodeFp3(std::string_view bytes) {
+  std::string xml;
+  DecodeFp3(bytes, [&](std::string_view piece) { xml.append(piece); });
   return xml;
 }
 
