@@ -9,6 +9,7 @@
 #include "engine/model/memo_view.h"
 #include "engine/model/query.h"
 #include "engine/model/report.h"
+#include "engine/prepared/prepared_pages.h"
 #include "engine/report_error.h"
 #include "platform/database_registry.h"
 

@@ -11,7 +11,7 @@ struct Split {
   bool complete = false;
 };
 
-Split Run(std::string_view xml, size_t piece) {
+Split SplitInPieces(std::string_view xml, size_t piece) {
   Split out;
   XmlChildSplitter splitter([&](std::string_view child) { out.children.emplace_back(child); });
   for (size_t at = 0; at < xml.size(); at += piece) splitter.Feed(xml.substr(at, piece));
@@ -31,7 +31,7 @@ TEST(XmlChildSplitterTest, ChildrenComeOutWholeWhereverThePiecesAreCut) {
                           outline + "\n" + page1 + "<?pi <x> ?>" + page2 + "</PreparedReport>\n";
   for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, xml.size()}) {
     SCOPED_TRACE(piece);
-    const Split split = Run(xml, piece);
+    const Split split = SplitInPieces(xml, piece);
     EXPECT_EQ(split.root, "<PreparedReport Version=\"1\" PageCount=\"2\">");
     EXPECT_EQ(split.children, (std::vector<std::string>{outline, page1, page2}));
     EXPECT_TRUE(split.complete);
@@ -39,16 +39,16 @@ TEST(XmlChildSplitterTest, ChildrenComeOutWholeWhereverThePiecesAreCut) {
 }
 
 TEST(XmlChildSplitterTest, EmptyRootAndDocumentsCutShort) {
-  const Split empty = Run("<PreparedReport PageCount=\"0\"/>", 4);
+  const Split empty = SplitInPieces("<PreparedReport PageCount=\"0\"/>", 4);
   EXPECT_EQ(empty.root, "<PreparedReport PageCount=\"0\"/>");
   EXPECT_TRUE(empty.children.empty());
   EXPECT_TRUE(empty.complete);
 
-  const Split cut = Run("<PreparedReport><A/><B>text", 3);
+  const Split cut = SplitInPieces("<PreparedReport><A/><B>text", 3);
   EXPECT_EQ(cut.children, std::vector<std::string>{"<A/>"});
   EXPECT_FALSE(cut.complete);
 
-  const Split nothing = Run("no markup at all", 5);
+  const Split nothing = SplitInPieces("no markup at all", 5);
   EXPECT_EQ(nothing.root, "");
   EXPECT_FALSE(nothing.complete);
 }
