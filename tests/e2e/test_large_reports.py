@@ -85,8 +85,9 @@ def resident_mb(pid, key):
 
 @pytest.mark.slow
 def test_two_million_line_reports_at_once_through_the_server_stay_in_bounded_memory(site, tmp_path):
-    """Two reports of 18,182 pages, two passes each: minutes on a busy 2-core machine (4 3/4
-    under a load of 20), so it is marked slow; `make test` runs it, `-m "not slow"` leaves it out."""
+    """Two reports of 18,182 pages, two passes each: a minute or more on a 2-core machine (68 s at
+    a load of 15, 4 3/4 minutes at 20), so it is marked slow; `make test` runs it, `-m "not slow"`
+    leaves it out. Measured: 160 MB at the peak."""
     db = tmp_path / "lines_1000000.sqlite"
     generate(db, 1000000)
     srv = Server(site)
