@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -21,7 +22,8 @@ namespace {
 
 const char kRenderUsageHead[] =
     "Usage: reportserver render TEMPLATE -o OUT [--format FORMAT] [--var NAME=VALUE ...]\n"
-    "                           [--database CONNECTION] [--multipage]\n"
+    "                           [--database CONNECTION] [--multipage] [--pages RANGE]\n"
+    "                           [--file-cache MB]\n"
     "\n"
     "Prepares the report template TEMPLATE and writes the prepared report to OUT.\n"
     "\n"
@@ -32,6 +34,11 @@ const char kRenderUsageHead[] =
 const char kRenderUsageTail[] =
     "  --multipage             with html: one file per page in report.files/, and\n"
     "                          OUT a frame set with a page navigator\n"
+    "  --pages RANGE           the pages to export, e.g. 1-100 or 1,3,5-7 (default: all);\n"
+    "                          the prepared report (fp3) always has every page\n"
+    "  --file-cache MB         keeps at most MB megabytes of prepared pages, and of each\n"
+    "                          dataset's rows, in memory and the rest in temporary files\n"
+    "                          (default: the template's EngineOptions.UseFileCache and MaxMemSize)\n"
     "  --var NAME=VALUE        sets the report variable NAME to the text VALUE; repeatable\n"
     "  --database CONNECTION   the database the report's queries run against:\n"
     "                            sqlite3:PATH                     an SQLite database file\n"
@@ -70,6 +77,7 @@ struct RenderOptions {
   const engine::OutputFormat* format = engine::OutputFormats::BuiltIn().ByName("fp3");
   std::string database;  // CONNECTION as given; empty for the default
   bool multipage = false;
+  std::string pages;  // RANGE as given; empty for all
   bool help = false;
 };
 
@@ -123,6 +131,16 @@ std::string ParseArguments(const std::vector<std::string>& args, RenderOptions& 
     } else if (IsOption(arg, "--database")) {
       if (!TakeValue(args, i, "--database", value) || value.empty()) return "--database needs a connection";
       options.database = value;
+    } else if (IsOption(arg, "--pages")) {
+      if (!TakeValue(args, i, "--pages", value) || value.empty()) return "--pages needs a page range";
+      if (value.find_first_not_of("0123456789,- ") != std::string::npos)
+        return "--pages " + value + ": expected pages and ranges such as 1-100 or 1,3,5-7";
+      options.pages = value;
+    } else if (IsOption(arg, "--file-cache")) {
+      if (!TakeValue(args, i, "--file-cache", value) || value.empty() ||
+          value.find_first_not_of("0123456789") != std::string::npos || value.size() > 6 || std::stoi(value) < 1)
+        return "--file-cache needs a number of megabytes (1 or more)";
+      options.request.file_cache_mb = std::stoi(value);
     } else if (arg == "--multipage") {
       options.multipage = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -171,22 +189,38 @@ std::optional<db::ConnectionSettings> DefaultDatabase(const std::string& templat
 
 // Prepares into a temporary prepared report beside the output, has the format's writer (with its
 // stand-alone settings) write the output from it, and prints what was written.
-int RenderAndExport(engine::RenderRequest request, const engine::OutputFormat& format, bool multipage) {
+int RenderAndExport(engine::RenderRequest request, const engine::OutputFormat& format, bool multipage,
+                    const std::string& page_range) {
   const std::string output = request.output_path;
   request.output_path = output + ".preparing.fp3";
   const engine::ExportResult prepared = engine::RenderToFp3(request);
   engine::ExportResult exported;
-  if (prepared.ok()) {
+  if (prepared.ok() && &format == engine::OutputFormats::BuiltIn().ByName("fp3")) {
+    // The prepared report is the output: no need to read its pages back.
+    if (rename(request.output_path.c_str(), output.c_str()) == 0) {
+      exported.files.push_back(output);
+      exported.document = output;
+    } else {
+      exported.errors.push_back("cannot write " + output + ": " + std::strerror(errno));
+    }
+  } else if (prepared.ok()) {
     try {
       const std::optional<std::string> bytes = ReadWholeFile(request.output_path);
       if (!bytes) throw std::runtime_error("cannot read " + request.output_path);
-      engine::TfrxPreparedPages pages;
-      pages.LoadFromStream(*bytes);
       // The template gives the title and the report's options; its errors stay with the writer.
       engine::TfrxReport report;
       report.LoadFromFile(request.template_path);
       report.EngineOptions.SilentMode = true;
+      // The pages read back keep to the same memory as while they were prepared.
+      const engine::TfrxEngineOptions& options = report.EngineOptions;
+      const bool file_cache = request.file_cache_mb || options.UseFileCache;
+      const size_t megabytes = static_cast<size_t>(std::max(request.file_cache_mb.value_or(options.MaxMemSize), 1));
+      engine::TfrxPreparedPages pages;
+      pages.SetMemoryLimit(file_cache ? megabytes << 20 : 0, options.TempDir);
+      pages.LoadSavedStream(*bytes);  // this process saved it a moment ago
       engine::ExportJob job;
+      job.page_range = page_range;
+      job.use_file_cache = file_cache;
       job.pages = &pages;
       job.report = &report;
       job.file_name = output;
@@ -232,7 +266,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
   if (const std::string folder = FolderOf(request.output_path); !folder.empty() && !ForceDirectories(folder))
     return UsageError("cannot create the folder " + folder);
 
-  return RenderAndExport(request, *options.format, options.multipage);
+  return RenderAndExport(request, *options.format, options.multipage, options.pages);
 }
 
 }  // namespace rs::app

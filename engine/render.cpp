@@ -43,6 +43,10 @@ ExportResult RenderToFp3(const RenderRequest& request) {
     TfrxReport report;
     report.LoadFromFile(request.template_path);
     report.EngineOptions.SilentMode = true;
+    if (request.file_cache_mb) {
+      report.EngineOptions.UseFileCache = true;
+      report.EngineOptions.MaxMemSize = *request.file_cache_mb;
+    }
     for (const auto& [name, value] : request.variables)
       report.Variables.SetVariable(name, QuoteForScript(value, report.ScriptLanguage));
     if (request.database)

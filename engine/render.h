@@ -21,6 +21,9 @@ struct RenderRequest {
   std::optional<db::ConnectionSettings> database;
   // Plain text values (not expressions); each becomes a text literal in the script's style.
   std::vector<std::pair<std::string, std::string>> variables;
+  // When set, the file cache is on with this many megabytes in memory (EngineOptions.UseFileCache
+  // and MaxMemSize); otherwise the template's options hold.
+  std::optional<int> file_cache_mb;
 };
 
 // Never raises: every failure is in the result's errors (what failed and where). The result names

@@ -47,12 +47,26 @@ class DatabaseError : public std::runtime_error {
 // From there on it names hosts, ports and users: details for the operator, not for clients.
 size_t FindConnectionFailure(std::string_view text);
 
+// The rows of a running statement, handed out a batch at a time so that a long result is never
+// held whole. It belongs to its connection: destroy it before the connection.
+class RowCursor {
+ public:
+  virtual ~RowCursor() = default;
+  virtual const std::vector<std::string>& Columns() const = 0;
+  // Appends up to `max` rows (at least 1) to `rows`; false once the result has no rows left, and
+  // from then on. Raises DatabaseError.
+  virtual bool Fetch(size_t max, std::vector<std::vector<DbValue>>& rows) = 0;
+};
+
 class Connection {
  public:
   virtual ~Connection() = default;
   // Runs one statement; ":name" in the SQL marks a parameter. Parameters the SQL does not use
   // are ignored. Raises DatabaseError.
   virtual QueryResult Execute(const std::string& sql, const std::vector<QueryParameter>& parameters) = 0;
+  // Runs one statement as Execute does, its rows to be fetched through the cursor. This default
+  // runs Execute and hands its rows over; backends that can fetch as they go do better.
+  virtual std::unique_ptr<RowCursor> OpenCursor(const std::string& sql, const std::vector<QueryParameter>& parameters);
   virtual std::string Backend() const = 0;
 };
 

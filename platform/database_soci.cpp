@@ -181,6 +181,114 @@ std::string IsoText(const DbDateTime& t) {
   return text;
 }
 
+// SOCI's and the backends' errors as DatabaseError.
+template <typename F>
+auto Guarded(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const DatabaseError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw DatabaseError(e.what());
+  }
+}
+
+// A statement running on a session, its rows read one at a time as they are fetched.
+class SociCursor final : public RowCursor {
+ public:
+  SociCursor(soci::session& session, const std::string& backend, const std::string& sql,
+             const std::vector<QueryParameter>& parameters)
+      : st_(session), sqlite_(backend == "sqlite3") {
+    st_.alloc();
+    st_.prepare(sql);
+    Bind(sql, parameters, backend);
+    st_.exchange(soci::into(row_));
+    st_.define_and_bind();
+    has_row_ = st_.execute(true);
+    // Without rows the column names are still known when the statement described them.
+    for (std::size_t i = 0; i < row_.size(); ++i) columns_.push_back(row_.get_properties(i).get_name());
+    if (has_row_)
+      column_texts_ = backend == "postgresql" ? PostgresColumnTexts(st_, row_.size())
+                      : backend == "odbc"     ? OdbcColumnTexts(st_, row_.size())
+                      : sqlite_               ? SqliteColumnTexts(st_, row_)
+                                              : std::vector<ColumnText>(row_.size(), ColumnText::kAsIs);
+  }
+
+  SociCursor(const SociCursor&) = delete;  // the statement holds the row's and values' addresses
+  SociCursor& operator=(const SociCursor&) = delete;
+
+  const std::vector<std::string>& Columns() const override { return columns_; }
+
+  bool Fetch(size_t max, std::vector<std::vector<DbValue>>& rows) override {
+    if (!has_row_) return false;
+    return Guarded([&] {
+      for (size_t n = 0; n < std::max<size_t>(max, 1) && has_row_; ++n) {
+        std::vector<DbValue> values;
+        values.reserve(row_.size());
+        for (std::size_t i = 0; i < row_.size(); ++i) values.push_back(ReadColumn(st_, row_, i, column_texts_[i], sqlite_));
+        rows.push_back(std::move(values));
+        has_row_ = st_.fetch();
+      }
+      return true;
+    });
+  }
+
+ private:
+  void Bind(const std::string& sql, const std::vector<QueryParameter>& parameters, const std::string& backend) {
+    for (const QueryParameter& p : parameters) {
+      if (!UsesParameter(sql, p.name)) continue;
+      if (std::holds_alternative<std::monostate>(p.value)) {
+        texts_.emplace_back();
+        indicators_.push_back(soci::i_null);
+        st_.exchange(soci::use(texts_.back(), indicators_.back(), p.name));
+      } else if (auto* i = std::get_if<int64_t>(&p.value)) {
+        integers_.push_back(*i);
+        st_.exchange(soci::use(integers_.back(), p.name));
+      } else if (auto* truth = std::get_if<bool>(&p.value)) {
+        integers_.push_back(*truth ? 1 : 0);
+        st_.exchange(soci::use(integers_.back(), p.name));
+      } else if (auto* d = std::get_if<double>(&p.value)) {
+        floats_.push_back(*d);
+        st_.exchange(soci::use(floats_.back(), p.name));
+      } else if (auto* s = std::get_if<std::string>(&p.value)) {
+        texts_.push_back(*s);
+        st_.exchange(soci::use(texts_.back(), p.name));
+      } else if (auto* t = std::get_if<DbDateTime>(&p.value); t && backend == "sqlite3") {
+        // SQLite has no date type: dates are ISO text, and a DATE column holds the date alone,
+        // so a value without a time of day must compare as "YYYY-MM-DD" to match it.
+        texts_.push_back(IsoText(*t));
+        st_.exchange(soci::use(texts_.back(), p.name));
+      } else if (auto* t = std::get_if<DbDateTime>(&p.value)) {
+        std::tm tm{};
+        tm.tm_year = t->year - 1900;
+        tm.tm_mon = t->month - 1;
+        tm.tm_mday = t->day;
+        tm.tm_hour = t->hour;
+        tm.tm_min = t->minute;
+        tm.tm_sec = t->second;
+        times_.push_back(tm);
+        st_.exchange(soci::use(times_.back(), p.name));
+      } else if (auto* b = std::get_if<DbBlob>(&p.value)) {
+        texts_.push_back(b->bytes);
+        st_.exchange(soci::use(texts_.back(), p.name));
+      }
+    }
+  }
+
+  // SOCI binds by reference: the bound values stay put while the statement runs.
+  std::deque<long long> integers_;
+  std::deque<double> floats_;
+  std::deque<std::string> texts_;
+  std::deque<std::tm> times_;
+  std::deque<soci::indicator> indicators_;
+  soci::row row_;
+  soci::statement st_;
+  bool sqlite_ = false;
+  bool has_row_ = false;
+  std::vector<std::string> columns_;
+  std::vector<ColumnText> column_texts_;
+};
+
 class SociConnection final : public Connection {
  public:
   SociConnection(const soci::backend_factory& factory, const std::string& backend, const std::string& connect)
@@ -195,91 +303,25 @@ class SociConnection final : public Connection {
   std::string Backend() const override { return backend_; }
 
   QueryResult Execute(const std::string& sql, const std::vector<QueryParameter>& parameters) override {
-    try {
-      return Run(sql, parameters);
-    } catch (const DatabaseError&) {
-      throw;
-    } catch (const std::exception& e) {
-      throw DatabaseError(e.what());
-    }
-  }
-
- private:
-  QueryResult Run(const std::string& sql, const std::vector<QueryParameter>& parameters) {
-    // SOCI binds by reference: the bound values must stay put until the statement is done.
-    std::deque<long long> integers;
-    std::deque<double> floats;
-    std::deque<std::string> texts;
-    std::deque<std::tm> times;
-    std::deque<soci::indicator> indicators;
-
-    soci::row row;
-    soci::statement st(session_);
-    st.alloc();
-    st.prepare(sql);
-    for (const QueryParameter& p : parameters) {
-      if (!UsesParameter(sql, p.name)) continue;
-      if (std::holds_alternative<std::monostate>(p.value)) {
-        texts.emplace_back();
-        indicators.push_back(soci::i_null);
-        st.exchange(soci::use(texts.back(), indicators.back(), p.name));
-      } else if (auto* i = std::get_if<int64_t>(&p.value)) {
-        integers.push_back(*i);
-        st.exchange(soci::use(integers.back(), p.name));
-      } else if (auto* truth = std::get_if<bool>(&p.value)) {
-        integers.push_back(*truth ? 1 : 0);
-        st.exchange(soci::use(integers.back(), p.name));
-      } else if (auto* d = std::get_if<double>(&p.value)) {
-        floats.push_back(*d);
-        st.exchange(soci::use(floats.back(), p.name));
-      } else if (auto* s = std::get_if<std::string>(&p.value)) {
-        texts.push_back(*s);
-        st.exchange(soci::use(texts.back(), p.name));
-      } else if (auto* t = std::get_if<DbDateTime>(&p.value); t && backend_ == "sqlite3") {
-        // SQLite has no date type: dates are ISO text, and a DATE column holds the date alone,
-        // so a value without a time of day must compare as "YYYY-MM-DD" to match it.
-        texts.push_back(IsoText(*t));
-        st.exchange(soci::use(texts.back(), p.name));
-      } else if (auto* t = std::get_if<DbDateTime>(&p.value)) {
-        std::tm tm{};
-        tm.tm_year = t->year - 1900;
-        tm.tm_mon = t->month - 1;
-        tm.tm_mday = t->day;
-        tm.tm_hour = t->hour;
-        tm.tm_min = t->minute;
-        tm.tm_sec = t->second;
-        times.push_back(tm);
-        st.exchange(soci::use(times.back(), p.name));
-      } else if (auto* b = std::get_if<DbBlob>(&p.value)) {
-        texts.push_back(b->bytes);
-        st.exchange(soci::use(texts.back(), p.name));
-      }
-    }
-    st.exchange(soci::into(row));
-    st.define_and_bind();
     QueryResult result;
-    const bool has_data = st.execute(true);
-    if (!has_data) {
-      // No rows: the column names are still known when the statement described them.
-      for (std::size_t i = 0; i < row.size(); ++i) result.columns.push_back(row.get_properties(i).get_name());
-      return result;
+    // Not through OpenCursor, which reads the whole result through this for ODBC.
+    auto cursor = Guarded([&] { return std::make_unique<SociCursor>(session_, backend_, sql, parameters); });
+    while (cursor->Fetch(4096, result.rows)) {
     }
-    const bool sqlite = backend_ == "sqlite3";
-    const std::vector<ColumnText> column_texts = backend_ == "postgresql" ? PostgresColumnTexts(st, row.size())
-                                          : backend_ == "odbc"     ? OdbcColumnTexts(st, row.size())
-                                          : sqlite                 ? SqliteColumnTexts(st, row)
-                                                                   : std::vector<ColumnText>(row.size(), ColumnText::kAsIs);
-    do {
-      if (result.columns.empty())
-        for (std::size_t i = 0; i < row.size(); ++i) result.columns.push_back(row.get_properties(i).get_name());
-      std::vector<DbValue> values;
-      values.reserve(row.size());
-      for (std::size_t i = 0; i < row.size(); ++i) values.push_back(ReadColumn(st, row, i, column_texts[i], sqlite));
-      result.rows.push_back(std::move(values));
-    } while (st.fetch());
+    result.columns = cursor->Columns();
     return result;
   }
 
+  // SQLite steps through the result as it is fetched, and the PostgreSQL backend has the whole
+  // result at hand once the statement ran; either lets other statements run on the connection
+  // meanwhile (a detail query for each master row). Many ODBC drivers refuse a statement while
+  // another one still has results to fetch: there the result is read whole first.
+  std::unique_ptr<RowCursor> OpenCursor(const std::string& sql, const std::vector<QueryParameter>& parameters) override {
+    if (backend_ == "odbc") return Connection::OpenCursor(sql, parameters);
+    return Guarded([&] { return std::make_unique<SociCursor>(session_, backend_, sql, parameters); });
+  }
+
+ private:
   soci::session session_;
   std::string backend_;
 };

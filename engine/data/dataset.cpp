@@ -12,17 +12,6 @@
 namespace rs::engine {
 namespace {
 
-Value FromDb(const db::DbValue& v) {
-  if (auto* i = std::get_if<int64_t>(&v)) return Value::Integer(*i);
-  if (auto* truth = std::get_if<bool>(&v)) return Value::Boolean(*truth);
-  if (auto* d = std::get_if<double>(&v)) return Value::Float(*d);
-  if (auto* s = std::get_if<std::string>(&v)) return Value::Text(*s);
-  if (auto* t = std::get_if<db::DbDateTime>(&v))
-    return Value::Date(FromCivil({t->year, t->month, t->day, t->hour, t->minute, t->second}));
-  if (auto* b = std::get_if<db::DbBlob>(&v)) return Value::FromBlob(b->bytes);
-  return {};
-}
-
 [[noreturn]] void BadParameter(const std::string& query, const std::string& name, const Value& v, const char* type) {
   throw ReportError("query " + query + ": parameter " + name + ": \"" + v.AsText().substr(0, 40) + "\" is not " + type);
 }
@@ -82,18 +71,62 @@ db::DbValue ToDb(const Value& v, TfrxParamType type, const std::string& query, c
 
 }  // namespace
 
+// Rows come from the database this many at a time.
+constexpr size_t kFetchRows = 1024;
+
+DataSet::DataSet(std::string name) : name_(std::move(name)) {}
+
+DataSet::~DataSet() = default;
+
+void DataSet::SetMemoryLimit(size_t bytes, std::string folder) { rows_.SetMemoryLimit(bytes, std::move(folder)); }
+
 void DataSet::SetRows(std::vector<std::string> columns, std::vector<std::vector<Value>> rows) {
+  Close();
   columns_ = std::move(columns);
-  rows_ = std::move(rows);
-  cursor_ = 0;
+  for (const auto& row : rows) rows_.Append(row);
+  active_ = true;
+}
+
+void DataSet::SetCursor(std::unique_ptr<db::RowCursor> cursor) {
+  Close();
+  columns_ = cursor->Columns();
+  source_ = std::move(cursor);
   active_ = true;
 }
 
 void DataSet::Close() {
-  rows_.clear();
-  rows_.shrink_to_fit();
+  source_.reset();
+  rows_.Clear();
   cursor_ = 0;
   active_ = false;
+}
+
+bool DataSet::FetchBatch() const {
+  if (!source_) return false;
+  std::vector<std::vector<db::DbValue>> batch;
+  bool more = false;
+  try {
+    batch.reserve(kFetchRows);
+    more = source_->Fetch(kFetchRows, batch);
+  } catch (const std::exception& e) {
+    source_.reset();
+    throw ReportError("query " + name_ + ": " + e.what());
+  }
+  for (const auto& row : batch) rows_.Append(row);
+  if (!more) source_.reset();  // all fetched: the statement is done
+  return !batch.empty();
+}
+
+bool DataSet::HasRow(size_t row) const {
+  while (row >= rows_.Count())
+    if (!FetchBatch()) return false;
+  return true;
+}
+
+size_t DataSet::RecordCount() const {
+  while (FetchBatch()) {
+  }
+  return rows_.Count();
 }
 
 int DataSet::FieldIndex(std::string_view field) const {
@@ -105,8 +138,8 @@ int DataSet::FieldIndex(std::string_view field) const {
 Value DataSet::FieldValue(std::string_view field) const {
   const int i = FieldIndex(field);
   if (i < 0) throw ReportError("dataset " + name_ + " has no field \"" + std::string(field) + "\"");
-  if (cursor_ >= rows_.size()) return {};
-  return rows_[cursor_][static_cast<size_t>(i)];
+  if (!HasRow(cursor_)) return {};
+  return rows_.Get(cursor_, static_cast<size_t>(i));
 }
 
 void OpenQuery(DataSet& dataset, const TfrxQuery& query, db::Connection& connection,
@@ -119,21 +152,13 @@ void OpenQuery(DataSet& dataset, const TfrxQuery& query, db::Connection& connect
         type = param->DataType;
     bound.push_back({p.name, ToDb(p.value, type, query.Name, p.name)});
   }
-  db::QueryResult result;
+  std::unique_ptr<db::RowCursor> cursor;
   try {
-    result = connection.Execute(query.SQL, bound);
+    cursor = connection.OpenCursor(query.SQL, bound);
   } catch (const std::exception& e) {
     throw ReportError("query " + query.Name + ": " + e.what());
   }
-  std::vector<std::vector<Value>> rows;
-  rows.reserve(result.rows.size());
-  for (const auto& row : result.rows) {
-    std::vector<Value> values;
-    values.reserve(row.size());
-    for (const auto& v : row) values.push_back(FromDb(v));
-    rows.push_back(std::move(values));
-  }
-  dataset.SetRows(std::move(result.columns), std::move(rows));
+  dataset.SetCursor(std::move(cursor));
 }
 
 }  // namespace rs::engine

@@ -75,12 +75,9 @@ class BandEngine final : public ExpressionContext {
   explicit BandEngine(TfrxReport& report) : report_(report), pascal_(IsPascalScript(report.ScriptLanguage)) {}
 
   bool Run() {
-    const TfrxEngineOptions& options = report_.EngineOptions;
-    const size_t megabyte = size_t{1} << 20;
-    report_.PreparedPages().SetMemoryLimit(
-        options.UseFileCache ? static_cast<size_t>(std::max(options.MaxMemSize, 1)) * megabyte : 0, options.TempDir);
     try {
       CollectQueries();
+      SetMemoryLimits();
       if (!RunDialogs()) return false;
       const bool two_pass = report_.EngineOptions.DoublePass || UsesTotalPages();
       if (two_pass) {
@@ -102,6 +99,16 @@ class BandEngine final : public ExpressionContext {
       report_.AddError("out of memory while preparing the report");
     }
     return false;
+  }
+
+  // The prepared pages and each dataset's rows keep up to MaxMemSize in memory with the file
+  // cache on, the rest in files in TempDir.
+  void SetMemoryLimits() {
+    const TfrxEngineOptions& options = report_.EngineOptions;
+    const size_t megabyte = size_t{1} << 20;
+    const size_t limit = options.UseFileCache ? static_cast<size_t>(std::max(options.MaxMemSize, 1)) * megabyte : 0;
+    report_.PreparedPages().SetMemoryLimit(limit, options.TempDir);
+    for (auto& [name, q] : queries_) q->dataset.SetMemoryLimit(limit, options.TempDir);
   }
 
   // ExpressionContext
@@ -401,18 +408,19 @@ class BandEngine final : public ExpressionContext {
   // ---- data bands ---------------------------------------------------------------------------
 
   // Opens the band's dataset for the current master record (a detail opens anew for each master
-  // record, with the master's values); returns its number of rows.
-  size_t OpenRows(const TfrxDataBand& band) {
-    if (band.DataSet.empty()) return static_cast<size_t>(std::max(band.RowCount, 0));
+  // record, with the master's values); whether it has rows.
+  bool OpenRows(const TfrxDataBand& band) {
+    if (band.DataSet.empty()) return band.RowCount > 0;
     QueryState* q = FindQuery(band.DataSet);
     if (!q) throw ReportError("band " + band.Name + ": there is no dataset named " + band.DataSet);
     if (!q->fixed || !q->dataset.Active()) OpenQueryState(*q);
-    return q->dataset.RecordCount();
+    return q->dataset.HasRow(0);
   }
 
-  size_t OpenedRows(const TfrxDataBand& band) {
-    if (band.DataSet.empty()) return static_cast<size_t>(std::max(band.RowCount, 0));
-    return FindQuery(band.DataSet)->dataset.RecordCount();
+  // Whether the band has a row `row`. A dataset fetches its rows as this walks them, so the
+  // number of rows is known only at the end.
+  static bool HasRow(const TfrxDataBand& band, const DataSet* ds, size_t row) {
+    return ds ? ds->HasRow(row) : row < static_cast<size_t>(std::max(band.RowCount, 0));
   }
 
   // A master record whose details are all empty is left out unless PrintIfDetailEmpty says
@@ -421,15 +429,15 @@ class BandEngine final : public ExpressionContext {
     opened = !node.band->PrintIfDetailEmpty && !node.details.empty();
     if (!opened) return true;
     bool any = false;
-    for (auto& detail : node.details) any = OpenRows(*detail->band) > 0 || any;
+    for (auto& detail : node.details) any = OpenRows(*detail->band) || any;
     return any;
   }
 
   void RunData(DataNode& node, bool opened = false) {
     TfrxDataBand& band = *node.band;
-    const size_t rows = opened ? OpenedRows(band) : OpenRows(band);
-    if (rows == 0) return;
+    if (!opened && !OpenRows(band)) return;
     DataSet* ds = band.DataSet.empty() ? nullptr : &FindQuery(band.DataSet)->dataset;
+    if (!HasRow(band, ds, 0)) return;
     const int saved_line = line_;
     if (node.header) {
       ShowBand(*node.header);
@@ -440,7 +448,7 @@ class BandEngine final : public ExpressionContext {
     std::vector<Value> group_values(levels);
     int printed = 0;
     int printed_before_group = 0;  // Line# counts from 1 again in each group
-    for (size_t row = 0; row < rows; ++row) {
+    for (size_t row = 0; HasRow(band, ds, row); ++row) {
       if (report_.Terminated()) throw Terminated{};
       if (ds) ds->SetRecNo(row);
       line_ = printed - printed_before_group + 1;
@@ -468,7 +476,7 @@ class BandEngine final : public ExpressionContext {
       }
       // Which groups end after this record: look one record ahead.
       size_t close_from = levels;
-      if (row + 1 >= rows) {
+      if (!HasRow(band, ds, row + 1)) {
         close_from = 0;
       } else if (levels > 0) {
         if (ds) ds->SetRecNo(row + 1);
@@ -1391,8 +1399,9 @@ class BandEngine final : public ExpressionContext {
   const bool pascal_;
   Value last_memo_value_;                // the memo's value last evaluated, for its highlight
   std::optional<Value> memo_value_;      // set while a highlight condition is evaluated
-  std::map<std::string, std::unique_ptr<QueryState>> queries_;
+  // Connections first: they outlive the datasets whose statements still run on them.
   std::map<std::string, std::unique_ptr<db::Connection>> connections_;
+  std::map<std::string, std::unique_ptr<QueryState>> queries_;
   std::unordered_map<const TfrxCustomMemoView*, CompiledText> compiled_;
   std::unordered_map<const TfrxBand*, std::unique_ptr<TfrxComponent>> band_prototypes_;
   std::vector<Aggregate> aggregates_;

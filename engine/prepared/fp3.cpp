@@ -2,7 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
+
+#include <zlib.h>
 
 #include "engine/report_error.h"
 #include "platform/bytes/byte_order.h"
@@ -67,7 +71,7 @@ std::string EncodeFp3(std::string_view xml) {
   return out;
 }
 
-std::string DecodeFp3(std::string_view bytes) {
+void DecodeFp3(std::string_view bytes, const std::function<void(std::string_view)>& sink) {
   if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0)
     throw ReportError("not a prepared report (FP3) file");
   if (bytes.size() < kHeaderSize) Damaged("the header is cut short");
@@ -78,17 +82,42 @@ std::string DecodeFp3(std::string_view bytes) {
   const uint64_t length = GetU64(bytes, kLengthAt);
   const uint32_t expected_crc = GetU32(bytes, kCrcAt);
   if (length > kMaxXmlSize) Damaged("the declared size is impossible");
-  std::string xml;
-  try {
-    // Inflating stops at the declared length: a lying header cannot make us allocate.
-    xml = Inflate(bytes.substr(kHeaderSize), DeflateFraming::kZlib, static_cast<size_t>(length));
-  } catch (const InflateError& e) {
-    Damaged(e.kind() == InflateError::Kind::kCutShort ? "the compressed data is cut short" : "the compressed data is corrupt");
-  } catch (const std::runtime_error&) {
-    throw ReportError("cannot start decompression");
+
+  struct Inflater {
+    z_stream zs{};
+    ~Inflater() { inflateEnd(&zs); }
+  } inflater;
+  z_stream& zs = inflater.zs;
+  if (inflateInit(&zs) != Z_OK) throw ReportError("cannot start decompression");
+  const std::string_view packed = bytes.substr(kHeaderSize);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  zs.avail_in = static_cast<uInt>(std::min<size_t>(packed.size(), UINT32_MAX));
+  std::string buffer(256 * 1024, '\0');
+  uint64_t inflated = 0;
+  uint32_t crc = 0;
+  int rc = Z_OK;
+  // The XML goes to the sink a buffer at a time: a lying header cannot make us allocate.
+  while (rc == Z_OK) {
+    zs.next_out = reinterpret_cast<Bytef*>(buffer.data());
+    zs.avail_out = static_cast<uInt>(buffer.size());
+    rc = inflate(&zs, Z_NO_FLUSH);
+    const std::string_view piece(buffer.data(), buffer.size() - zs.avail_out);
+    inflated += piece.size();
+    if (inflated > length) rc = Z_DATA_ERROR;
+    if (rc == Z_BUF_ERROR) break;
+    if (rc == Z_OK || rc == Z_STREAM_END) {
+      crc = Crc32(piece, crc);
+      sink(piece);
+    }
   }
-  if (xml.size() != length) Damaged("the content has the wrong length");
-  if (Crc32(xml) != expected_crc) Damaged("the content check sum does not match");
+  if (rc != Z_STREAM_END) Damaged(rc == Z_BUF_ERROR ? "the compressed data is cut short" : "the compressed data is corrupt");
+  if (inflated != length) Damaged("the content has the wrong length");
+  if (crc != expected_crc) Damaged("the content check sum does not match");
+}
+
+std::string DecodeFp3(std::string_view bytes) {
+  std::string xml;
+  DecodeFp3(bytes, [&](std::string_view piece) { xml.append(piece); });
   return xml;
 }
 

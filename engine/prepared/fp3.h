@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,5 +39,8 @@ class Fp3Writer {
 std::string EncodeFp3(std::string_view xml);
 // The XML inside; raises ReportError naming the fault for foreign, truncated, damaged or newer data.
 std::string DecodeFp3(std::string_view bytes);
+// The same, the XML handed to sink a piece at a time as it inflates, so that it is never whole in
+// memory. The content is checked at the end: a damaged one raises ReportError after some pieces.
+void DecodeFp3(std::string_view bytes, const std::function<void(std::string_view)>& sink);
 
 }  // namespace rs::engine

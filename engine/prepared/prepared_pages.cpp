@@ -1,10 +1,12 @@
 #include "engine/prepared/prepared_pages.h"
 
+#include <optional>
 #include <sstream>
 
 #include <pugixml.hpp>
 
 #include "engine/prepared/fp3.h"
+#include "engine/prepared/xml_child_splitter.h"
 #include "engine/report_error.h"
 #include "engine/template/component_xml.h"
 #include "platform/file_system.h"
@@ -115,20 +117,19 @@ void TfrxPreparedPages::LoadFromStream(std::string_view bytes) { Load(bytes, tru
 
 void TfrxPreparedPages::LoadSavedStream(std::string_view bytes) { Load(bytes, false); }
 
+// The XML is read a child of the root at a time as it inflates: only one page is ever parsed
+// at once, and the pages go into a store under the same memory limit as this one's.
 void TfrxPreparedPages::Load(std::string_view bytes, bool check_pages) {
   Clear();
-  const std::string text = DecodeFp3(bytes);
-  const XmlSource source("prepared report", text);
-  pugi::xml_document doc;
-  ParseXml(doc, text, source);
-  pugi::xml_node root = doc.first_child();
-  if (std::string_view(root.name()) != "PreparedReport")
-    throw ReportError("prepared report: the content is not a prepared report");
   PageStore pages;
   pages.SetMemoryLimit(pages_.MemoryLimit(), memory_folder_);
   std::vector<TfrxOutlineItem> outline;
   std::vector<TfrxAnchor> anchors;
-  for (pugi::xml_node node : root.children()) {
+  auto child = [&](std::string_view text) {
+    const XmlSource source("prepared report", text);
+    pugi::xml_document doc;
+    ParseXml(doc, text, source);
+    pugi::xml_node node = doc.first_child();
     const std::string_view name = node.name();
     if (name == "Outline") {
       for (pugi::xml_node n : node.children("Item"))
@@ -146,10 +147,37 @@ void TfrxPreparedPages::Load(std::string_view bytes, bool check_pages) {
       std::ostringstream out;
       node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
       pages.Add(out.str());
-    } else if (node.type() == pugi::node_element) {
+    } else {
       throw ReportError(source.Where(node) + ": unexpected element <" + std::string(name) + "> in a prepared report");
     }
+  };
+  XmlChildSplitter splitter(child);
+  // A damaged container is named as such even when its garbled XML fails to parse first: the
+  // content's error is raised only once the whole stream has proven intact.
+  std::optional<ReportError> content_error;
+  DecodeFp3(bytes, [&](std::string_view piece) {
+    if (content_error) return;
+    try {
+      splitter.Feed(piece);
+    } catch (const ReportError& e) {
+      content_error = e;
+    }
+  });
+  if (content_error) throw *content_error;
+  if (!splitter.Complete()) {
+    // Not a whole document: let the parser say what is wrong with what there is.
+    const std::string head = splitter.RootTag();
+    if (head.empty()) throw ReportError("prepared report: the content is not a prepared report");
+    throw ReportError("prepared report: the content ends inside an element");
   }
+  std::string root_xml = splitter.RootTag();
+  if (!root_xml.ends_with("/>")) root_xml = root_xml.substr(0, root_xml.size() - 1) + "/>";
+  const XmlSource source("prepared report", root_xml);
+  pugi::xml_document doc;
+  ParseXml(doc, root_xml, source);
+  pugi::xml_node root = doc.first_child();
+  if (std::string_view(root.name()) != "PreparedReport")
+    throw ReportError("prepared report: the content is not a prepared report");
   const size_t declared = root.attribute("PageCount").as_ullong(pages.Count());
   if (declared != pages.Count())
     throw ReportError("prepared report: " + std::to_string(declared) + " pages declared but " +

@@ -5,6 +5,7 @@
 
 #include "engine/draw/draw_view.h"
 #include "engine/draw/page_drawer.h"
+#include "engine/export/page_range.h"
 #include "engine/prepared/prepared_pages.h"
 #include "engine/rounding.h"
 #include "platform/file_names.h"
@@ -52,7 +53,9 @@ void TfrxCustomImageExport::StartPage(const TfrxReportPage& page, int) {
   if (!FFirstPage) return;
   double width = page.Width, height = 0;
   if (Pages()) {
-    for (size_t i = 0; i < Pages()->Count(); ++i) {
+    // The pages exported, not all of the report's: two pages of a long report make a picture
+    // two pages tall.
+    for (size_t i : ParsePageRange(PageNumbers, Pages()->Count())) {
       const auto each = Pages()->GetPage(i);
       width = std::max(width, each->Width);
       height += each->Height;

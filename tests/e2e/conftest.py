@@ -14,6 +14,10 @@ ROOT = Path(__file__).resolve().parents[2]
 BINARY = ROOT / "build" / "bin" / "reportserver"
 
 
+def pytest_configure(config):
+    config.addinivalue_line("markers", "slow: takes minutes; `make test` runs it, -m \"not slow\" leaves it out")
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))

@@ -120,23 +120,36 @@ TEST_F(ImageExportTest, SeparateFilesAreNumberedPerPageInEveryFormat) {
   }
 }
 
-TEST_F(ImageExportTest, SingleFileStacksThePages) {
-  const TfrxPreparedPages pages = Pages(3);
-  ImageSettings settings;
-  settings.separate_files = false;
-  const ExportResult result = ExportImages(pages, ImageFormat::kPng, settings, In("all.png"));
-  ASSERT_TRUE(result.ok()) << result.FirstError();
-  ASSERT_EQ(result.files, std::vector<std::string>{In("all.png")});
-  const std::optional<Image> image = DecodePicture(*ReadWholeFile(In("all.png")));
-  ASSERT_TRUE(image);
-  EXPECT_EQ(image->width, kPageWidth);
-  EXPECT_EQ(image->height, static_cast<int>(std::nearbyint(3 * 297 * 96 / 25.4)));
-  // Each page's black memo sits its page height (1123 pixels) below the one before.
-  for (int page = 0; page < 3; ++page) {
-    SCOPED_TRACE(page);
-    const int y = page * kPageHeight + 200 + 20 * page + 30;
-    EXPECT_EQ(image->At(170, y) & 0xFFFFFF, 0u);
-    EXPECT_EQ(image->At(170, y - 45) & 0xFFFFFF, 0xF0F0F0u);  // the background picture above it
+// The single picture is as tall as the pages exported: a range of a long report does not make
+// a picture of the whole report's height, white below the pages drawn.
+TEST_F(ImageExportTest, SingleFileStacksThePagesOfTheRange) {
+  struct Case {
+    int report_pages;
+    const char* range;
+    std::vector<int> exported;  // 0-based
+  };
+  for (const Case& c : {Case{3, "", {0, 1, 2}}, Case{40, "4-5", {3, 4}}, Case{6, "2,6", {1, 5}}}) {
+    SCOPED_TRACE(c.range);
+    const TfrxPreparedPages pages = Pages(c.report_pages);
+    ImageSettings settings;
+    settings.separate_files = false;
+    settings.page_range = c.range;
+    const ExportResult result = ExportImages(pages, ImageFormat::kPng, settings, In("all.png"));
+    ASSERT_TRUE(result.ok()) << result.FirstError();
+    ASSERT_EQ(result.files, std::vector<std::string>{In("all.png")});
+    const std::optional<Image> image = DecodePicture(*ReadWholeFile(In("all.png")));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, kPageWidth);
+    const int count = static_cast<int>(c.exported.size());
+    EXPECT_EQ(image->height, static_cast<int>(std::nearbyint(count * 297 * 96 / 25.4)));
+    // Each page's black memo sits its page height (1123 pixels) below the one before.
+    for (int slot = 0; slot < count; ++slot) {
+      SCOPED_TRACE(slot);
+      const int page = c.exported[slot];
+      const int y = slot * kPageHeight + 200 + 20 * page + 30;
+      EXPECT_EQ(image->At(170, y) & 0xFFFFFF, 0u);
+      EXPECT_EQ(image->At(170, y - 45) & 0xFFFFFF, 0xF0F0F0u);  // the background picture above it
+    }
   }
 }
 
