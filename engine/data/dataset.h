@@ -55,7 +55,7 @@ class DataSet {
   Value FieldValue(std::string_view field) const;
   // The current row's value of column `index` (from FieldIndex); null past the end.
   Value FieldAt(size_t index) const {
-    return cursor_ < rows_.size() && index < rows_[cursor_].size() ? rows_[cursor_][index] : Value();
+    return index < columns_.size() && HasRow(cursor_) ? rows_.Get(cursor_, index) : Value();
   }
   const std::vector<std::string>& Columns() const { return columns_; }
 
