@@ -89,4 +89,38 @@ std::string Base64DecodeForgiving(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> Base64DecodeCanonical(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  size_t padding = 0;
+  if (!text.empty() && text.back() == '=') ++padding;
+  if (text.size() >= 2 && text[text.size() - 2] == '=') ++padding;
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  unsigned bits = 0;
+  int count = 0;
+  for (const char c : text.substr(0, text.size() - padding)) {
+    const int v = DecodeChar(c);
+    if (v < 0) return std::nullopt;
+    bits = (bits << 6) | static_cast<unsigned>(v);
+    if (++count == 4) {
+      out.push_back(static_cast<char>(bits >> 16));
+      out.push_back(static_cast<char>(bits >> 8));
+      out.push_back(static_cast<char>(bits));
+      bits = 0;
+      count = 0;
+    }
+  }
+  // The last group: 2 characters give one byte, 3 give two; the unused low bits must be zero,
+  // otherwise two texts would stand for the same bytes.
+  if (count == 2) {
+    if (bits & 0xf) return std::nullopt;
+    out.push_back(static_cast<char>(bits >> 4));
+  } else if (count == 3) {
+    if (bits & 0x3) return std::nullopt;
+    out.push_back(static_cast<char>(bits >> 10));
+    out.push_back(static_cast<char>(bits >> 2));
+  }
+  return out;
+}
+
 }  // namespace rs

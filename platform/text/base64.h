@@ -21,4 +21,10 @@ std::optional<std::string> Base64Decode(std::string_view text);
 // still reach the password check, which then decides.
 std::string Base64DecodeForgiving(std::string_view text);
 
+// For tokens handed on to a security package: only the one canonical text of the bytes is
+// taken (the standard alphabet, length a multiple of four, "=" only as the last one or two
+// characters, no unused bits set); nullopt for anything else, so a malformed token never
+// reaches the package. The empty text is the empty token.
+std::optional<std::string> Base64DecodeCanonical(std::string_view text);
+
 }  // namespace rs

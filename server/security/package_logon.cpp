@@ -6,7 +6,6 @@
 #include "platform/text/base64.h"
 #include "server/core/config.h"
 #include "server/security/negotiate_conversations.h"
-#include "server/security/strict_base64.h"
 
 namespace rs {
 namespace {
@@ -38,12 +37,14 @@ PackageLogon AcceptPackageToken(NegotiateConversations& conversations, uint64_t 
   std::string_view text = blank == std::string_view::npos ? std::string_view() : authorization.substr(blank + 1);
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  std::string token;
-  if (text.empty() || text.size() > (kMaxTokenBytes + 2) / 3 * 4 || !DecodeStrictBase64(text, token)) {
+  std::optional<std::string> decoded;
+  if (!text.empty() && text.size() <= (kMaxTokenBytes + 2) / 3 * 4) decoded = Base64DecodeCanonical(text);
+  if (!decoded) {
     out.result = PackageLogon::Result::kMalformed;
     out.error = text.empty() ? "no token" : "the token is not Base64 of at most " + std::to_string(kMaxTokenBytes) + " bytes";
     return out;
   }
+  const std::string token = std::move(*decoded);
   const std::string keytab = GlobalConfig().GetValue("server.security.keytab");
   SecurityStep step = conversations.Step(connection_id, scheme, token, keytab, ConversationTimeout());
   if (!step.response.empty()) out.challenge = std::string(scheme) + " " + Base64Encode(step.response);

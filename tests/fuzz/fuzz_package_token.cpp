@@ -15,7 +15,6 @@
 #include "server/security/negotiate_conversations.h"
 #include "server/security/ntlm_version_field.h"
 #include "server/security/package_logon.h"
-#include "server/security/strict_base64.h"
 
 namespace {
 
@@ -62,8 +61,9 @@ void Header(rs::NegotiateConversations& store, uint64_t connection, std::string_
   std::string_view text = blank == std::string_view::npos ? std::string_view() : value.substr(blank + 1);
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  std::string bytes;
-  const bool acceptable = !text.empty() && rs::DecodeStrictBase64(text, bytes) && bytes.size() <= rs::kMaxTokenBytes;
+  const std::optional<std::string> decoded = text.empty() ? std::nullopt : rs::Base64DecodeCanonical(text);
+  const std::string bytes = decoded.value_or(std::string());
+  const bool acceptable = decoded && bytes.size() <= rs::kMaxTokenBytes;
   Check((step.result == rs::PackageLogon::Result::kMalformed) == !acceptable);
   if (acceptable) Check(rs::Base64Encode(bytes) == text);  // one text per token
   if (step.result == rs::PackageLogon::Result::kContinue) Check(step.challenge.starts_with(scheme));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 
 namespace rs {
@@ -51,6 +52,48 @@ TEST(Base64, EveryByteRoundTripsThroughBothReadings) {
     SCOPED_TRACE(bytes.size());
     EXPECT_EQ(Base64Decode(Base64Encode(bytes)), bytes);
     EXPECT_EQ(Base64DecodeForgiving(Base64Encode(bytes)), bytes);
+  }
+}
+
+TEST(Base64CanonicalTest, TakesOnlyTheOneTextOfTheBytes) {
+  struct Case {
+    std::string text;
+    bool ok;
+    std::string bytes;
+  } cases[] = {
+      {"", true, ""},
+      {"YWJj", true, "abc"},
+      {"YWI=", true, "ab"},
+      {"YQ==", true, "a"},
+      {"+/+/", true, "\xfb\xff\xbf"},
+      {"YWJ", false, ""},      // not a whole group
+      {"YW=j", false, ""},     // padding inside
+      {"Y===", false, ""},     // three pads
+      {"====", false, ""},
+      {"YWJj ", false, ""},    // blank
+      {"YW\nJj", false, ""},   // line break
+      {"YR==", false, ""},     // unused bits set: "YQ==" is the one text for "a"
+      {"YWJ=", false, ""},     // likewise for "ab" ("YWI=")
+      {"-_-_", false, ""},     // the URL alphabet is another alphabet
+      {std::string("YW\0j", 4), false, ""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> out = Base64DecodeCanonical(c.text);
+    EXPECT_EQ(out.has_value(), c.ok) << c.text;
+    if (c.ok && out) {
+      EXPECT_EQ(*out, c.bytes) << c.text;
+    }
+  }
+}
+
+TEST(Base64CanonicalTest, ReadsBackWhatTheEncoderWrites) {
+  std::mt19937 random(7);
+  for (size_t size = 0; size < 70; ++size) {
+    std::string bytes(size, '\0');
+    for (char& b : bytes) b = static_cast<char>(random());
+    const std::optional<std::string> out = Base64DecodeCanonical(Base64Encode(bytes));
+    ASSERT_TRUE(out.has_value()) << size;
+    EXPECT_EQ(*out, bytes);
   }
 }
 
