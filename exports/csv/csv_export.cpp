@@ -6,12 +6,12 @@
 #include "engine/layout/utf8.h"
 #include "engine/model/report.h"
 #include "exports/matrix/ie_matrix.h"
+#include "exports/txt/text_encoding.h"
 #include "platform/code_page.h"
 
 namespace rs::engine {
 namespace {
 
-constexpr int kUtf8CodePage = 65001;
 
 // The first character of `text` (UTF-8), or "," for an empty text.
 std::string FirstCharacter(std::string_view text) {
@@ -79,15 +79,9 @@ TfrxCSVExport::TfrxCSVExport() {
 
 TfrxCSVExport::~TfrxCSVExport() = default;
 
-int TfrxCSVExport::OutputCodePage() const {
-  if (OEMCodepage) return OemCodePage > 0 ? OemCodePage : rs::OemCodePage();
-  if (UTF8) return kUtf8CodePage;
-  return AnsiCodePage > 0 ? AnsiCodePage : rs::AnsiCodePage();
-}
-
 bool TfrxCSVExport::Start() {
   if (FileName.empty() && !Stream) return false;
-  code_page_ = OutputCodePage();
+  code_page_ = OutputCodePage(OEMCodepage, OemCodePage, UTF8, AnsiCodePage);
   if (!IsCodePageAvailable(code_page_)) {
     HandleError(CodePageError(code_page_).what());
     return false;

@@ -49,9 +49,6 @@ class TfrxCSVExport final : public TfrxCustomExportFilter {
   void FinishPage(const TfrxReportPage& page, int index) override;
   void Finish() override;
 
-  // The code page the output is written in (65001 for UTF-8).
-  int OutputCodePage() const;
-
  private:
   void WriteRow(int y);
   void AppendField(const TfrxIEMObject& obj);

@@ -10,13 +10,13 @@
 #include "engine/rounding.h"
 #include "exports/matrix/ie_matrix.h"
 #include "exports/txt/text_grid.h"
+#include "exports/txt/text_encoding.h"
 #include "platform/code_page.h"
 #include "platform/fonts/utf8.h"
 
 namespace rs::engine {
 namespace {
 
-constexpr int kUtf8CodePage = 65001;
 constexpr double kNoEstimate = 65535;
 
 int Round(double v) {
@@ -39,15 +39,9 @@ TfrxSimpleTextExport::TfrxSimpleTextExport() {
 
 TfrxSimpleTextExport::~TfrxSimpleTextExport() = default;
 
-int TfrxSimpleTextExport::OutputCodePage() const {
-  if (OEMCodepage) return OemCodePage > 0 ? OemCodePage : rs::OemCodePage();
-  if (UTF8) return kUtf8CodePage;
-  return AnsiCodePage > 0 ? AnsiCodePage : rs::AnsiCodePage();
-}
-
 bool TfrxSimpleTextExport::Start() {
   if (FileName.empty() && !Stream) return false;
-  code_page_ = OutputCodePage();
+  code_page_ = OutputCodePage(OEMCodepage, OemCodePage, UTF8, AnsiCodePage);
   if (!IsCodePageAvailable(code_page_)) {
     HandleError(CodePageError(code_page_).what());
     return false;

@@ -51,8 +51,6 @@ class TfrxSimpleTextExport final : public TfrxCustomExportFilter {
   void FinishPage(const TfrxReportPage& page, int index) override;
   void Finish() override;
 
-  // The code page the output is written in (65001 for UTF-8).
-  int OutputCodePage() const;
   // Report units per column and per line of the page last finished.
   double UnitsPerColumn() const { return px_; }
   double UnitsPerLine() const { return py_; }

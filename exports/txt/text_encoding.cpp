@@ -15,4 +15,10 @@ TextEncoding ReadTextEncoding(const FormatSettingsSource& settings) {
   return e;
 }
 
+int OutputCodePage(bool oem, int oem_page, bool utf8, int ansi_page) {
+  if (oem) return oem_page > 0 ? oem_page : rs::OemCodePage();
+  if (utf8) return kUtf8CodePage;
+  return ansi_page > 0 ? ansi_page : rs::AnsiCodePage();
+}
+
 }  // namespace rs::engine

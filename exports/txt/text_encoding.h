@@ -7,6 +7,8 @@
 
 namespace rs::engine {
 
+inline constexpr int kUtf8CodePage = 65001;
+
 struct TextEncoding {
   bool oem_codepage = false;
   int ansi_code_page = 0;  // 0: the host's
@@ -16,5 +18,9 @@ struct TextEncoding {
 
 // Throws CodePageError for a configured code page iconv does not know.
 TextEncoding ReadTextEncoding(const FormatSettingsSource& settings);
+
+// The code page a text filter writes in, from its fields: the OEM page when asked for, else
+// UTF-8 when asked for, else the ANSI page; a page of 0 is the host's.
+int OutputCodePage(bool oem, int oem_page, bool utf8, int ansi_page);
 
 }  // namespace rs::engine
