@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 
 #include "platform/file_names.h"
 #include "platform/text/ascii_case.h"
@@ -146,6 +147,24 @@ bool MatchFrom(std::string_view name, size_t n, std::string_view mask, size_t m)
 bool MatchesMask(std::string_view name, std::string_view mask) {
   if (mask == "*.*" || mask == "*") return true;
   return MatchFrom(name, 0, mask, 0);
+}
+
+int CreateNamelessFile(const std::string& folder, std::string_view prefix, std::string& used_folder) {
+  used_folder = folder;
+  if (used_folder.empty()) {
+    std::error_code error;
+    used_folder = std::filesystem::temp_directory_path(error).string();
+    if (error) {
+      errno = error.value();
+      return -1;
+    }
+  }
+  if (used_folder.empty() || used_folder.back() != '/') used_folder += '/';
+  std::string path = used_folder;
+  path.append(prefix).append("-XXXXXX");
+  const int fd = mkstemp(path.data());
+  if (fd >= 0) unlink(path.c_str());
+  return fd;
 }
 
 }  // namespace rs

@@ -24,6 +24,12 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // Creates or truncates the file and writes the bytes; false on any failure.
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
 
+// Creates a file in `folder` (the system's temporary folder when empty) that has no name: it is
+// unlinked at once, so it goes with its descriptor, even after a crash. Spill files of the
+// stores that outgrow their memory budget use it. Returns the descriptor, or -1 with errno set;
+// `used_folder` receives the folder tried, ending in "/", for the caller's message.
+int CreateNamelessFile(const std::string& folder, std::string_view prefix, std::string& used_folder);
+
 // Text of a file as lines: a leading UTF-8 byte-order mark is skipped, lines end at LF, CR LF or CR.
 std::vector<std::string> SplitLines(std::string_view text);
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "engine/report_error.h"
+#include "platform/file_system.h"
 
 namespace rs::engine {
 namespace {
@@ -274,12 +274,9 @@ void RowStore::Clear() {
 }
 
 void RowStore::OpenFile() {
-  std::string folder = folder_.empty() ? std::filesystem::temp_directory_path().string() : folder_;
-  if (folder.back() != '/') folder += '/';
-  std::string path = folder + "rs-rows-XXXXXX";
-  fd_ = mkstemp(path.data());
+  std::string folder;
+  fd_ = CreateNamelessFile(folder_, "rs-rows", folder);
   if (fd_ < 0) throw ReportError("cannot create a file for the dataset's rows in " + folder + ": " + SystemError());
-  unlink(path.c_str());  // nameless from now on: it goes when the descriptor is closed
   file_end_ = 0;
 }
 

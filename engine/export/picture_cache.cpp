@@ -5,11 +5,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <stdexcept>
 
 #include "engine/report_error.h"
+#include "platform/file_system.h"
 
 namespace rs::engine {
 namespace {
@@ -65,12 +65,9 @@ std::string PictureCache::Bytes(size_t id) const {
 }
 
 void PictureCache::OpenFile() {
-  std::string folder = folder_.empty() ? std::filesystem::temp_directory_path().string() : folder_;
-  if (folder.back() != '/') folder += '/';
-  std::string path = folder + "rs-pictures-XXXXXX";
-  fd_ = mkstemp(path.data());
+  std::string folder;
+  fd_ = CreateNamelessFile(folder_, "rs-pictures", folder);
   if (fd_ < 0) throw ReportError("cannot create the picture cache file in " + folder + ": " + SystemError());
-  unlink(path.c_str());  // nameless: it goes with the descriptor, even after a crash
   file_end_ = 0;
 }
 

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "engine/report_error.h"
+#include "platform/file_system.h"
 
 namespace rs::engine {
 namespace {
@@ -117,12 +117,9 @@ void PageStore::Store(Slot& slot, std::string xml) {
 }
 
 void PageStore::OpenFile() {
-  std::string folder = folder_.empty() ? std::filesystem::temp_directory_path().string() : folder_;
-  if (folder.back() != '/') folder += '/';
-  std::string path = folder + "rs-pages-XXXXXX";
-  fd_ = mkstemp(path.data());
+  std::string folder;
+  fd_ = CreateNamelessFile(folder_, "rs-pages", folder);
   if (fd_ < 0) throw ReportError("cannot create a file for the prepared pages in " + folder + ": " + SystemError());
-  unlink(path.c_str());  // nameless from now on: it goes when the descriptor is closed
   file_end_ = 0;
 }
 

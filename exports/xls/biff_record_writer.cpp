@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
 #include "exports/xls/biff_rc4.h"
 #include "exports/xls/biff_records.h"
 #include "platform/bytes/byte_order.h"
+#include "platform/file_system.h"
 
 namespace rs::xls {
 namespace {
@@ -77,12 +77,9 @@ void TBiffStream::Append(std::string_view bytes) {
 
 void TBiffStream::Spill() {
   if (fd_ < 0) {
-    std::string folder = temp_dir_.empty() ? std::filesystem::temp_directory_path().string() : temp_dir_;
-    if (folder.back() != '/') folder += '/';
-    std::string path = folder + "rs-workbook-XXXXXX";
-    fd_ = mkstemp(path.data());
+    std::string folder;
+    fd_ = CreateNamelessFile(temp_dir_, "rs-workbook", folder);
     if (fd_ < 0) throw FileError("cannot create in " + folder);
-    unlink(path.c_str());  // nameless: it goes with the descriptor
   }
   for (std::size_t done = 0; done < buffer_.size();) {
     const ssize_t n = pwrite(fd_, buffer_.data() + done, buffer_.size() - done, static_cast<off_t>(file_size_ + done));
