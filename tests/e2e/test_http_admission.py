@@ -12,8 +12,35 @@ from http_client import exchange, get, wait_for
 
 
 def idle_connection(port):
-    """A connection that sends nothing: its worker waits for the socket timeout."""
-    return socket.create_connection(("127.0.0.1", port), timeout=10)
+    """A connection that sends only the start of a request: its session waits for the rest."""
+    s = socket.create_connection(("127.0.0.1", port), timeout=10)
+    s.sendall(b"GET / HTTP/1.1\r\n")
+    return s
+
+
+def server_ends(port):
+    """The server's ends of its connections on port, from the kernel's table:
+    (client port, TCP state, bytes the server has not read yet)."""
+    with open("/proc/net/tcp") as table:
+        for line in table.readlines()[1:]:
+            fields = line.split()
+            local, remote, state, queues = fields[1], fields[2], fields[3], fields[4]
+            if int(local.split(":")[1], 16) == port and state != "0A":  # not the listening socket
+                yield int(remote.split(":")[1], 16), state, int(queues.split(":")[1], 16)
+
+
+def hold_sessions(port, count):
+    """Opens count connections that each take a session, once the session of the start-up probe
+    has ended. Several listening threads accept in parallel, so the test waits until each is
+    read (only admitted connections are) before a later connection may compete with it."""
+    established, close_wait = "01", "08"
+    assert wait_for(lambda: not any(state in (established, close_wait) for _, state, _ in server_ends(port)))
+    held = []
+    for _ in range(count):
+        held.append(idle_connection(port))
+        client_port = held[-1].getsockname()[1]
+        assert wait_for(lambda: any(p == client_port and unread == 0 for p, _, unread in server_ends(port)))
+    return held
 
 
 def test_denied_address_is_closed_without_answer(site, server):
@@ -43,7 +70,7 @@ def test_session_limit_refuses_at_once_with_zero_timeout(site, server):
     set_config(conf, "server.http.sessiontimeout", "0")
     set_config(conf, "server.http.sockettimeout", "3")
     server.start()
-    held = [idle_connection(server.port) for _ in range(2)]  # M + 1 sessions run at once
+    held = hold_sessions(server.port, 2)  # M + 1 sessions run at once
     try:
         assert wait_for(lambda: "Maximum" not in server.log("error.log"), 0.5)
         with socket.create_connection(("127.0.0.1", server.port), timeout=10) as s:
@@ -61,7 +88,7 @@ def test_waiting_connection_is_served_when_a_session_ends(site, server):
     set_config(conf, "server.http.maxsessions", "1")
     set_config(conf, "server.http.sessiontimeout", "30")
     server.start()
-    held = [idle_connection(server.port) for _ in range(2)]
+    held = hold_sessions(server.port, 2)
     with socket.create_connection(("127.0.0.1", server.port), timeout=20) as s:
         s.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n\r\n")
         s.settimeout(1.0)
