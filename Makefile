@@ -70,7 +70,7 @@ fuzz: bootstrap
 
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" > /dev/null
-	@cd site && find $(SITE_FILES) -type f | while read -r f; do \
+	@cd site && files=$$(find $(SITE_FILES) -type f) && for f in $$files; do \
 	  install -D -m 0644 "$$f" "$(DESTDIR)$(SITEDIR)/$$f" || exit 1; done
 	@install -D -m 0755 service/reportserver-seed-site "$(DESTDIR)$(LIBEXECDIR)/reportserver/reportserver-seed-site"
 	@install -d "$(DESTDIR)$(SYSTEMDUNITDIR)"
