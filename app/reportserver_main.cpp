@@ -15,6 +15,7 @@
 #include "app/render_command.h"
 #include "platform/allocator_tuning.h"
 #include "platform/file_system.h"
+#include "platform/service_notify.h"
 #include "server/core/config.h"
 #include "server/admin/server_log.h"
 #include "server/core/report_server.h"
@@ -41,6 +42,13 @@ const char kUsage[] =
     "                       ../data/demo.sqlite beside config.xml)\n"
     "  --help               show this text and exit\n"
     "  --version            show the version and exit\n";
+
+// Under a service manager ($NOTIFY_SOCKET set), says the service is ready or stopping; a lost
+// message is worth a line on stderr (the journal), never a failed start.
+void Notify(const char* state) {
+  if (const std::string problem = rs::NotifyServiceManager(state); !problem.empty())
+    std::fprintf(stderr, "reportserver: cannot notify the service manager: %s\n", problem.c_str());
+}
 
 struct Options {
   std::string config_folder;
@@ -104,8 +112,12 @@ int Serve(const Options& options) {
     }
     if (!server.Active())
       std::fprintf(stderr, "reportserver: server.security.reportslist is not \"yes\": the port stays closed\n");
+    // The port accepts connections from here on: the manager may start what depends on it.
+    Notify("READY=1");
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
+    // Said before the server's shut-down, which waits for running requests.
+    Notify("STOPPING=1");
     return 0;
   } catch (const rs::ConversionError& e) {
     std::fprintf(stderr, "reportserver: %sconfig.xml: %s\n", folder.c_str(), e.what());

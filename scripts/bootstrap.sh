@@ -40,6 +40,9 @@ PACKAGES=(
   libcups2-dev cups printer-driver-cups-pdf
   # a locale with a decimal comma, to show that files never take the locale's number format
   locales
+  # the service tests check the installed unit, account and folders with systemd-analyze,
+  # systemd-sysusers and systemd-tmpfiles (systemd itself need not run)
+  systemd
 )
 
 missing=()
