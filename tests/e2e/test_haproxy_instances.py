@@ -11,6 +11,7 @@ import re
 import shutil
 import signal
 import socket
+import sqlite3
 import subprocess
 import tempfile
 import time
@@ -20,7 +21,7 @@ import pytest
 
 from conftest import ROOT, Server, free_port, set_config
 from fp3 import load_fp3, page_texts
-from http_client import Reply, exchange, wait_for
+from http_client import Reply, exchange, get, wait_for
 from test_dialog_forms import FormReader
 
 HAPROXY_CONFIG = ROOT / "docs" / "haproxy" / "reportserver.cfg"
@@ -234,6 +235,11 @@ def dialogs_on_every_instance(cluster, each=1):
     raise AssertionError("new sessions were not spread over the three instances: %s" % owned)
 
 
+def current_reports(instance):
+    """Report runs in progress on one instance, asked of it directly."""
+    return int(get(instance.port, "/?getvariable=SERVER_CURRENT_REPORTS").body)
+
+
 def report_owner(cluster, query):
     """Runs a report through the balancer: the instance that answered it and the result's location."""
     r = cluster.get("/result?" + query)
@@ -311,7 +317,10 @@ def test_draining_an_instance_for_an_upgrade(cluster):
     # No new sessions for it, while its open session still reaches it and completes.
     owners = {report_owner(cluster, "report=customers.fr3&format=fp3&Region=d%d" % i)[0] for i in range(4)}
     assert owners == {1, 2}
+    # What the notes watch before stopping it: its runs, the one waiting at its dialog included.
+    assert current_reports(cluster.instances[2]) == 1
     assert dialogs[3][0].answer()[0] == "Seafood orders"
+    assert wait_for(lambda: current_reports(cluster.instances[2]) == 0)
     # Upgrade: out of the pool, stopped, started again (a new binary), checked, back in.
     cluster.api("set server %s/rs3 state maint" % BACKEND)
     cluster.wait_state(3, "MAINT")
@@ -323,3 +332,66 @@ def test_draining_an_instance_for_an_upgrade(cluster):
     assert 3 in owners
     for n in (1, 2):
         assert dialogs[n][0].answer()[0] == "Seafood orders"
+
+
+def cache_hits(instance):
+    return int(get(instance.port, "/?getvariable=SERVER_TOTAL_CACHE").body)
+
+
+def customers_through(cluster, query):
+    """Runs the customers report through the balancer: the answering instance and the names in the result."""
+    n, location = report_owner(cluster, query)
+    result = cluster.get("/" + location)
+    assert result.status == 200, result.status_line
+    return n, set(page_texts(load_fp3(result.body)))
+
+
+def add_customer_everywhere(cluster, name):
+    for instance in cluster.instances:
+        with sqlite3.connect(str(instance.site / "data" / "demo.sqlite")) as db:
+            db.execute("INSERT INTO customers (name, city, country) VALUES (?, 'Oslo', 'Norway')", (name,))
+
+
+@needs_redis_target
+def test_report_prepared_on_one_instance_is_a_cache_hit_on_the_others(cluster):
+    query = "report=customers.fr3&format=fp3&Region=North"
+    first, names = customers_through(cluster, query)
+    # Prepared again, the result would show the new customer: each instance has its own database.
+    add_customer_everywhere(cluster, "Zeta Newcomer")
+    answered = {first}
+    for _ in range(6):
+        n, again = customers_through(cluster, query)
+        assert again == names, n
+        answered.add(n)
+    assert answered == {1, 2, 3}
+    assert [cache_hits(i) for i in cluster.instances] != [0, 0, 0]
+    assert sum(cache_hits(i) for i in cluster.instances) == 6
+
+
+@needs_redis_target
+def test_reports_run_uncached_while_redis_is_down_and_hit_again_when_it_is_back(cluster):
+    query = "report=customers.fr3&format=fp3&Region=South"
+    customers_through(cluster, query)
+    cluster.redis.stop()
+    add_customer_everywhere(cluster, "Zeta Newcomer")
+    hits = [cache_hits(i) for i in cluster.instances]
+    # Every instance answers, each run prepared afresh (the new customer is there), none fails.
+    answered = set()
+    for _ in range(6):
+        n, names = customers_through(cluster, query)
+        assert "Zeta Newcomer" in names, n
+        answered.add(n)
+    assert answered == {1, 2, 3}
+    assert [cache_hits(i) for i in cluster.instances] == hits
+    assert [int(get(i.port, "/?getvariable=SERVER_TOTAL_ERRORS").body) for i in cluster.instances] == [0, 0, 0]
+
+    # Redis back (empty): the instances find it again by themselves and share results again.
+    cluster.redis.start()
+    add_customer_everywhere(cluster, "Zulu Latecomer")
+
+    def hit_on_another_instance():
+        before = sum(cache_hits(i) for i in cluster.instances)
+        customers_through(cluster, query)
+        customers_through(cluster, query)
+        return sum(cache_hits(i) for i in cluster.instances) > before
+    assert wait_for(hit_on_another_instance, timeout=30)
