@@ -64,7 +64,7 @@ redis-server --port "$REDIS_PORT" --bind 127.0.0.1 --save "" --appendonly no --d
 PIDS+=($!)
 wait_port "$REDIS_PORT"
 CACHE="memory (one cache per instance)"
-grep -q 'name="Redis"' "$ROOT/site/conf/config.xml" && CACHE="redis"
+CACHE="redis"
 
 PORTS=()
 for n in 1 2 3; do

@@ -19,7 +19,7 @@ from urllib.parse import urlencode
 
 import pytest
 
-from conftest import ROOT, Server, free_port, set_config
+from conftest import ROOT, RedisServer, Server, free_port, set_config
 from fp3 import load_fp3, page_texts
 from http_client import Reply, exchange, get, wait_for
 from test_dialog_forms import FormReader
@@ -77,39 +77,21 @@ def stop_process(proc):
             proc.wait()
 
 
-class Redis:
-    """A private redis-server without persistence; start() again reuses the port."""
-
-    def __init__(self, folder):
-        self.folder = folder
-        self.port = listen_port()
-        self.proc = None
-
-    def start(self):
-        self.proc = subprocess.Popen(["redis-server", "--port", str(self.port), "--bind", "127.0.0.1",
-                                      "--save", "", "--appendonly", "no", "--dir", str(self.folder)],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        wait_port(self.port, self.proc, "redis-server")
-
-    def stop(self):
-        stop_process(self.proc)
-
-
 class Cluster:
     """Redis, three instances (each its own copy of the site) and HAProxy in front of them."""
 
     def __init__(self, tmp_path):
         self.tmp = tmp_path
-        self.redis = Redis(tmp_path)
+        self.redis = RedisServer(tmp_path / "redis")
+        self.redis.port = listen_port()
         self.instances = []
         for n in (1, 2, 3):
             site = tmp_path / ("site%d" % n)
             shutil.copytree(ROOT / "site", site,
                             ignore=shutil.ignore_patterns("logs", "cache", "sid_f*", "*.sqlite-journal"))
             conf = site / "conf" / "config.xml"
-            if redis_target_known():
-                set_config(conf, "server.cache.target", "redis")
-                set_config(conf, "server.cache.redis", "127.0.0.1:%d" % self.redis.port)
+            set_config(conf, "server.cache.target", "redis")
+            set_config(conf, "server.cache.redis", self.redis.address)
             instance = Server(site)
             instance.port = listen_port()
             set_config(conf, "server.http.port", str(instance.port))
@@ -173,14 +155,6 @@ class Cluster:
         if method == "POST":
             text += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: %d\r\n" % len(body)
         return Reply(exchange(self.port, text.encode("latin-1") + b"\r\n" + body, timeout=30))
-
-
-def redis_target_known():
-    return 'name="Redis"' in (ROOT / "site" / "conf" / "config.xml").read_text(encoding="utf-8")
-
-
-needs_redis_target = pytest.mark.skipif(not redis_target_known(),
-                                        reason="this build has no Redis cache target (server.cache.redis)")
 
 
 @pytest.fixture
@@ -352,7 +326,6 @@ def add_customer_everywhere(cluster, name):
             db.execute("INSERT INTO customers (name, city, country) VALUES (?, 'Oslo', 'Norway')", (name,))
 
 
-@needs_redis_target
 def test_report_prepared_on_one_instance_is_a_cache_hit_on_the_others(cluster):
     query = "report=customers.fr3&format=fp3&Region=North"
     first, names = customers_through(cluster, query)
@@ -368,7 +341,6 @@ def test_report_prepared_on_one_instance_is_a_cache_hit_on_the_others(cluster):
     assert sum(cache_hits(i) for i in cluster.instances) == 6
 
 
-@needs_redis_target
 def test_reports_run_uncached_while_redis_is_down_and_hit_again_when_it_is_back(cluster):
     query = "report=customers.fr3&format=fp3&Region=South"
     customers_through(cluster, query)
@@ -383,15 +355,22 @@ def test_reports_run_uncached_while_redis_is_down_and_hit_again_when_it_is_back(
         answered.add(n)
     assert answered == {1, 2, 3}
     assert [cache_hits(i) for i in cluster.instances] == hits
-    assert [int(get(i.port, "/?getvariable=SERVER_TOTAL_ERRORS").body) for i in cluster.instances] == [0, 0, 0]
+    # The outage is all the error logs hold: no report failed.
+    for instance in cluster.instances:
+        assert wait_for(lambda: "is unreachable" in instance.log("error.log"))
+        lines = [line for line in instance.log("error.log").splitlines() if line.strip()]
+        assert all("Redis %s " % cluster.redis.address in line for line in lines), lines
 
-    # Redis back (empty): the instances find it again by themselves and share results again.
+    # Redis back (empty): the instances find it again by themselves, and a result prepared by
+    # one is again a hit on another.
     cluster.redis.start()
-    add_customer_everywhere(cluster, "Zulu Latecomer")
 
-    def hit_on_another_instance():
-        before = sum(cache_hits(i) for i in cluster.instances)
-        customers_through(cluster, query)
-        customers_through(cluster, query)
-        return sum(cache_hits(i) for i in cluster.instances) > before
-    assert wait_for(hit_on_another_instance, timeout=30)
+    def shared_again():
+        first, _ = customers_through(cluster, query)
+        for _ in range(3):
+            before = [cache_hits(i) for i in cluster.instances]
+            n, names = customers_through(cluster, query)
+            if n != first:
+                return cache_hits(cluster.instances[n - 1]) == before[n - 1] + 1
+        return False
+    assert wait_for(shared_again, timeout=30)
