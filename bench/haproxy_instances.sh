@@ -99,10 +99,11 @@ curl -s -o /dev/null "http://127.0.0.1:${PORTS[0]}$TARGET"
 # wrk's figures of one round: "requests/s p99_ms non-2xx/3xx errors".
 round() {
   local out rps p99 bad
-  out="$(wrk -t"$THREADS" -c"$CONNECTIONS" -d"${DURATION}s" --latency "$1$TARGET")"
+  out="$(wrk -t"$THREADS" -c"$CONNECTIONS" -d"${DURATION}s" --timeout 10s --latency "$1$TARGET")"
   rps="$(awk '/^Requests\/sec:/ {print $2}' <<< "$out")"
   p99="$(awk '$1 == "99%" {v = $2; if (v ~ /us$/) {sub(/us$/, "", v); v /= 1000} else if (v ~ /ms$/) {sub(/ms$/, "", v)} else if (v ~ /s$/) {sub(/s$/, "", v); v *= 1000}; print v}' <<< "$out")"
-  bad="$(awk '/Non-2xx or 3xx/ {n += $NF} /Socket errors/ {n += 1} END {print n + 0}' <<< "$out")"
+  # Answers other than 2xx/3xx, and connect/read/write errors and timeouts (10 s: the machine is shared).
+  bad="$(awk '/Non-2xx or 3xx/ {n += $NF} /Socket errors/ {gsub(/,/, ""); n += $4 + $6 + $8 + $10} END {print n + 0}' <<< "$out")"
   echo "$rps $p99 $bad"
 }
 
@@ -112,7 +113,7 @@ direct=() proxied=() ratios=()
 for r in $(seq "$ROUNDS"); do
   read -r d_rps d_p99 d_bad < <(round "http://127.0.0.1:${PORTS[0]}")
   read -r h_rps h_p99 h_bad < <(round "http://127.0.0.1:$HAPROXY_PORT")
-  echo "round $r: one instance $d_rps req/s p99 ${d_p99} ms (bad answers $d_bad) | HAProxy + three $h_rps req/s p99 ${h_p99} ms (bad answers $h_bad)"
+  echo "round $r: one instance $d_rps req/s p99 ${d_p99} ms ($d_bad failed) | HAProxy + three $h_rps req/s p99 ${h_p99} ms ($h_bad failed)"
   direct+=("$d_rps $d_p99") proxied+=("$h_rps $h_p99")
   ratios+=("$(awk -v a="$h_rps" -v b="$d_rps" 'BEGIN {printf "%.2f", a / b}')")
 done

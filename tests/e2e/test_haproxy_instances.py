@@ -54,11 +54,11 @@ def listen_port():
     return free_port()
 
 
-def wait_port(port, proc, what):
+def wait_port(port, proc, what, log):
     deadline = time.time() + 10
     while time.time() < deadline:
         if proc.poll() is not None:
-            raise AssertionError("%s exited: %s" % (what, proc.stderr.read().decode(errors="replace")))
+            raise AssertionError("%s exited: %s" % (what, log.read_text(errors="replace")))
         try:
             socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
             return
@@ -81,7 +81,6 @@ class Cluster:
     """Redis, three instances (each its own copy of the site) and HAProxy in front of them."""
 
     def __init__(self, tmp_path):
-        self.tmp = tmp_path
         self.redis = RedisServer(tmp_path / "redis")
         self.redis.port = listen_port()
         self.instances = []
@@ -100,6 +99,7 @@ class Cluster:
         # A socket's path holds at most 107 bytes; the test's folder may be longer.
         self.socket_folder = tempfile.mkdtemp(prefix="rs-haproxy-")
         self.socket_path = os.path.join(self.socket_folder, "api.sock")
+        self.haproxy_log = tmp_path / "haproxy.log"
         self.haproxy = None
 
     def start(self):
@@ -109,9 +109,10 @@ class Cluster:
         env = dict(os.environ, RS_HAPROXY_BIND="127.0.0.1:%d" % self.port, RS_HAPROXY_SOCKET=self.socket_path)
         for n, instance in enumerate(self.instances, 1):
             env["RS_INSTANCE%d" % n] = "127.0.0.1:%d" % instance.port
-        self.haproxy = subprocess.Popen(["haproxy", "-db", "-f", str(HAPROXY_CONFIG)], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        wait_port(self.port, self.haproxy, "haproxy")
+        with open(self.haproxy_log, "wb") as log:
+            self.haproxy = subprocess.Popen(["haproxy", "-db", "-f", str(HAPROXY_CONFIG)], env=env,
+                                            stdout=log, stderr=log)
+        wait_port(self.port, self.haproxy, "haproxy", self.haproxy_log)
         for n in (1, 2, 3):
             self.wait_state(n, "UP")
         return self
@@ -268,9 +269,14 @@ def test_requests_without_a_session_are_spread_over_the_instances(cluster):
     assert owners == {1, 2, 3}
 
 
-def test_stopping_one_instance_loses_only_its_own_sessions(cluster):
+@pytest.mark.parametrize("end", ["stop", "kill"])
+def test_stopping_one_instance_loses_only_its_own_sessions(cluster, end):
     dialogs = dialogs_on_every_instance(cluster)
-    cluster.instances[1].stop()
+    if end == "stop":
+        cluster.instances[1].stop()
+    else:
+        cluster.instances[1].proc.kill()
+        cluster.instances[1].proc.wait()
     cluster.wait_state(2, "DOWN")
     # Its session is answered by another instance, which does not know it: gone, not an error
     # of the balancer, and not a new run.
