@@ -129,6 +129,13 @@ void RedisConnectionPool::MarkUp() {
   LogError(NowText() + "\tRedis " + address_ + " answers again; the shared cache is used again");
 }
 
+void RedisConnectionPool::NoteErrorAnswer(const std::string& text) {
+  std::lock_guard guard(lock_);
+  if (text == logged_error_answer_) return;
+  logged_error_answer_ = text;
+  LogError(NowText() + "\tRedis " + address_ + " answered: " + text);
+}
+
 std::optional<RedisReply> RedisConnectionPool::Command(std::initializer_list<std::string_view> args) {
   return Command(std::vector<std::string_view>(args));
 }
@@ -155,6 +162,7 @@ std::optional<RedisReply> RedisConnectionPool::Command(const std::vector<std::st
   freeReplyObject(reply);
   MarkUp();
   Release(c);
+  if (out.IsError()) NoteErrorAnswer(out.text);
   return out;
 }
 

@@ -50,7 +50,8 @@ class RedisConnectionPool {
 
   // Sends one command, its arguments binary-safe. Empty when Redis cannot be reached (or is
   // known to be down and the next reconnection attempt is not due yet); an error answer of
-  // Redis comes back as a reply of type kError.
+  // Redis comes back as a reply of type kError, and is logged the first time it differs from
+  // the one logged before (a Redis out of memory refuses every store alike).
   std::optional<RedisReply> Command(std::initializer_list<std::string_view> args);
   std::optional<RedisReply> Command(const std::vector<std::string_view>& args);
 
@@ -70,6 +71,7 @@ class RedisConnectionPool {
   redisContext* Connect() const;
   void MarkDown(const std::string& why);
   void MarkUp();
+  void NoteErrorAnswer(const std::string& text);
 
   std::string address_;
   std::string host_;
@@ -81,6 +83,7 @@ class RedisConnectionPool {
   bool down_ = false;
   Clock::time_point next_attempt_{};
   std::chrono::milliseconds backoff_{kFirstBackoff};
+  std::string logged_error_answer_;
 };
 
 }  // namespace rs
