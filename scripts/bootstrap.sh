@@ -38,6 +38,11 @@ PACKAGES=(
   # printing on the server: the print service's client library, and for the tests the service
   # itself with a printer that writes PDF files (scripts/start_cups.sh)
   libcups2-dev cups printer-driver-cups-pdf
+  # the shared report cache (server.cache.target "redis"): the client library, and a server the
+  # tests start privately
+  libhiredis-dev redis-server
+  # several instances behind HAProxy: the loopback test and its benchmark
+  haproxy
   # a locale with a decimal comma, to show that files never take the locale's number format
   locales
   # the service tests check the installed unit, account and folders with systemd-analyze,

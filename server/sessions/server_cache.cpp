@@ -1,5 +1,6 @@
 #include "server/sessions/server_cache.h"
 
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "server/admin/reports_list.h"
 #include "server/admin/server_log.h"
 #include "server/core/config.h"
+#include "server/sessions/redis_cache_store.h"
 
 namespace rs {
 
@@ -64,7 +66,52 @@ TfrxServerCache::Settings SettingsFromConfig() {
   if (latency.empty()) throw ConversionError("server.cache.defaultlatency", latency);
   s.default_latency = config.GetNumber("server.cache.defaultlatency");
   if (int64_t mb = config.GetNumber("server.cache.maxmemory"); mb > 0) s.max_memory_bytes = mb << 20;
+  if (EqualsIgnoreCase(config.GetValue("server.cache.target"), "redis")) {
+    s.redis = config.GetValue("server.cache.redis");
+    if (s.redis.empty()) s.redis = "127.0.0.1:6379";
+  }
   return s;
+}
+
+// The slot of an ordinary item in a shared store: the same in every process (unlike the
+// seeded index key), and a cryptographic digest, so that nobody can make two variable lists
+// share a slot and push each other's results out.
+std::string SharedSlot(const std::string& report_name, const TfrxCacheKey& variables) {
+  std::string text;
+  auto add = [&text](std::string_view part) {
+    text += std::to_string(part.size());
+    text += ':';
+    text += part;
+  };
+  add(LowerAscii(report_name));
+  add(variables.Present() ? "1" : "0");
+  for (const auto& [name, value] : variables.Variables()) {
+    add(name);
+    add(value);
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1)
+    throw std::runtime_error("no SHA-256 digest");
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string slot = "k:";
+  for (unsigned int i = 0; i < size; ++i) {
+    slot += kHex[digest[i] >> 4];
+    slot += kHex[digest[i] & 15];
+  }
+  return slot;
+}
+
+// The slot of an item stored under an identifier.
+std::string SharedIdSlot(const std::string& id) { return "i:" + LowerAscii(id); }
+
+std::unique_ptr<TfrxSharedCacheStore> SharedStoreOf(const std::string& address) {
+  if (address.empty()) return nullptr;
+  try {
+    return std::make_unique<TfrxRedisCacheStore>(address);
+  } catch (const std::invalid_argument&) {
+    throw ConversionError("server.cache.redis", address);
+  }
 }
 
 }  // namespace
@@ -97,8 +144,9 @@ TfrxServerCache::TfrxServerCache()
 TfrxServerCache::TfrxServerCache(Settings settings, LatencyOf latency_of, bool start_thread)
     : settings_(std::move(settings)),
       latency_of_(std::move(latency_of)),
+      shared_(SharedStoreOf(settings_.redis)),
       active_(settings_.active),
-      memory_cache_(settings_.memory) {
+      memory_cache_(settings_.memory && !shared_) {
   if (!latency_of_) {
     const int64_t fallback = settings_.default_latency;
     latency_of_ = [fallback](const std::string& name) {
@@ -153,14 +201,17 @@ void TfrxServerCache::AddReport(std::string_view prepared, const std::string& re
                                 const TfrxCacheKey& variables, const std::string& id,
                                 const std::string& internal_id) {
   if (!active_) return;
+  if (shared_) {
+    AddShared(prepared, report_name, variables, id, internal_id);
+    return;
+  }
   // Items kept under an id are found by it alone: they need no variables. The copy is made
   // before the lock is taken.
   std::unique_ptr<TfrxCacheKey> key = id.empty() ? std::make_unique<TfrxCacheKey>(variables) : nullptr;
   std::lock_guard guard(lock_);
   if (!active_) return;  // closed while this store waited for the lock
-  // Latencies are seconds of a 32-bit count; larger ones would overflow the expiry time.
-  const int64_t latency = std::min<int64_t>(latency_of_(report_name), std::numeric_limits<int32_t>::max());
-  if (latency <= 0) return;
+  const int64_t lifetime = Lifetime(report_name, !id.empty());
+  if (lifetime <= 0) return;
   Item item;
   item.seq = next_seq_++;
   item.report_name = report_name;
@@ -173,8 +224,6 @@ void TfrxServerCache::AddReport(std::string_view prepared, const std::string& re
     item.index_key = IndexKey(report_name, *key);
     item.variables = std::move(key);
   }
-  int64_t lifetime = latency;
-  if (!id.empty()) lifetime = std::min(latency * kIdLifetimeFactor, std::max(latency, kMaxIdLifetimeSeconds));
   item.exp_time = Clock::now() + std::chrono::seconds(lifetime);
   const int64_t pages = static_cast<int64_t>(prepared.size());
   const bool fits = memory_bytes_ + item.memory + pages <= settings_.max_memory_bytes;
@@ -211,18 +260,28 @@ TfrxServerCache::Items::iterator TfrxServerCache::IndexOf(const std::string& rep
   auto best = items_.end();
   auto consider = [&](Items::iterator it, bool compare_variables) {
     if (best != items_.end() && best->seq < it->seq) return;
-    if (!EqualsIgnoreCase(it->report_name, report_name)) return;
-    if (compare_variables) {
-      ++full_comparisons_;
-      if (!(*it->variables == variables)) return;
-    }
-    best = it;
+    if (Accepts(it->report_name, compare_variables ? it->variables.get() : nullptr, report_name, variables)) best = it;
   };
   for (auto [at, end] = by_key_.equal_range(IndexKey(report_name, variables)); at != end; ++at)
     consider(at->second, true);
   if (!id.empty())
     for (auto [at, end] = by_id_.equal_range(LowerAscii(id)); at != end; ++at) consider(at->second, false);
   return best;
+}
+
+bool TfrxServerCache::Accepts(const std::string& item_report, const TfrxCacheKey* item_variables,
+                              const std::string& report_name, const TfrxCacheKey& variables) {
+  if (!EqualsIgnoreCase(item_report, report_name)) return false;
+  if (!item_variables) return true;
+  ++full_comparisons_;
+  return *item_variables == variables;
+}
+
+int64_t TfrxServerCache::Lifetime(const std::string& report_name, bool under_id) const {
+  // Latencies are seconds of a 32-bit count; larger ones would overflow the expiry time.
+  const int64_t latency = std::min<int64_t>(latency_of_(report_name), std::numeric_limits<int32_t>::max());
+  if (latency <= 0) return 0;
+  return under_id ? std::min(latency * kIdLifetimeFactor, std::max(latency, kMaxIdLifetimeSeconds)) : latency;
 }
 
 bool TfrxServerCache::Load(const Found& found, const Loader& load, const std::string& id) {
@@ -251,6 +310,7 @@ bool TfrxServerCache::GetCachedStream(const Loader& load, const std::string& rep
                                       const TfrxCacheKey& variables, const std::string& id,
                                       const std::string& reader_id) {
   if (!active_) return false;
+  if (shared_) return GetShared(load, report_name, variables, id, reader_id);
   Found found;
   {
     std::lock_guard guard(lock_);
@@ -272,6 +332,7 @@ bool TfrxServerCache::GetCachedStream(const Loader& load, const std::string& rep
 
 bool TfrxServerCache::GetCachedReportById(const Loader& load, const std::string& id) {
   if (!active_) return false;
+  if (shared_) return GetSharedById(load, id);
   Found found;
   {
     std::lock_guard guard(lock_);
@@ -286,6 +347,7 @@ bool TfrxServerCache::GetCachedReportById(const Loader& load, const std::string&
 }
 
 std::string TfrxServerCache::ReportNameOfId(const std::string& id) const {
+  if (shared_) return SharedReportNameOfId(id);
   std::lock_guard guard(lock_);
   for (const Item& item : items_)
     if (EqualsIgnoreCase(item.session_id, id) || item.Answers(id)) return item.report_name;
@@ -336,6 +398,7 @@ void TfrxServerCache::Open() {
 }
 
 int64_t TfrxServerCache::Count() const {
+  if (shared_) return shared_->Count();
   std::lock_guard guard(lock_);
   return static_cast<int64_t>(items_.size());
 }
@@ -343,6 +406,70 @@ int64_t TfrxServerCache::Count() const {
 int64_t TfrxServerCache::MemoryBytes() const {
   std::lock_guard guard(lock_);
   return memory_bytes_;
+}
+
+}  // namespace rs
+
+namespace rs {
+
+void TfrxServerCache::AddShared(std::string_view prepared, const std::string& report_name,
+                                const TfrxCacheKey& variables, const std::string& id, const std::string& internal_id) {
+  const int64_t lifetime = Lifetime(report_name, !id.empty());
+  if (lifetime <= 0) return;
+  SharedCacheItem item;
+  item.report_name = report_name;
+  if (id.empty()) {  // items kept under an id are found by it alone: they keep no variables
+    item.has_variables = variables.Present();
+    item.variables = variables.Variables();
+  }
+  item.pages.assign(prepared);
+  shared_->Put(id.empty() ? SharedSlot(report_name, variables) : SharedIdSlot(id), item, lifetime, internal_id);
+}
+
+bool TfrxServerCache::GetShared(const Loader& load, const std::string& report_name, const TfrxCacheKey& variables,
+                                const std::string& id, const std::string& reader_id) {
+  // The ordinary item of these variables first, else the item stored under id.
+  std::string slot = SharedSlot(report_name, variables);
+  std::optional<SharedCacheItem> item = shared_->Get(slot);
+  if (item) {
+    const TfrxCacheKey stored(item->has_variables ? &item->variables : nullptr);
+    if (!Accepts(item->report_name, &stored, report_name, variables)) item.reset();
+  }
+  if (!item && !id.empty()) {
+    slot = SharedIdSlot(id);
+    item = shared_->Get(slot);
+    if (item && !Accepts(item->report_name, nullptr, report_name, variables)) item.reset();
+  }
+  if (!item) return false;
+  // The result pages of the run served name its own identifier: it answers to it from now on,
+  // in every process.
+  if (!reader_id.empty()) {
+    const bool under_id = slot.rfind("i:", 0) == 0;
+    shared_->AddRun(reader_id, {slot, item->report_name}, Lifetime(item->report_name, under_id));
+  }
+  Found found;
+  found.stream = std::make_shared<const std::string>(std::move(item->pages));
+  if (!Load(found, load, id)) return false;
+  if (TfrxServerLog* log = GlobalLog()) log->StatAddCacheHit();
+  return true;
+}
+
+bool TfrxServerCache::GetSharedById(const Loader& load, const std::string& id) {
+  const std::optional<TfrxSharedCacheStore::Run> run = shared_->FindRun(id);
+  if (!run) return false;
+  std::optional<SharedCacheItem> item = shared_->Get(run->slot);
+  if (!item) return false;
+  Found found;
+  found.stream = std::make_shared<const std::string>(std::move(item->pages));
+  Load(found, load, id);
+  if (TfrxServerLog* log = GlobalLog()) log->StatAddCacheHit();
+  return true;
+}
+
+std::string TfrxServerCache::SharedReportNameOfId(const std::string& id) const {
+  if (std::optional<TfrxSharedCacheStore::Run> run = shared_->FindRun(id)) return run->report_name;
+  if (std::optional<SharedCacheItem> item = shared_->Get(SharedIdSlot(id))) return item->report_name;
+  return {};
 }
 
 }  // namespace rs

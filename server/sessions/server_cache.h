@@ -9,6 +9,13 @@
 // caller, once per request and outside the lock) leads to the items stored under it, whose
 // variables are then compared exactly. The variables of every item count in the memory budget.
 //
+// With a shared store (target "redis"), items live there instead, so that several server
+// processes answer from each other's results: slots are named by a digest of the report name
+// and variables that is the same in every process (or by the identifier), the variables are
+// stored beside the pages and compared exactly as for local items, and the identifiers of the
+// runs that stored or were served an item lead to it in the store too. The store expires items
+// by the same lifetimes; a store that cannot be reached makes every look-up a miss.
+//
 // Thread safety: every operation may be called from any thread. One re-entrant lock guards the
 // items and the index; pages are loaded outside it, so a large item being read does not hold up
 // the look-ups of others.
@@ -31,6 +38,8 @@
 #include <vector>
 
 namespace rs {
+
+class TfrxSharedCacheStore;
 
 // A report's variables as name and value text, in the report's order.
 using CacheVariables = std::vector<std::pair<std::string, std::string>>;
@@ -71,6 +80,7 @@ class TfrxServerCache {
     std::string path;                        // cache folder, ending in "/"
     int64_t default_latency = 300;           // seconds
     int64_t max_memory_bytes = 256ll << 20;  // beyond it, pages go to files and variables are not kept
+    std::string redis;                       // not empty: items live in the Redis server at this address
   };
   using Clock = std::chrono::steady_clock;
   // Turns stored bytes into the caller's prepared pages; throws std::exception when they are unusable.
@@ -79,7 +89,8 @@ class TfrxServerCache {
   using LatencyOf = std::function<int64_t(const std::string& report_name)>;
 
   // Reads server.cache.* (server.cache.defaultlatency strictly: ConversionError when it is not a
-  // number), deletes cache files of an earlier run and starts the expiry thread.
+  // number, server.cache.redis too when it is not an address), deletes cache files of an earlier
+  // run and starts the expiry thread.
   TfrxServerCache();
   TfrxServerCache(Settings settings, LatencyOf latency_of, bool start_thread);
   ~TfrxServerCache();
@@ -105,13 +116,15 @@ class TfrxServerCache {
   // or empty.
   std::string ReportNameOfId(const std::string& id) const;
 
+  // Drops the items of this process; those of a shared store are left to the others (they expire there).
   void Clear();
-  void Close();  // stops serving and storing; drops every item
+  void Close();  // stops serving and storing; drops every item of this process
   void Open();
   void Terminate();  // asks the expiry thread to stop
   void ExpirePass(Clock::time_point now = Clock::now());
 
-  int64_t Count() const;
+  int64_t Count() const;  // with a shared store: its items, of every process
+  bool Shared() const { return shared_ != nullptr; }
   bool Active() const { return active_; }
   bool MemoryCache() const { return memory_cache_; }
   // Memory the items take: their variables, and their pages when kept in memory.
@@ -150,15 +163,27 @@ class TfrxServerCache {
     std::shared_ptr<CacheFile> file;
   };
 
+  // Whether an item of item_report with item_variables (null: an item stored under an id, found
+  // by it alone) answers a look-up of report_name with variables.
+  bool Accepts(const std::string& item_report, const TfrxCacheKey* item_variables, const std::string& report_name,
+               const TfrxCacheKey& variables);
   static uint64_t IndexKey(const std::string& report_name, const TfrxCacheKey& variables);
   Items::iterator IndexOf(const std::string& report_name, const TfrxCacheKey& variables, const std::string& id);
   static bool Load(const Found& found, const Loader& load, const std::string& id);
   void DropItem(Items::iterator it);
+  int64_t Lifetime(const std::string& report_name, bool under_id) const;  // seconds; 0: not cached
+  void AddShared(std::string_view prepared, const std::string& report_name, const TfrxCacheKey& variables,
+                 const std::string& id, const std::string& internal_id);
+  bool GetShared(const Loader& load, const std::string& report_name, const TfrxCacheKey& variables,
+                 const std::string& id, const std::string& reader_id);
+  bool GetSharedById(const Loader& load, const std::string& id);
+  std::string SharedReportNameOfId(const std::string& id) const;
   void DeleteOldFiles() const;
   void Run();
 
   Settings settings_;
   LatencyOf latency_of_;
+  std::unique_ptr<TfrxSharedCacheStore> shared_;
   std::atomic<bool> active_;
   std::atomic<bool> memory_cache_;
   std::atomic<bool> expiring_{true};
