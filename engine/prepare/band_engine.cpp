@@ -390,13 +390,28 @@ class BandEngine final : public ExpressionContext {
         ResetAggregatesOf(f);  // a footer left out still ends its page's totals
     }
     if (layout_.overlay) ShowBandAt(*layout_.overlay, template_page_->PrintableTop() + layout_.overlay->Top);
-    if (final_pass_) {
-      std::string xml;
-      AppendElement(xml, *page_, page_xml_);
-      report_.PreparedPages().AddSerializedPage(std::move(xml));
-    }
+    if (final_pass_) report_.PreparedPages().AddSerializedPage(PageXml());
     page_.reset();
     page_xml_.clear();
+  }
+
+  // The page's element around its printed bands, made in a string of its exact size: the page is
+  // copied once, and the store keeps it without shrinking it again.
+  std::string PageXml() const {
+    if (page_xml_.empty()) {
+      std::string xml;
+      AppendComponentXml(xml, *page_);
+      return xml;
+    }
+    std::string start, end;
+    AppendComponentXmlStart(start, *page_);
+    AppendComponentXmlEnd(end, *page_);
+    std::string xml;
+    xml.reserve(start.size() + page_xml_.size() + end.size());
+    xml += start;
+    xml += page_xml_;
+    xml += end;
+    return xml;
   }
 
   void NewPage() {

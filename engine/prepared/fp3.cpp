@@ -26,8 +26,8 @@ constexpr uint64_t kMaxXmlSize = uint64_t{4} << 30;
 
 }  // namespace
 
-// Level 6 with zlib's default window and memory: what compress2 used before the XML was streamed,
-// so files keep their bytes.
+// zlib's default window and memory level, so that the streamed bytes are those of one compress2
+// call at the same level over the whole XML.
 Fp3Writer::Fp3Writer(std::string& out) : out_(out), header_at_(out.size()) {
   out_.append(kSignature, sizeof kSignature);
   PutU32(out_, kFp3Version);
@@ -35,7 +35,7 @@ Fp3Writer::Fp3Writer(std::string& out) : out_(out), header_at_(out.size()) {
   PutU64(out_, 0);  // length and CRC-32 follow at Finish
   PutU32(out_, 0);
   try {
-    deflate_ = std::make_unique<DeflateStage>(out_, DeflateOptions::Zlib(6));
+    deflate_ = std::make_unique<DeflateStage>(out_, DeflateOptions::Zlib(kFp3DeflateLevel));
   } catch (const std::runtime_error&) {
     throw ReportError("cannot compress the prepared report");
   }

@@ -16,6 +16,9 @@ class DeflateStage;
 namespace rs::engine {
 
 constexpr unsigned kFp3Version = 1;
+// The deflate level of the XML. Level 1 compresses this XML (long runs of repeated tags) about
+// twice as fast as level 6, for files about 40 % larger; any level reads back the same.
+constexpr int kFp3DeflateLevel = 1;
 
 // Writes the container while the XML comes piece by piece (a prepared report page by page), so
 // the whole XML is never held in memory: the length and CRC-32 go into the header at Finish.

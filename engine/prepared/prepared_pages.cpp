@@ -32,7 +32,8 @@ std::unique_ptr<TfrxReportPage> TfrxPreparedPages::GetPage(size_t index) const {
   if (index >= pages_.Count())
     throw ReportError("prepared page " + std::to_string(index + 1) + " does not exist (the report has " +
                       std::to_string(pages_.Count()) + ")");
-  const std::string xml = pages_.Get(index);
+  std::string buffer;
+  const std::string_view xml = pages_.View(index, buffer);
   const XmlSource source("prepared page " + std::to_string(index + 1), xml);
   pugi::xml_document doc;
   ParseXml(doc, xml, source);
@@ -107,7 +108,8 @@ std::string TfrxPreparedPages::SaveToStream() const {
   std::string out;
   Fp3Writer writer(out);
   writer.Add(head);
-  for (size_t i = 0; i < pages_.Count(); ++i) writer.Add(pages_.Get(i));
+  std::string buffer;  // a page read back from the file cache
+  for (size_t i = 0; i < pages_.Count(); ++i) writer.Add(pages_.View(i, buffer));
   writer.Add(close);
   writer.Finish();
   return out;

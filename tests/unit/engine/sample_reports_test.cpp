@@ -91,7 +91,7 @@ std::string WholeXmlFp3(const std::string& xml) {
   uLongf bound = compressBound(static_cast<uLong>(xml.size()));
   std::string packed(bound, '\0');
   EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &bound, reinterpret_cast<const Bytef*>(xml.data()),
-                      static_cast<uLong>(xml.size()), 6),
+                      static_cast<uLong>(xml.size()), kFp3DeflateLevel),
             Z_OK);
   packed.resize(bound);
   return out + packed;
