@@ -185,8 +185,13 @@ class BandEngine final : public ExpressionContext {
   }
 
   QueryState* FindQuery(const std::string& name) {
+    // Expressions name the same few datasets for every record: those names are kept as written.
+    for (const auto& [written, q] : query_names_)
+      if (written == name) return q;
     auto it = queries_.find(UpperAscii(name));
-    return it == queries_.end() ? nullptr : it->second.get();
+    QueryState* q = it == queries_.end() ? nullptr : it->second.get();
+    if (q && query_names_.size() < 16) query_names_.emplace_back(name, q);
+    return q;
   }
 
   db::Connection& ConnectionFor(const TfrxQuery& query) {
@@ -885,13 +890,7 @@ class BandEngine final : public ExpressionContext {
     return named;
   }
 
-  bool HasSubreport(const TfrxBand& band) {
-    auto [it, added] = has_subreport_.try_emplace(&band, false);
-    if (added)
-      for (const auto& child : band.Children())
-        if (auto* sub = dynamic_cast<const TfrxSubreport*>(child.get()); sub && sub->Visible) it->second = true;
-    return it->second;
-  }
+  bool HasSubreport(const TfrxBand& band) { return TemplateOf(band).has_subreport; }
 
   // Bands whose views are kept as objects and that may be cut across pages.
   bool Splits(const TfrxBand& band) { return band.AllowSplit || HasSubreport(band); }
@@ -1176,20 +1175,20 @@ class BandEngine final : public ExpressionContext {
   // across pages. The counting pass of a two-pass report needs only the heights: a band that
   // cannot change its height is not filled in then.
   PrintedBand Instantiate(const TfrxBand& band) {
+    const BandTemplate& source = TemplateOf(band);
     PrintedBand out;
-    out.band.reset(static_cast<TfrxBand*>(BandPrototype(band).Clone().release()));
-    if (!final_pass_ && !band.Stretched && !Splits(band)) return out;
+    out.band.reset(static_cast<TfrxBand*>(source.prototype->Clone().release()));
+    if (!final_pass_ && !band.Stretched && !band.AllowSplit && !source.has_subreport) return out;
     double height = band.Height;
     const BandShape shape = band.Stretched ? ShapeOf(band) : BandShape{};
     Layout layout;
     if (shape.shifts || shape.fills) layout = PlanLayout(band, shape);
-    for (const auto& child : band.Children()) {
-      auto* view = dynamic_cast<TfrxView*>(child.get());
-      if (!view || !view->Visible || dynamic_cast<TfrxCustomCrossView*>(view)) continue;  // FlowCrossTabs
+    for (const PrintedView& printed : source.views) {
+      TfrxView* view = printed.view;
       try {
         const double shift = shape.shifts ? ShiftOf(*view, layout.growths) : 0;
-        if (auto* subreport = dynamic_cast<TfrxSubreport*>(view)) {
-          height = std::max(height, PrintSubreport(*subreport, out, shift));
+        if (printed.subreport) {
+          height = std::max(height, PrintSubreport(*printed.subreport, out, shift));
           continue;
         }
         height = std::max(height, PrintView(*view, band, out, shift, shape.fills ? layout.height : 0));
@@ -1197,7 +1196,7 @@ class BandEngine final : public ExpressionContext {
         throw ReportError(view->Name + ": " + e.what());
       }
     }
-    out.band->Height = band.Stretched || HasSubreport(band) ? height : band.Height;
+    out.band->Height = band.Stretched || source.has_subreport ? height : band.Height;
     if (final_pass_ && !band.OutlineText.empty()) {
       try {
         out.outline_text = EvaluateText(band.OutlineText, *this, pascal_).AsText();
@@ -1318,14 +1317,37 @@ class BandEngine final : public ExpressionContext {
     return bottom;
   }
 
-  // The band without its views, made once per template band: copying a band copies its views.
-  const TfrxComponent& BandPrototype(const TfrxBand& band) {
-    std::unique_ptr<TfrxComponent>& prototype = band_prototypes_[&band];
-    if (!prototype) {
-      prototype = band.Clone();
-      prototype->ClearChildren();
+  // The band without its views: copying a band copies its views.
+  const TfrxComponent& BandPrototype(const TfrxBand& band) { return *TemplateOf(band).prototype; }
+
+  // What printing a band needs to know of its template, found once per template band (the
+  // template does not change while the report runs): its copy without views, and the views it
+  // prints in order (the visible ones but cross-tabs, which FlowCrossTabs prints), with the
+  // subreports among them marked.
+  struct PrintedView {
+    TfrxView* view;
+    TfrxSubreport* subreport;
+  };
+  struct BandTemplate {
+    std::unique_ptr<TfrxComponent> prototype;
+    std::vector<PrintedView> views;
+    bool has_subreport = false;
+  };
+
+  const BandTemplate& TemplateOf(const TfrxBand& band) {
+    auto [it, added] = band_templates_.try_emplace(&band);
+    BandTemplate& t = it->second;
+    if (!added) return t;
+    t.prototype = band.Clone();
+    t.prototype->ClearChildren();
+    for (const auto& child : band.Children()) {
+      auto* view = dynamic_cast<TfrxView*>(child.get());
+      if (!view || !view->Visible || dynamic_cast<TfrxCustomCrossView*>(view)) continue;
+      auto* subreport = dynamic_cast<TfrxSubreport*>(view);
+      t.views.push_back({view, subreport});
+      t.has_subreport = t.has_subreport || subreport;
     }
-    return *prototype;
+    return t;
   }
 
   double Stretch(TfrxView& view, const TfrxBand& band) {
@@ -1416,15 +1438,15 @@ class BandEngine final : public ExpressionContext {
   std::optional<Value> memo_value_;      // set while a highlight condition is evaluated
   // Connections first: they outlive the datasets whose statements still run on them.
   std::map<std::string, std::unique_ptr<db::Connection>> connections_;
-  std::map<std::string, std::unique_ptr<QueryState>> queries_;
+  std::map<std::string, std::unique_ptr<QueryState>> queries_;  // by upper-case name, made once
+  std::vector<std::pair<std::string, QueryState*>> query_names_;  // FindQuery's names as written
   std::unordered_map<const TfrxCustomMemoView*, CompiledText> compiled_;
-  std::unordered_map<const TfrxBand*, std::unique_ptr<TfrxComponent>> band_prototypes_;
+  std::unordered_map<const TfrxBand*, BandTemplate> band_templates_;
   std::vector<Aggregate> aggregates_;
   const TfrxReportPage* template_page_ = nullptr;
   PageLayout layout_;
   std::unordered_map<const TfrxBand*, BandShape> band_shapes_;
   std::unordered_map<const TfrxBand*, bool> has_cross_tab_;
-  std::unordered_map<const TfrxBand*, bool> has_subreport_;
   std::vector<CapturedBand>* capture_ = nullptr;  // set while a subreport prints its page
   int subreport_depth_ = 0;
   static constexpr double kNoBottom = 1e12;  // the bottom of a subreport's page
