@@ -610,6 +610,7 @@ std::string FormatPrintf(std::string_view format, const Value& value, const Form
 
 std::string ApplyDisplayFormat(const TfrxDisplayFormat& format, const Value& value, const FormatSettings& base) {
   if (value.IsNull()) return {};
+  if (format.Kind == TfrxFormatKind::fkText) return value.AsText();  // most memos: no settings needed
   FormatSettings fs = base;
   if (!format.DecimalSeparator.empty()) fs.decimal_separator = format.DecimalSeparator;
   if (!format.ThousandSeparator.empty()) fs.thousand_separator = format.ThousandSeparator;

@@ -24,6 +24,7 @@
 #include "engine/model/views.h"
 #include "engine/prepare/band_split.h"
 #include "engine/prepare/band_tree.h"
+#include "engine/prepare/band_xml_cache.h"
 #include "engine/prepare/chart_filler.h"
 #include "engine/prepare/dialog_events.h"
 #include "engine/prepare/memo_xml_cache.h"
@@ -1149,25 +1150,10 @@ class BandEngine final : public ExpressionContext {
     if (source.Kind() == BandKind::ReportTitle && column_ == 0) columns_top_ = top + out.Height;  // spans the columns
     if (!final_pass_) return;  // outline, anchors and the page's XML are the final pass's
     if (printed.outline_text) AddOutlineEntry(std::move(*printed.outline_text), layout_.DepthOf(&source), top);
-    for (const auto& child : source.Children()) {
-      auto* view = dynamic_cast<const TfrxView*>(child.get());
-      if (view && view->Visible && !view->Anchor.empty())
-        report_.PreparedPages().Anchors.push_back({view->Anchor, page_count_ - 1, top + view->Top});
-    }
+    for (const TfrxView* view : TemplateOf(source).anchored)
+      report_.PreparedPages().Anchors.push_back({view->Anchor, page_count_ - 1, top + view->Top});
     for (const auto& view : printed.views) AppendComponentXml(printed.views_xml, *view);
-    AppendElement(page_xml_, out, printed.views_xml);
-  }
-
-  // The element of a component whose children's XML is given (an element without children
-  // closes at once, as the serializer writes it).
-  static void AppendElement(std::string& out, const TfrxComponent& component, const std::string& children_xml) {
-    if (children_xml.empty()) {
-      AppendComponentXml(out, component);
-      return;
-    }
-    AppendComponentXmlStart(out, component);
-    out += children_xml;
-    AppendComponentXmlEnd(out, component);
+    band_xml_.Append(page_xml_, out, source, printed.views_xml);
   }
 
   // A printed copy of the band: texts evaluated, memos stretched, hidden views left out. Its
@@ -1331,6 +1317,7 @@ class BandEngine final : public ExpressionContext {
   struct BandTemplate {
     std::unique_ptr<TfrxComponent> prototype;
     std::vector<PrintedView> views;
+    std::vector<const TfrxView*> anchored;  // visible views with an anchor
     bool has_subreport = false;
   };
 
@@ -1342,6 +1329,7 @@ class BandEngine final : public ExpressionContext {
     t.prototype->ClearChildren();
     for (const auto& child : band.Children()) {
       auto* view = dynamic_cast<TfrxView*>(child.get());
+      if (view && view->Visible && !view->Anchor.empty()) t.anchored.push_back(view);
       if (!view || !view->Visible || dynamic_cast<TfrxCustomCrossView*>(view)) continue;
       auto* subreport = dynamic_cast<TfrxSubreport*>(view);
       t.views.push_back({view, subreport});
@@ -1458,6 +1446,7 @@ class BandEngine final : public ExpressionContext {
   std::unique_ptr<TfrxReportPage> page_;  // the page's own properties; its bands are in page_xml_
   std::string page_xml_;                  // the printed bands of the page, as XML
   MemoXmlCache memo_xml_;
+  BandXmlCache band_xml_;
   std::vector<const TfrxBand*> reprint_on_new_page_;
   bool final_pass_ = true;
   bool first_page_of_template_ = true;
