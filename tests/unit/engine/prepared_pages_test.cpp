@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/model/band.h"
 #include "engine/model/memo_view.h"
@@ -85,6 +90,32 @@ TEST(PreparedPagesTest, Fp3BytesAreTheHeaderAndOneZlibCall) {
     // Files written at another level (level 6 before the writer chose a faster one) read the same.
     for (const int level : {0, 6, 9}) EXPECT_EQ(DecodeFp3(container(xml, level)), xml) << "level " << level;
   }
+}
+
+// A file is written as the pages are compressed, its header last: the same bytes as the stream,
+// with the pages in memory and with them in the file cache; a path that cannot be written is a
+// report error.
+TEST(PreparedPagesTest, SavedFileHoldsTheBytesOfTheStream) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("fp3_file_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  for (const size_t limit : {size_t{0}, size_t{1}}) {  // 1 byte: every page goes to the file cache
+    SCOPED_TRACE(limit);
+    TfrxPreparedPages pages;
+    pages.SetMemoryLimit(limit, dir.string());
+    const TfrxPreparedPages made = MakePages();
+    for (size_t i = 0; i < made.Count(); ++i) pages.AddPage(*made.GetPage(i));
+    pages.Outline = made.Outline;
+    const std::string path = (dir / "pages.fp3").string();
+    pages.SaveToFile(path);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, pages.SaveToStream());
+    TfrxPreparedPages loaded;
+    loaded.LoadFromFile(path);
+    EXPECT_EQ(loaded.Count(), 3u);
+  }
+  EXPECT_THROW(MakePages().SaveToFile((dir / "missing" / "pages.fp3").string()), ReportError);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(PreparedPagesTest, DamagedOrForeignDataIsAClearError) {
