@@ -42,8 +42,10 @@ bool UsesParameter(const std::string& sql, const std::string& name) {
 #define RS_NO_VPTR_CHECK __attribute__((no_sanitize("vptr")))
 
 // How a column must be read beyond what SOCI describes: binary columns come as text from some
-// backends, truth values as integers, and SQLite columns take their type from each value.
-enum class ColumnText { kAsIs, kPostgresBytea, kOdbcHex, kBoolean, kSqliteValue };
+// backends, truth values as integers, and SQLite columns take their type from each value
+// (kSqliteNumber: a column SOCI reads as a floating-point number, whose values are numbers
+// unless a row holds text there, which SQLite allows and which must not read as 0).
+enum class ColumnText { kAsIs, kPostgresBytea, kOdbcHex, kBoolean, kSqliteValue, kSqliteNumber };
 
 bool DeclaresBoolean(const std::string& declared) {
   return EqualsIgnoreCase(declared, "BOOLEAN") || EqualsIgnoreCase(declared, "BOOL");
@@ -77,6 +79,8 @@ RS_NO_VPTR_CHECK std::vector<ColumnText> SqliteColumnTexts(soci::statement& st, 
     else if (!declared || type == soci::dt_integer || type == soci::dt_long_long ||
              type == soci::dt_unsigned_long_long)
       texts[i] = ColumnText::kSqliteValue;
+    else if (type == soci::dt_double)
+      texts[i] = ColumnText::kSqliteNumber;
   }
   return texts;
 }
@@ -204,9 +208,14 @@ DbValue ReadSqliteColumn(sqlite_api::sqlite3_stmt* stmt, int column, SqliteRead 
 }
 
 DbValue ReadColumn(soci::statement& st, const soci::row& row, std::size_t i, ColumnText how, bool sqlite) {
-  if (sqlite && (how == ColumnText::kSqliteValue || how == ColumnText::kBoolean)) {
-    if (std::optional<DbValue> stored = SqliteStoredValue(st, i))
-      return how == ColumnText::kBoolean ? Truth(std::move(*stored)) : *stored;
+  if (sqlite && (how == ColumnText::kSqliteValue || how == ColumnText::kBoolean || how == ColumnText::kSqliteNumber)) {
+    if (std::optional<DbValue> stored = SqliteStoredValue(st, i)) {
+      if (how == ColumnText::kBoolean) return Truth(std::move(*stored));
+      // An integer in a NUMERIC or REAL column stays the floating-point number the column reads as.
+      if (const auto* whole = std::get_if<int64_t>(&*stored); whole && how == ColumnText::kSqliteNumber)
+        return static_cast<double>(*whole);
+      return *stored;
+    }
   }
   if (row.get_indicator(i) == soci::i_null) return {};
   if (how == ColumnText::kBoolean) {

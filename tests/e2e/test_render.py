@@ -322,6 +322,20 @@ def test_truth_values_and_large_integers_keep_their_type(backend, tmp_path):
     assert pages == [["MD.Values\tFalse 3000000001 2"]]
 
 
+def test_sqlite_text_in_a_numeric_column_is_read_as_text(tmp_path):
+    # SQLite keeps a value that is not a number as text even in a NUMERIC or REAL column; it
+    # must show as written, not as 0, while the column's numbers stay numbers.
+    data = tmp_path / "mixed.sqlite"
+    with sqlite3.connect(data) as db:
+        db.execute("CREATE TABLE t (ok BOOLEAN, big NUMERIC, n REAL)")
+        db.executemany("INSERT INTO t VALUES (?, ?, ?)", [(0, "n/a", 2.5), (1, 7, "none")])
+    template = tmp_path / "mixed.fr3"
+    template.write_text(TYPED_VALUES_TEMPLATE % "SELECT ok, big, n FROM t", encoding="utf-8")
+    render(template, tmp_path / "mixed.fp3", "--database", "sqlite3:%s" % data)
+    _, _, pages = fp3_info(tmp_path / "mixed.fp3")
+    assert pages == [["MD.Values\tTrue n/a1 3.5", "MD.Values\tFalse 8 none1"]]
+
+
 @pytest.mark.parametrize("fmt,ext,magic", [
     ("png", "png", b"\x89PNG"), ("jpg", "jpg", b"\xff\xd8\xff"), ("bmp", "bmp", b"BM"),
     ("gif", "gif", b"GIF89a"), ("tiff", "tif", b"II*\x00"),
