@@ -115,7 +115,7 @@ RS_NO_VPTR_CHECK std::optional<DbValue> SqliteStoredValue(soci::statement& st, s
 
 // How the SQLite rows after the first are read straight from the statement: each column as
 // ReadColumn reads SOCI's copy of it, for the type SOCI described it with.
-enum class SqliteRead { kStored, kTruth, kText, kDate, kDouble, kBlob };
+enum class SqliteRead { kStored, kTruth, kNumber, kText, kDate, kBlob };
 
 std::optional<std::vector<SqliteRead>> SqliteReads(const soci::row& row, const std::vector<ColumnText>& texts) {
   std::vector<SqliteRead> reads;
@@ -124,12 +124,15 @@ std::optional<std::vector<SqliteRead>> SqliteReads(const soci::row& row, const s
       reads.push_back(SqliteRead::kStored);
     } else if (texts[i] == ColumnText::kBoolean) {
       reads.push_back(SqliteRead::kTruth);
+    } else if (texts[i] == ColumnText::kSqliteNumber) {
+      reads.push_back(SqliteRead::kNumber);
+    } else if (texts[i] != ColumnText::kAsIs) {
+      return std::nullopt;
     } else {
       switch (row.get_properties(i).get_data_type()) {
         case soci::dt_string:
         case soci::dt_xml: reads.push_back(SqliteRead::kText); break;
         case soci::dt_date: reads.push_back(SqliteRead::kDate); break;
-        case soci::dt_double: reads.push_back(SqliteRead::kDouble); break;
         case soci::dt_blob: reads.push_back(SqliteRead::kBlob); break;
         default: return std::nullopt;
       }
@@ -187,16 +190,20 @@ DbValue ReadSqliteColumn(sqlite_api::sqlite3_stmt* stmt, int column, SqliteRead 
   };
   switch (how) {
     case SqliteRead::kStored:
-    case SqliteRead::kTruth: {
+    case SqliteRead::kTruth:
+    case SqliteRead::kNumber: {
       DbValue stored;
       if (type == SQLITE_INTEGER) stored = static_cast<int64_t>(sqlite_api::sqlite3_column_int64(stmt, column));
       else if (type == SQLITE_FLOAT) stored = sqlite_api::sqlite3_column_double(stmt, column);
       else if (type == SQLITE_TEXT) stored = text();
       else if (type == SQLITE_BLOB) stored = DbBlob{BlobOf(stmt, column)};
-      return how == SqliteRead::kTruth ? Truth(std::move(stored)) : stored;
+      if (how == SqliteRead::kTruth) return Truth(std::move(stored));
+      // An integer in a NUMERIC or REAL column stays the floating-point number the column reads as.
+      if (const auto* whole = std::get_if<int64_t>(&stored); whole && how == SqliteRead::kNumber)
+        return static_cast<double>(*whole);
+      return stored;
     }
     case SqliteRead::kText: return text();
-    case SqliteRead::kDouble: return sqlite_api::sqlite3_column_double(stmt, column);
     case SqliteRead::kBlob: return DbBlob{BlobOf(stmt, column)};
     case SqliteRead::kDate: {
       std::tm t{};

@@ -172,10 +172,10 @@ TEST_F(DataSetQueryTest, SqliteValuesKeepTheirTypesOnEveryRow) {
       {"t", {Value::Text("text"), Value(), Value::Text("42"), Value::Text("")}},
       {"d", {Value::Date(FromCivil({2020, 1, 31, 0, 0, 0})), Value(), Value::Date(FromCivil({2021, 2, 3, 4, 5, 6})),
              Value::Date(FromCivil({1999, 12, 31, 0, 0, 0}))}},
-      {"r", {Value::Float(1.5), Value(), Value::Float(0), Value::Float(3)}},
+      {"r", {Value::Float(1.5), Value(), Value::Text("x"), Value::Float(3)}},
       {"b", {Value::FromBlob(std::string("\0\xff" "A", 3)), Value(), Value::FromBlob("text"), Value::FromBlob("2.5")}},
       {"f", {Value::Boolean(true), Value(), Value::Boolean(true), Value::Boolean(false)}},
-      {"n", {Value::Float(2.5), Value(), Value::Float(0), Value::Float(7)}},  // NUMERIC reads as a float
+      {"n", {Value::Float(2.5), Value(), Value::Text("n/a"), Value::Float(7)}},  // numbers as floats
       {"twice", {Value::Integer(14), Value(), Value::Integer(0), Value::Float(1.8446744073709552e19)}},
   };
   for (const char* order : {"k", "-k"}) {  // each row once first and once fetched later
