@@ -14,6 +14,12 @@
 #include "platform/binary_column_text.h"
 #include "platform/text/ascii_case.h"
 
+// SOCI's parser of date texts, exported by its core library but declared in no installed header:
+// SQLite rows read past SOCI parse their dates with it, so that they come out as through SOCI.
+namespace soci::details {
+void parse_std_tm(char const* buf, std::tm& t);
+}
+
 namespace rs::db {
 namespace {
 
@@ -79,6 +85,11 @@ RS_NO_VPTR_CHECK std::vector<ColumnText> SqliteColumnTexts(soci::statement& st, 
   return texts;
 }
 
+std::string BlobOf(sqlite_api::sqlite3_stmt* stmt, int column) {
+  const auto* bytes = static_cast<const char*>(sqlite_api::sqlite3_column_blob(stmt, column));
+  return std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite_api::sqlite3_column_bytes(stmt, column)));
+}
+
 // The value of an SQLite column as stored in the current row; nullopt when the statement has no
 // current row to read (SOCI's copy is then all there is).
 RS_NO_VPTR_CHECK std::optional<DbValue> SqliteStoredValue(soci::statement& st, std::size_t i) {
@@ -100,6 +111,41 @@ RS_NO_VPTR_CHECK std::optional<DbValue> SqliteStoredValue(soci::statement& st, s
     }
     default: return DbValue{};
   }
+}
+
+// How the SQLite rows after the first are read straight from the statement: each column as
+// ReadColumn reads SOCI's copy of it, for the type SOCI described it with.
+enum class SqliteRead { kStored, kTruth, kNumber, kText, kDate, kBlob };
+
+std::optional<std::vector<SqliteRead>> SqliteReads(const soci::row& row, const std::vector<ColumnText>& texts) {
+  std::vector<SqliteRead> reads;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (texts[i] == ColumnText::kSqliteValue) {
+      reads.push_back(SqliteRead::kStored);
+    } else if (texts[i] == ColumnText::kBoolean) {
+      reads.push_back(SqliteRead::kTruth);
+    } else if (texts[i] == ColumnText::kSqliteNumber) {
+      reads.push_back(SqliteRead::kNumber);
+    } else if (texts[i] != ColumnText::kAsIs) {
+      return std::nullopt;
+    } else {
+      switch (row.get_properties(i).get_data_type()) {
+        case soci::dt_string:
+        case soci::dt_xml: reads.push_back(SqliteRead::kText); break;
+        case soci::dt_date: reads.push_back(SqliteRead::kDate); break;
+        case soci::dt_blob: reads.push_back(SqliteRead::kBlob); break;
+        default: return std::nullopt;
+      }
+    }
+  }
+  return reads;
+}
+
+// The SQLite statement under SOCI's, when it stands on a row (SOCI has stepped to the first).
+RS_NO_VPTR_CHECK sqlite_api::sqlite3_stmt* SqliteStatementOnRow(soci::statement& st) {
+  auto* backend = static_cast<soci::sqlite3_statement_backend*>(st.get_backend());
+  sqlite_api::sqlite3_stmt* stmt = backend->stmt_;
+  return stmt && backend->databaseReady_ && sqlite_api::sqlite3_data_count(stmt) > 0 ? stmt : nullptr;
 }
 
 // Which columns of an ODBC result are binary: SOCI asks the driver for characters, hex digits.
@@ -131,6 +177,41 @@ DbValue Truth(DbValue v) {
     if (text == "f" || text == "false" || text == "0") return false;
   }
   return v;  // anything else stays as it came
+}
+
+// A column of the SQLite statement's current row as ReadColumn gives it through SOCI: dates are
+// parsed from their text by SOCI's own parser, so that they come out (or fail) the same.
+DbValue ReadSqliteColumn(sqlite_api::sqlite3_stmt* stmt, int column, SqliteRead how) {
+  const int type = sqlite_api::sqlite3_column_type(stmt, column);
+  if (type == SQLITE_NULL) return {};
+  auto text = [&] {
+    const auto* chars = reinterpret_cast<const char*>(sqlite_api::sqlite3_column_text(stmt, column));
+    return std::string(chars ? chars : "", static_cast<std::size_t>(sqlite_api::sqlite3_column_bytes(stmt, column)));
+  };
+  switch (how) {
+    case SqliteRead::kStored:
+    case SqliteRead::kTruth:
+    case SqliteRead::kNumber: {
+      DbValue stored;
+      if (type == SQLITE_INTEGER) stored = static_cast<int64_t>(sqlite_api::sqlite3_column_int64(stmt, column));
+      else if (type == SQLITE_FLOAT) stored = sqlite_api::sqlite3_column_double(stmt, column);
+      else if (type == SQLITE_TEXT) stored = text();
+      else if (type == SQLITE_BLOB) stored = DbBlob{BlobOf(stmt, column)};
+      if (how == SqliteRead::kTruth) return Truth(std::move(stored));
+      // An integer in a NUMERIC or REAL column stays the floating-point number the column reads as.
+      if (const auto* whole = std::get_if<int64_t>(&stored); whole && how == SqliteRead::kNumber)
+        return static_cast<double>(*whole);
+      return stored;
+    }
+    case SqliteRead::kText: return text();
+    case SqliteRead::kBlob: return DbBlob{BlobOf(stmt, column)};
+    case SqliteRead::kDate: {
+      std::tm t{};
+      soci::details::parse_std_tm(text().c_str(), t);
+      return DbDateTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+    }
+  }
+  return {};
 }
 
 DbValue ReadColumn(soci::statement& st, const soci::row& row, std::size_t i, ColumnText how, bool sqlite) {
@@ -221,6 +302,12 @@ class SociCursor final : public RowCursor {
                       : backend == "odbc"     ? OdbcColumnTexts(st_, row_.size())
                       : sqlite_               ? SqliteColumnTexts(st_, row_)
                                               : std::vector<ColumnText>(row_.size(), ColumnText::kAsIs);
+    if (sqlite_ && has_row_) {
+      if (auto reads = SqliteReads(row_, column_texts_)) {
+        sqlite_stmt_ = SqliteStatementOnRow(st_);
+        sqlite_reads_ = std::move(*reads);
+      }
+    }
   }
 
   SociCursor(const SociCursor&) = delete;  // the statement holds the row's and values' addresses
@@ -230,6 +317,7 @@ class SociCursor final : public RowCursor {
 
   bool Fetch(size_t max, std::vector<std::vector<DbValue>>& rows) override {
     if (!has_row_) return false;
+    if (sqlite_stmt_) return Guarded([&] { return FetchSqlite(max, rows); });
     return Guarded([&] {
       for (size_t n = 0; n < std::max<size_t>(max, 1) && has_row_; ++n) {
         std::vector<DbValue> values;
@@ -243,6 +331,23 @@ class SociCursor final : public RowCursor {
   }
 
  private:
+  // SQLite rows are stepped and read here, from the statement SOCI prepared and executed, instead
+  // of through SOCI's copy of every value into its row: the same values at a fraction of the cost.
+  bool FetchSqlite(size_t max, std::vector<std::vector<DbValue>>& rows) {
+    for (size_t n = 0; n < std::max<size_t>(max, 1) && has_row_; ++n) {
+      std::vector<DbValue> values;
+      values.reserve(sqlite_reads_.size());
+      for (std::size_t i = 0; i < sqlite_reads_.size(); ++i)
+        values.push_back(ReadSqliteColumn(sqlite_stmt_, static_cast<int>(i), sqlite_reads_[i]));
+      rows.push_back(std::move(values));
+      const int rc = sqlite_api::sqlite3_step(sqlite_stmt_);
+      if (rc == SQLITE_ROW) continue;
+      has_row_ = false;
+      if (rc != SQLITE_DONE) throw DatabaseError(sqlite_api::sqlite3_errmsg(sqlite_api::sqlite3_db_handle(sqlite_stmt_)));
+    }
+    return true;
+  }
+
   void Bind(const std::string& sql, const std::vector<QueryParameter>& parameters, const std::string& backend) {
     for (const QueryParameter& p : parameters) {
       if (!UsesParameter(sql, p.name)) continue;
@@ -296,6 +401,8 @@ class SociCursor final : public RowCursor {
   bool has_row_ = false;
   std::vector<std::string> columns_;
   std::vector<ColumnText> column_texts_;
+  sqlite_api::sqlite3_stmt* sqlite_stmt_ = nullptr;  // set when the rows are read past SOCI
+  std::vector<SqliteRead> sqlite_reads_;
 };
 
 class SociConnection final : public Connection {

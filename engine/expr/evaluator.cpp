@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine/expr/expression_error.h"
 #include "engine/expr/functions.h"
@@ -39,7 +40,7 @@ class Evaluator {
     } catch (const ReportError& e) {
       Fail(n, e.what());
     }
-    if (v) return *v;
+    if (v) return std::move(*v);
     // Functions without arguments may be written without parentheses: Date, Time, Now.
     if (n.parts.size() == 1) {
       const std::string upper = UpperAscii(n.parts[0]);
@@ -217,7 +218,7 @@ class Evaluator {
         Fail(n, e.what());
       }
       if (!v) Fail(n, n.function + " can be used only in a memo of a band that totals a data band");
-      return *v;
+      return std::move(*v);
     }
     std::vector<Value> args;
     args.reserve(n.args.size());
@@ -231,7 +232,7 @@ class Evaluator {
       Fail(n, e.what());
     }
     if (!result) Fail(n, "unknown function " + n.function);
-    return *result;
+    return std::move(*result);
   }
 
   ExpressionContext& context_;

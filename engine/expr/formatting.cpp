@@ -23,6 +23,18 @@ const char* const kLongMonths[] = {"January", "February", "March",     "April", 
 const char* const kShortDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const kLongDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
+// printf's "%0*d" without printf, which dates call for every part of every value.
+std::string ZeroPadded(int v, int width) {
+  if (v < 0) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%0*d", width, v);
+    return b;
+  }
+  std::string s = std::to_string(v);
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), '0');
+  return s;
+}
+
 std::vector<std::string> SplitSections(std::string_view format) {
   std::vector<std::string> sections(1);
   char quote = 0;
@@ -61,7 +73,7 @@ void ShownDigits(double v, std::string& digits, int& exponent) {
     digits.clear();
     for (char c : text.substr(0, e)) if (c != '.') digits += c;
     exponent = e == std::string_view::npos ? 0 : std::atoi(std::string(text.substr(e + 1)).c_str());
-    if (digits.empty()) digits = "0";
+    if (digits.empty()) digits.push_back('0');
   };
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
@@ -367,19 +379,47 @@ std::string WithDecimalSeparator(std::string number, const FormatSettings& fs) {
   return number;
 }
 
+namespace {
+
+// A number format cut into its sections (positive;negative;zero), each parsed.
+struct NumberFormat {
+  std::string text;
+  std::vector<std::string> sections;
+  std::vector<NumberPattern> patterns;
+  bool Has(size_t i) const { return sections.size() > i && !sections[i].empty(); }
+};
+
+// A report formats thousands of values with the same few formats: the last ones used on this
+// thread are kept parsed.
+const NumberFormat& ParsedNumberFormat(std::string_view format) {
+  constexpr size_t kKept = 4;
+  thread_local NumberFormat kept[kKept];
+  thread_local size_t next = 0;
+  for (const NumberFormat& f : kept)
+    if (!f.sections.empty() && f.text == format) return f;
+  NumberFormat& f = kept[next];
+  next = (next + 1) % kKept;
+  f.text = std::string(format);
+  f.sections = SplitSections(format);
+  f.patterns.clear();
+  for (const std::string& section : f.sections) f.patterns.push_back(ParsePattern(section));
+  return f;
+}
+
+}  // namespace
+
 std::string FormatFloat(std::string_view format, double value, const FormatSettings& fs) {
   if (!std::isfinite(value)) return FormatDouble(value);
   if (format.empty()) return WithDecimalSeparator(FormatDouble(value), fs);
-  const std::vector<std::string> sections = SplitSections(format);
+  const NumberFormat& f = ParsedNumberFormat(format);
   // The section is chosen on the value as it would be shown: -0.001 with "0.00" is zero.
-  auto has = [&](size_t i) { return sections.size() > i && !sections[i].empty(); };
-  if (value < 0 && has(1)) {
-    const NumberPattern negative = ParsePattern(sections[1]);
+  if (value < 0 && f.Has(1)) {
+    const NumberPattern& negative = f.patterns[1];
     if (!RoundsToZero(negative, value)) return FormatSection(negative, -value, false, fs);
-    return FormatSection(ParsePattern(sections[has(2) ? 2 : 0]), 0, false, fs);
+    return FormatSection(f.patterns[f.Has(2) ? 2 : 0], 0, false, fs);
   }
-  const NumberPattern positive = ParsePattern(sections[0]);
-  if (has(2) && RoundsToZero(positive, value)) return FormatSection(ParsePattern(sections[2]), 0, false, fs);
+  const NumberPattern& positive = f.patterns[0];
+  if (f.Has(2) && RoundsToZero(positive, value)) return FormatSection(f.patterns[2], 0, false, fs);
   return FormatSection(positive, value, true, fs);
 }
 
@@ -391,11 +431,7 @@ std::string FormatDateTime(std::string_view format, DateTime value, const Format
   std::string out;
   // "m"/"mm" are minutes right after an hour (separators between allowed), months elsewhere.
   bool after_hour = false;
-  auto two = [](int v) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%02d", v);
-    return std::string(b);
-  };
+  auto two = [](int v) { return ZeroPadded(v, 2); };
   auto starts = [&](size_t i, const char* token) {
     const std::string_view t(token);
     if (i + t.size() > format.size()) return false;
@@ -443,7 +479,7 @@ std::string FormatDateTime(std::string_view format, DateTime value, const Format
       // "y" and "yy" give two digits of the year, "yyy" and "yyyy" four.
       size_t run = 0;
       while (run < 4 && starts(i + run, "y")) ++run;
-      if (run >= 3) { char b[8]; std::snprintf(b, sizeof b, "%04d", c.year); out += b; }
+      if (run >= 3) out += ZeroPadded(c.year, 4);
       else out += two(c.year % 100);
       i += run;
     }
@@ -465,7 +501,7 @@ std::string FormatDateTime(std::string_view format, DateTime value, const Format
     else if (starts(i, "n")) { out += std::to_string(c.minute); i += 1; }
     else if (starts(i, "ss")) { out += two(c.second); i += 2; }
     else if (starts(i, "s")) { out += std::to_string(c.second); i += 1; }
-    else if (starts(i, "zzz")) { char b[8]; std::snprintf(b, sizeof b, "%03d", c.millisecond); out += b; i += 3; }
+    else if (starts(i, "zzz")) { out += ZeroPadded(c.millisecond, 3); i += 3; }
     else if (starts(i, "z")) { out += std::to_string(c.millisecond); i += 1; }
     else if (starts(i, "am/pm")) { out += marker(i, 0, 3, 2); i += 5; }
     else if (starts(i, "a/p")) { out += marker(i, 0, 2, 1); i += 3; }
@@ -574,6 +610,7 @@ std::string FormatPrintf(std::string_view format, const Value& value, const Form
 
 std::string ApplyDisplayFormat(const TfrxDisplayFormat& format, const Value& value, const FormatSettings& base) {
   if (value.IsNull()) return {};
+  if (format.Kind == TfrxFormatKind::fkText) return value.AsText();  // most memos: no settings needed
   FormatSettings fs = base;
   if (!format.DecimalSeparator.empty()) fs.decimal_separator = format.DecimalSeparator;
   if (!format.ThousandSeparator.empty()) fs.thousand_separator = format.ThousandSeparator;

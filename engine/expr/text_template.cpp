@@ -68,6 +68,9 @@ CompiledText CompileText(std::string_view text, std::string_view delimiters, boo
 
 std::string ExpandText(const CompiledText& compiled, ExpressionContext& context,
                        const std::function<std::string(const Value&)>& format) {
+  // A text that is one expression (most memos of a data band) is its value's text as it is.
+  if (compiled.segments.size() == 1 && compiled.segments[0].tree)
+    return format(Evaluate(*compiled.segments[0].tree, context, compiled.segments[0].expression));
   std::string out;
   for (const TextSegment& s : compiled.segments) {
     if (!s.tree) {

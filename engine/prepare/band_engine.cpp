@@ -24,6 +24,7 @@
 #include "engine/model/views.h"
 #include "engine/prepare/band_split.h"
 #include "engine/prepare/band_tree.h"
+#include "engine/prepare/band_xml_cache.h"
 #include "engine/prepare/chart_filler.h"
 #include "engine/prepare/dialog_events.h"
 #include "engine/prepare/memo_xml_cache.h"
@@ -185,8 +186,13 @@ class BandEngine final : public ExpressionContext {
   }
 
   QueryState* FindQuery(const std::string& name) {
+    // Expressions name the same few datasets for every record: those names are kept as written.
+    for (const auto& [written, q] : query_names_)
+      if (written == name) return q;
     auto it = queries_.find(UpperAscii(name));
-    return it == queries_.end() ? nullptr : it->second.get();
+    QueryState* q = it == queries_.end() ? nullptr : it->second.get();
+    if (q && query_names_.size() < 16) query_names_.emplace_back(name, q);
+    return q;
   }
 
   db::Connection& ConnectionFor(const TfrxQuery& query) {
@@ -390,13 +396,28 @@ class BandEngine final : public ExpressionContext {
         ResetAggregatesOf(f);  // a footer left out still ends its page's totals
     }
     if (layout_.overlay) ShowBandAt(*layout_.overlay, template_page_->PrintableTop() + layout_.overlay->Top);
-    if (final_pass_) {
-      std::string xml;
-      AppendElement(xml, *page_, page_xml_);
-      report_.PreparedPages().AddSerializedPage(std::move(xml));
-    }
+    if (final_pass_) report_.PreparedPages().AddSerializedPage(PageXml());
     page_.reset();
     page_xml_.clear();
+  }
+
+  // The page's element around its printed bands, made in a string of its exact size: the page is
+  // copied once, and the store keeps it without shrinking it again.
+  std::string PageXml() const {
+    if (page_xml_.empty()) {
+      std::string xml;
+      AppendComponentXml(xml, *page_);
+      return xml;
+    }
+    std::string start, end;
+    AppendComponentXmlStart(start, *page_);
+    AppendComponentXmlEnd(end, *page_);
+    std::string xml;
+    xml.reserve(start.size() + page_xml_.size() + end.size());
+    xml += start;
+    xml += page_xml_;
+    xml += end;
+    return xml;
   }
 
   void NewPage() {
@@ -870,13 +891,7 @@ class BandEngine final : public ExpressionContext {
     return named;
   }
 
-  bool HasSubreport(const TfrxBand& band) {
-    auto [it, added] = has_subreport_.try_emplace(&band, false);
-    if (added)
-      for (const auto& child : band.Children())
-        if (auto* sub = dynamic_cast<const TfrxSubreport*>(child.get()); sub && sub->Visible) it->second = true;
-    return it->second;
-  }
+  bool HasSubreport(const TfrxBand& band) { return TemplateOf(band).has_subreport; }
 
   // Bands whose views are kept as objects and that may be cut across pages.
   bool Splits(const TfrxBand& band) { return band.AllowSplit || HasSubreport(band); }
@@ -1135,25 +1150,10 @@ class BandEngine final : public ExpressionContext {
     if (source.Kind() == BandKind::ReportTitle && column_ == 0) columns_top_ = top + out.Height;  // spans the columns
     if (!final_pass_) return;  // outline, anchors and the page's XML are the final pass's
     if (printed.outline_text) AddOutlineEntry(std::move(*printed.outline_text), layout_.DepthOf(&source), top);
-    for (const auto& child : source.Children()) {
-      auto* view = dynamic_cast<const TfrxView*>(child.get());
-      if (view && view->Visible && !view->Anchor.empty())
-        report_.PreparedPages().Anchors.push_back({view->Anchor, page_count_ - 1, top + view->Top});
-    }
+    for (const TfrxView* view : TemplateOf(source).anchored)
+      report_.PreparedPages().Anchors.push_back({view->Anchor, page_count_ - 1, top + view->Top});
     for (const auto& view : printed.views) AppendComponentXml(printed.views_xml, *view);
-    AppendElement(page_xml_, out, printed.views_xml);
-  }
-
-  // The element of a component whose children's XML is given (an element without children
-  // closes at once, as the serializer writes it).
-  static void AppendElement(std::string& out, const TfrxComponent& component, const std::string& children_xml) {
-    if (children_xml.empty()) {
-      AppendComponentXml(out, component);
-      return;
-    }
-    AppendComponentXmlStart(out, component);
-    out += children_xml;
-    AppendComponentXmlEnd(out, component);
+    band_xml_.Append(page_xml_, out, source, printed.views_xml);
   }
 
   // A printed copy of the band: texts evaluated, memos stretched, hidden views left out. Its
@@ -1161,20 +1161,20 @@ class BandEngine final : public ExpressionContext {
   // across pages. The counting pass of a two-pass report needs only the heights: a band that
   // cannot change its height is not filled in then.
   PrintedBand Instantiate(const TfrxBand& band) {
+    const BandTemplate& source = TemplateOf(band);
     PrintedBand out;
-    out.band.reset(static_cast<TfrxBand*>(BandPrototype(band).Clone().release()));
-    if (!final_pass_ && !band.Stretched && !Splits(band)) return out;
+    out.band.reset(static_cast<TfrxBand*>(source.prototype->Clone().release()));
+    if (!final_pass_ && !band.Stretched && !band.AllowSplit && !source.has_subreport) return out;
     double height = band.Height;
     const BandShape shape = band.Stretched ? ShapeOf(band) : BandShape{};
     Layout layout;
     if (shape.shifts || shape.fills) layout = PlanLayout(band, shape);
-    for (const auto& child : band.Children()) {
-      auto* view = dynamic_cast<TfrxView*>(child.get());
-      if (!view || !view->Visible || dynamic_cast<TfrxCustomCrossView*>(view)) continue;  // FlowCrossTabs
+    for (const PrintedView& printed : source.views) {
+      TfrxView* view = printed.view;
       try {
         const double shift = shape.shifts ? ShiftOf(*view, layout.growths) : 0;
-        if (auto* subreport = dynamic_cast<TfrxSubreport*>(view)) {
-          height = std::max(height, PrintSubreport(*subreport, out, shift));
+        if (printed.subreport) {
+          height = std::max(height, PrintSubreport(*printed.subreport, out, shift));
           continue;
         }
         height = std::max(height, PrintView(*view, band, out, shift, shape.fills ? layout.height : 0));
@@ -1182,7 +1182,7 @@ class BandEngine final : public ExpressionContext {
         throw ReportError(view->Name + ": " + e.what());
       }
     }
-    out.band->Height = band.Stretched || HasSubreport(band) ? height : band.Height;
+    out.band->Height = band.Stretched || source.has_subreport ? height : band.Height;
     if (final_pass_ && !band.OutlineText.empty()) {
       try {
         out.outline_text = EvaluateText(band.OutlineText, *this, pascal_).AsText();
@@ -1303,14 +1303,39 @@ class BandEngine final : public ExpressionContext {
     return bottom;
   }
 
-  // The band without its views, made once per template band: copying a band copies its views.
-  const TfrxComponent& BandPrototype(const TfrxBand& band) {
-    std::unique_ptr<TfrxComponent>& prototype = band_prototypes_[&band];
-    if (!prototype) {
-      prototype = band.Clone();
-      prototype->ClearChildren();
+  // The band without its views: copying a band copies its views.
+  const TfrxComponent& BandPrototype(const TfrxBand& band) { return *TemplateOf(band).prototype; }
+
+  // What printing a band needs to know of its template, found once per template band (the
+  // template does not change while the report runs): its copy without views, and the views it
+  // prints in order (the visible ones but cross-tabs, which FlowCrossTabs prints), with the
+  // subreports among them marked.
+  struct PrintedView {
+    TfrxView* view;
+    TfrxSubreport* subreport;
+  };
+  struct BandTemplate {
+    std::unique_ptr<TfrxComponent> prototype;
+    std::vector<PrintedView> views;
+    std::vector<const TfrxView*> anchored;  // visible views with an anchor
+    bool has_subreport = false;
+  };
+
+  const BandTemplate& TemplateOf(const TfrxBand& band) {
+    auto [it, added] = band_templates_.try_emplace(&band);
+    BandTemplate& t = it->second;
+    if (!added) return t;
+    t.prototype = band.Clone();
+    t.prototype->ClearChildren();
+    for (const auto& child : band.Children()) {
+      auto* view = dynamic_cast<TfrxView*>(child.get());
+      if (view && view->Visible && !view->Anchor.empty()) t.anchored.push_back(view);
+      if (!view || !view->Visible || dynamic_cast<TfrxCustomCrossView*>(view)) continue;
+      auto* subreport = dynamic_cast<TfrxSubreport*>(view);
+      t.views.push_back({view, subreport});
+      t.has_subreport = t.has_subreport || subreport;
     }
-    return *prototype;
+    return t;
   }
 
   double Stretch(TfrxView& view, const TfrxBand& band) {
@@ -1401,15 +1426,15 @@ class BandEngine final : public ExpressionContext {
   std::optional<Value> memo_value_;      // set while a highlight condition is evaluated
   // Connections first: they outlive the datasets whose statements still run on them.
   std::map<std::string, std::unique_ptr<db::Connection>> connections_;
-  std::map<std::string, std::unique_ptr<QueryState>> queries_;
+  std::map<std::string, std::unique_ptr<QueryState>> queries_;  // by upper-case name, made once
+  std::vector<std::pair<std::string, QueryState*>> query_names_;  // FindQuery's names as written
   std::unordered_map<const TfrxCustomMemoView*, CompiledText> compiled_;
-  std::unordered_map<const TfrxBand*, std::unique_ptr<TfrxComponent>> band_prototypes_;
+  std::unordered_map<const TfrxBand*, BandTemplate> band_templates_;
   std::vector<Aggregate> aggregates_;
   const TfrxReportPage* template_page_ = nullptr;
   PageLayout layout_;
   std::unordered_map<const TfrxBand*, BandShape> band_shapes_;
   std::unordered_map<const TfrxBand*, bool> has_cross_tab_;
-  std::unordered_map<const TfrxBand*, bool> has_subreport_;
   std::vector<CapturedBand>* capture_ = nullptr;  // set while a subreport prints its page
   int subreport_depth_ = 0;
   static constexpr double kNoBottom = 1e12;  // the bottom of a subreport's page
@@ -1421,6 +1446,7 @@ class BandEngine final : public ExpressionContext {
   std::unique_ptr<TfrxReportPage> page_;  // the page's own properties; its bands are in page_xml_
   std::string page_xml_;                  // the printed bands of the page, as XML
   MemoXmlCache memo_xml_;
+  BandXmlCache band_xml_;
   std::vector<const TfrxBand*> reprint_on_new_page_;
   bool final_pass_ = true;
   bool first_page_of_template_ = true;

@@ -24,18 +24,30 @@ constexpr uint64_t kMaxXmlSize = uint64_t{4} << 30;
 
 [[noreturn]] void Damaged(const std::string& why) { throw ReportError("damaged prepared report: " + why); }
 
+
+std::string HeaderBytes(uint64_t length, uint32_t crc) {
+  std::string header(kSignature, sizeof kSignature);
+  PutU32(header, kFp3Version);
+  PutU32(header, 0);  // flags
+  PutU64(header, length);
+  PutU32(header, crc);
+  return header;
+}
+
 }  // namespace
 
-// Level 6 with zlib's default window and memory: what compress2 used before the XML was streamed,
-// so files keep their bytes.
-Fp3Writer::Fp3Writer(std::string& out) : out_(out), header_at_(out.size()) {
-  out_.append(kSignature, sizeof kSignature);
-  PutU32(out_, kFp3Version);
-  PutU32(out_, 0);  // flags
-  PutU64(out_, 0);  // length and CRC-32 follow at Finish
-  PutU32(out_, 0);
+Fp3Writer::Fp3Writer(std::string& out) : out_(&out), header_at_(out.size()) {
+  Start([&out](std::string_view bytes) { out.append(bytes); });
+}
+
+Fp3Writer::Fp3Writer(Sink sink) { Start(sink); }
+
+// zlib's default window and memory level, so that the streamed bytes are those of one compress2
+// call at the same level over the whole XML.
+void Fp3Writer::Start(const Sink& sink) {
+  sink(HeaderBytes(0, 0));  // length and CRC-32 follow at Finish
   try {
-    deflate_ = std::make_unique<DeflateStage>(out_, DeflateOptions::Zlib(6));
+    deflate_ = std::make_unique<DeflateStage>(sink, DeflateOptions::Zlib(kFp3DeflateLevel));
   } catch (const std::runtime_error&) {
     throw ReportError("cannot compress the prepared report");
   }
@@ -57,11 +69,10 @@ void Fp3Writer::Finish() {
   } catch (const std::runtime_error&) {
     throw ReportError("cannot compress the prepared report");
   }
-  const uint64_t length = deflate_->BytesIn();
-  PatchU32(out_, header_at_ + kLengthAt, static_cast<uint32_t>(length));
-  PatchU32(out_, header_at_ + kLengthAt + 4, static_cast<uint32_t>(length >> 32));
-  PatchU32(out_, header_at_ + kCrcAt, deflate_->Crc());
+  if (out_) out_->replace(header_at_, kHeaderSize, Header());
 }
+
+std::string Fp3Writer::Header() const { return HeaderBytes(deflate_->BytesIn(), deflate_->Crc()); }
 
 std::string EncodeFp3(std::string_view xml) {
   std::string out;

@@ -82,14 +82,27 @@ std::string PageStore::Get(size_t index) const {
   const Slot& slot = slots_.at(index);
   if (slot.offset < 0) return slot.xml;
   std::string xml(slot.length, '\0');
+  ReadBack(index, xml.data());
+  return xml;
+}
+
+std::string_view PageStore::View(size_t index, std::string& buffer) const {
+  const Slot& slot = slots_.at(index);
+  if (slot.offset < 0) return slot.xml;
+  buffer.resize(slot.length);
+  ReadBack(index, buffer.data());
+  return buffer;
+}
+
+void PageStore::ReadBack(size_t index, char* to) const {
+  const Slot& slot = slots_[index];
   size_t done = 0;
   while (done < slot.length) {
-    const ssize_t n = pread(fd_, xml.data() + done, slot.length - done, slot.offset + static_cast<int64_t>(done));
+    const ssize_t n = pread(fd_, to + done, slot.length - done, slot.offset + static_cast<int64_t>(done));
     if (n <= 0) throw ReportError("cannot read prepared page " + std::to_string(index + 1) + " back from the page file: " +
                                   (n == 0 ? std::string("it is cut short") : SystemError()));
     done += static_cast<size_t>(n);
   }
-  return xml;
 }
 
 void PageStore::Clear() {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rs::engine {
@@ -33,6 +34,10 @@ class PageStore {
   void Add(std::string xml);
   void Replace(size_t index, std::string xml);  // index < Count()
   std::string Get(size_t index) const;          // index < Count()
+  // The same page without a copy of one held in memory: a view of it, or of buffer, into which a
+  // page in the file is read (its capacity is kept from page to page). Valid until the store or
+  // buffer changes.
+  std::string_view View(size_t index, std::string& buffer) const;
   void Clear();
 
   size_t MemoryBytes() const { return memory_bytes_; }  // page text held in memory
@@ -45,6 +50,7 @@ class PageStore {
     size_t length = 0;
   };
   void Store(Slot& slot, std::string xml);
+  void ReadBack(size_t index, char* to) const;
   void OpenFile();
   void CloseFile();
 

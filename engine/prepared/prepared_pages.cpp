@@ -1,5 +1,9 @@
 #include "engine/prepared/prepared_pages.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <optional>
 #include <sstream>
 
@@ -32,7 +36,8 @@ std::unique_ptr<TfrxReportPage> TfrxPreparedPages::GetPage(size_t index) const {
   if (index >= pages_.Count())
     throw ReportError("prepared page " + std::to_string(index + 1) + " does not exist (the report has " +
                       std::to_string(pages_.Count()) + ")");
-  const std::string xml = pages_.Get(index);
+  std::string buffer;
+  const std::string_view xml = pages_.View(index, buffer);
   const XmlSource source("prepared page " + std::to_string(index + 1), xml);
   pugi::xml_document doc;
   ParseXml(doc, xml, source);
@@ -71,6 +76,13 @@ int TfrxPreparedPages::GetAnchorPage(std::string_view name) const {
 }
 
 std::string TfrxPreparedPages::SaveToStream() const {
+  std::string out;
+  Fp3Writer writer(out);
+  Write(writer);
+  return out;
+}
+
+void TfrxPreparedPages::Write(Fp3Writer& writer) const {
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("PreparedReport");
   root.append_attribute("Version").set_value(kFp3Version);
@@ -104,13 +116,11 @@ std::string TfrxPreparedPages::SaveToStream() const {
     head.replace(head.size() - 2, 2, ">");
   else
     head.resize(head.size() - close.size());
-  std::string out;
-  Fp3Writer writer(out);
   writer.Add(head);
-  for (size_t i = 0; i < pages_.Count(); ++i) writer.Add(pages_.Get(i));
+  std::string buffer;  // a page read back from the file cache
+  for (size_t i = 0; i < pages_.Count(); ++i) writer.Add(pages_.View(i, buffer));
   writer.Add(close);
   writer.Finish();
-  return out;
 }
 
 void TfrxPreparedPages::LoadFromStream(std::string_view bytes) { Load(bytes, true); }
@@ -187,8 +197,30 @@ void TfrxPreparedPages::Load(std::string_view bytes, bool check_pages) {
   Anchors = std::move(anchors);
 }
 
+// The file is written as the pages are compressed, not held whole in memory first (35 MB for a
+// report of a million lines); the header's length and check sum go in last, so a file cut short
+// by a failure has none and reads as damaged.
 void TfrxPreparedPages::SaveToFile(const std::string& path) const {
-  if (!WriteWholeFile(path, SaveToStream())) throw ReportError("cannot write " + path);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw ReportError("cannot write " + path);
+  auto put = [&](std::string_view bytes, off_t at) {
+    while (!bytes.empty()) {
+      const ssize_t n = at < 0 ? write(fd, bytes.data(), bytes.size()) : pwrite(fd, bytes.data(), bytes.size(), at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw ReportError("cannot write " + path);
+      bytes.remove_prefix(static_cast<size_t>(n));
+      if (at >= 0) at += n;
+    }
+  };
+  try {
+    Fp3Writer writer([&](std::string_view bytes) { put(bytes, -1); });
+    Write(writer);
+    put(writer.Header(), 0);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  if (close(fd) != 0) throw ReportError("cannot write " + path);
 }
 
 void TfrxPreparedPages::LoadFromFile(const std::string& path) {

@@ -17,6 +17,8 @@
 
 namespace rs::engine {
 
+class Fp3Writer;
+
 struct TfrxOutlineItem {
   std::string Text;
   int Page = 0;    // 0-based page index
@@ -73,6 +75,7 @@ class TfrxPreparedPages {
 
  private:
   void Load(std::string_view bytes, bool check_pages);
+  void Write(Fp3Writer& writer) const;
 
   PageStore pages_;  // one serialized TfrxReportPage element each
   std::string memory_folder_;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "engine/layout/text_measurer.h"
+#include "engine/model/band.h"
 #include "engine/model/dialog_page.h"
 #include "engine/model/memo_view.h"
 #include "engine/model/report.h"
@@ -383,6 +384,35 @@ TEST_F(BandEngineTest, StretchedMemosGrowTheBand) {
   const TfrxComponent& band = *page->Children().at(0);
   EXPECT_GT(band.Height, 40);
   EXPECT_EQ(band.Children().at(0)->Height, band.Height);
+}
+
+// Bands are written from a start tag made once per template band with Top left out. A band at
+// the top of a page without margins (Top 0, the default, so no attribute) and a stretching band
+// whose height changes from record to record (the tag is made again, and after many changes the
+// band is written property by property) must still be what the serializer writes.
+TEST_F(BandEngineTest, BandsAtTheTopAndBandsOfChangingHeightAreWrittenAsTheSerializerWritesThem) {
+  auto pages = Prepare(R"(
+    <TfrxReportPage Name="Page1" TopMargin="0" LeftMargin="0" PaperHeight="100">
+      <TfrxMasterData Name="MD" Top="0" Height="10" RowCount="90" Stretched="True">
+        <TfrxMemoView Name="N" Width="100" Height="10" Text="[Line#]"/>
+        <TfrxMemoView Name="S" Left="100" Width="60" Height="10" StretchMode="smActualHeight"
+                      Text="[IIF(Line# mod 2 = 0, 'x', 'x y z x y z x y z x y z x y z')]"/>
+      </TfrxMasterData>
+    </TfrxReportPage>)");
+  ASSERT_GE(pages.size(), 2u);
+  const TfrxPreparedPages& printed = report_.PreparedPages();
+  TfrxPreparedPages rewritten;
+  for (size_t i = 0; i < printed.Count(); ++i) rewritten.AddPage(*printed.GetPage(i));
+  EXPECT_EQ(rewritten.SaveToStream(), printed.SaveToStream());
+  auto first = printed.GetPage(0);
+  auto* band = dynamic_cast<const TfrxBand*>(first->FindObject("MD"));
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(band->Top, 0);
+  double heights[2] = {0, 0};
+  size_t bands = 0;
+  for (const auto& child : first->Children())
+    if (auto* b = dynamic_cast<const TfrxBand*>(child.get()); b && bands < 2) heights[bands++] = b->Height;
+  EXPECT_NE(heights[0], heights[1]);  // the height does change from record to record
 }
 
 TEST_F(BandEngineTest, PrintedPagesAreWrittenAsTheSerializerWritesThem) {

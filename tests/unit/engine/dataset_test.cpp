@@ -152,6 +152,48 @@ TEST_F(DataSetQueryTest, AnErrorInALaterBatchNamesTheQuery) {
   }
 }
 
+// Each declared column type with values of every storage class SQLite lets it hold, nulls, a
+// computed column and a boolean one: the first row (read when the statement starts) and the rows
+// fetched after it must come out alike, as the database's typed values.
+TEST_F(DataSetQueryTest, SqliteValuesKeepTheirTypesOnEveryRow) {
+  connection_->Execute("CREATE TABLE v (k INTEGER, i INTEGER, t TEXT, d DATE, r REAL, b BLOB, f BOOLEAN, n NUMERIC)", {});
+  const char* const rows[] = {
+      "1, 7, 'text', '2020-01-31', 1.5, x'00ff41', 1, 2.50",
+      "2, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+      "3, 'abc', 42, '2021-02-03 04:05:06', 'x', 'text', 'true', 'n/a'",
+      "4, 9223372036854775807, '', '1999-12-31', 3, 2.5, 0, 7",
+  };
+  for (const char* row : rows) connection_->Execute(std::string("INSERT INTO v VALUES (") + row + ")", {});
+  struct Case {
+    const char* field;
+    std::vector<Value> values;  // row by row
+  } cases[] = {
+      {"i", {Value::Integer(7), Value(), Value::Text("abc"), Value::Integer(INT64_MAX)}},
+      {"t", {Value::Text("text"), Value(), Value::Text("42"), Value::Text("")}},
+      {"d", {Value::Date(FromCivil({2020, 1, 31, 0, 0, 0})), Value(), Value::Date(FromCivil({2021, 2, 3, 4, 5, 6})),
+             Value::Date(FromCivil({1999, 12, 31, 0, 0, 0}))}},
+      {"r", {Value::Float(1.5), Value(), Value::Text("x"), Value::Float(3)}},
+      {"b", {Value::FromBlob(std::string("\0\xff" "A", 3)), Value(), Value::FromBlob("text"), Value::FromBlob("2.5")}},
+      {"f", {Value::Boolean(true), Value(), Value::Boolean(true), Value::Boolean(false)}},
+      {"n", {Value::Float(2.5), Value(), Value::Text("n/a"), Value::Float(7)}},  // numbers as floats
+      {"twice", {Value::Integer(14), Value(), Value::Integer(0), Value::Float(1.8446744073709552e19)}},
+  };
+  for (const char* order : {"k", "-k"}) {  // each row once first and once fetched later
+    SCOPED_TRACE(order);
+    DataSet dataset("V");
+    Open(dataset, std::string("SELECT k, i, t, d, r, b, f, n, i * 2 AS twice FROM v ORDER BY ") + order);
+    for (size_t row = 0; row < 4; ++row) {
+      dataset.SetRecNo(row);
+      const size_t k = static_cast<size_t>(dataset.FieldValue("k").AsInteger()) - 1;
+      for (const Case& c : cases) {
+        const Value v = dataset.FieldValue(c.field);
+        EXPECT_EQ(v.kind(), c.values[k].kind()) << c.field << " of row " << k + 1 << ": " << v.AsText();
+        EXPECT_EQ(v.AsText(), c.values[k].AsText()) << c.field << " of row " << k + 1;
+      }
+    }
+  }
+}
+
 // Groups whose ends fall on the edges of the fetched batches and of the blocks in the file, with
 // the rows in a file (1 MB budget): the look one row ahead and the second pass (TotalPages#) must
 // see the same rows as with everything in memory.

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/model/band.h"
 #include "engine/model/memo_view.h"
@@ -54,8 +59,23 @@ TEST(PreparedPagesTest, Fp3RoundTripKeepsPagesOutlineAndAnchors) {
 }
 
 // The bytes of a prepared report file: the fixed header, then the XML as one compress2 call at
-// level 6 gives it (the writer streams; files written before must stay byte for byte the same).
+// the writer's level gives it (the writer streams; the bytes must not depend on the pieces).
 TEST(PreparedPagesTest, Fp3BytesAreTheHeaderAndOneZlibCall) {
+  // The container around the XML compressed in one call at a given level.
+  auto container = [](const std::string& xml, int level) {
+    std::string packed(compressBound(static_cast<uLong>(xml.size())), '\0');
+    uLongf packed_size = static_cast<uLongf>(packed.size());
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(xml.data()),
+                        static_cast<uLong>(xml.size()), level),
+              Z_OK);
+    packed.resize(packed_size);
+    std::string header("RSFP3\r\n\x1a\x01\0\0\0\0\0\0\0", 16);
+    const uint64_t length = xml.size();
+    for (int i = 0; i < 8; ++i) header += static_cast<char>((length >> (8 * i)) & 0xFF);
+    const uint32_t crc = static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(xml.data()), static_cast<uInt>(xml.size())));
+    for (int i = 0; i < 4; ++i) header += static_cast<char>((crc >> (8 * i)) & 0xFF);
+    return header + packed;
+  };
   for (const size_t size : {size_t{0}, size_t{5}, size_t{300000}}) {
     SCOPED_TRACE(size);
     std::string xml;
@@ -64,22 +84,38 @@ TEST(PreparedPagesTest, Fp3BytesAreTheHeaderAndOneZlibCall) {
       xml += "<o n=\"" + std::to_string(state % 9973) + "\" t=\"Seite " + std::to_string(state >> 20) + "\"/>";
     }
     xml.resize(size);
-    std::string packed(compressBound(static_cast<uLong>(xml.size())), '\0');
-    uLongf packed_size = static_cast<uLongf>(packed.size());
-    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(xml.data()),
-                        static_cast<uLong>(xml.size()), 6),
-              Z_OK);
-    packed.resize(packed_size);
-    std::string header("RSFP3\r\n\x1a\x01\0\0\0\0\0\0\0", 16);
-    const uint64_t length = xml.size();
-    for (int i = 0; i < 8; ++i) header += static_cast<char>((length >> (8 * i)) & 0xFF);
-    const uint32_t crc = static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(xml.data()), static_cast<uInt>(xml.size())));
-    for (int i = 0; i < 4; ++i) header += static_cast<char>((crc >> (8 * i)) & 0xFF);
     const std::string fp3 = EncodeFp3(xml);
-    EXPECT_EQ(fp3.substr(0, header.size()), header);
-    EXPECT_EQ(fp3.substr(header.size()), packed);
+    EXPECT_EQ(fp3, container(xml, kFp3DeflateLevel));
     EXPECT_EQ(DecodeFp3(fp3), xml);
+    // Files written at another level (level 6 before the writer chose a faster one) read the same.
+    for (const int level : {0, 6, 9}) EXPECT_EQ(DecodeFp3(container(xml, level)), xml) << "level " << level;
   }
+}
+
+// A file is written as the pages are compressed, its header last: the same bytes as the stream,
+// with the pages in memory and with them in the file cache; a path that cannot be written is a
+// report error.
+TEST(PreparedPagesTest, SavedFileHoldsTheBytesOfTheStream) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("fp3_file_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  for (const size_t limit : {size_t{0}, size_t{1}}) {  // 1 byte: every page goes to the file cache
+    SCOPED_TRACE(limit);
+    TfrxPreparedPages pages;
+    pages.SetMemoryLimit(limit, dir.string());
+    const TfrxPreparedPages made = MakePages();
+    for (size_t i = 0; i < made.Count(); ++i) pages.AddPage(*made.GetPage(i));
+    pages.Outline = made.Outline;
+    const std::string path = (dir / "pages.fp3").string();
+    pages.SaveToFile(path);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, pages.SaveToStream());
+    TfrxPreparedPages loaded;
+    loaded.LoadFromFile(path);
+    EXPECT_EQ(loaded.Count(), 3u);
+  }
+  EXPECT_THROW(MakePages().SaveToFile((dir / "missing" / "pages.fp3").string()), ReportError);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(PreparedPagesTest, DamagedOrForeignDataIsAClearError) {

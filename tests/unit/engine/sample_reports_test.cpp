@@ -91,7 +91,7 @@ std::string WholeXmlFp3(const std::string& xml) {
   uLongf bound = compressBound(static_cast<uLong>(xml.size()));
   std::string packed(bound, '\0');
   EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &bound, reinterpret_cast<const Bytef*>(xml.data()),
-                      static_cast<uLong>(xml.size()), 6),
+                      static_cast<uLong>(xml.size()), kFp3DeflateLevel),
             Z_OK);
   packed.resize(bound);
   return out + packed;
@@ -124,16 +124,19 @@ TEST_F(SampleReportsTest, StreamedFp3HasTheBytesOfTheWholeXmlPath) {
   }
 }
 
-TEST_F(SampleReportsTest, Fp3WrittenBeforeStreamingIsWrittenAgainByteForByte) {
-  // A file of the customers sample from the whole-XML writer (the FP3 fuzz seed; its first byte
-  // is the fuzzer's switch).
+TEST_F(SampleReportsTest, Fp3WrittenBeforeStreamingIsWrittenAgainWithTheSameXml) {
+  // A file of the customers sample from the whole-XML writer at deflate level 6 (the FP3 fuzz
+  // seed; its first byte is the fuzzer's switch): read back and saved again, it holds the same
+  // XML byte for byte, compressed as the writer compresses now.
   std::ifstream in(root_ / "tests/fuzz/corpus/fp3/customers_file", std::ios::binary);
   const std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GT(seed.size(), 1u);
   const std::string old_bytes = seed.substr(1);
   TfrxPreparedPages pages;
   pages.LoadFromStream(old_bytes);
-  EXPECT_EQ(pages.SaveToStream(), old_bytes);
+  const std::string saved = pages.SaveToStream();
+  EXPECT_EQ(DecodeFp3(saved), DecodeFp3(old_bytes));
+  EXPECT_EQ(saved, EncodeFp3(DecodeFp3(old_bytes)));
 }
 
 TEST_F(SampleReportsTest, LongReportNumbersPagesOfTheTotal) {
