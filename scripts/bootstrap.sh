@@ -40,6 +40,8 @@ PACKAGES=(
   libcups2-dev cups printer-driver-cups-pdf
   # a locale with a decimal comma, to show that files never take the locale's number format
   locales
+  # the metrics page's tests read it with the Prometheus client's own text-format parser
+  python3-prometheus-client
 )
 
 missing=()
