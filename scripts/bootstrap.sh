@@ -48,6 +48,8 @@ PACKAGES=(
   # the service tests check the installed unit, account and folders with systemd-analyze,
   # systemd-sysusers and systemd-tmpfiles (systemd itself need not run)
   systemd
+  # the metrics page's tests read it with the Prometheus client's own text-format parser
+  python3-prometheus-client
 )
 
 missing=()

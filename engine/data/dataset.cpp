@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/data/query_time.h"
 #include "engine/expr/formatting.h"
 #include "engine/model/query.h"
 #include "engine/model/variables.h"
@@ -107,6 +108,7 @@ bool DataSet::FetchBatch() const {
   bool more = false;
   try {
     batch.reserve(kFetchRows);
+    const QueryTimer timer;
     more = source_->Fetch(kFetchRows, batch);
   } catch (const std::exception& e) {
     source_.reset();
@@ -154,6 +156,7 @@ void OpenQuery(DataSet& dataset, const TfrxQuery& query, db::Connection& connect
   }
   std::unique_ptr<db::RowCursor> cursor;
   try {
+    const QueryTimer timer;
     cursor = connection.OpenCursor(query.SQL, bound);
   } catch (const std::exception& e) {
     throw ReportError("query " + query.Name + ": " + e.what());

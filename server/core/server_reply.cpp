@@ -225,6 +225,8 @@ HttpReply TfrxServerSession::BuildReply() {
     return Finish(status_line, lines, std::move(body));
   }
   lines.push_back({"Content-type: text/html", "Content-type", "text/html"});
+  if (error_code_ == 503 && retry_after_ > 0)
+    lines.push_back({"Retry-After: " + std::to_string(retry_after_), "Retry-After", std::to_string(retry_after_)});
   body = ErrorBody(lines);
   lines.push_back({keep_alive_ ? "Connection: Keep-Alive" : "Connection: Close", {}, {}});
   lines.push_back({"Content-length: " + std::to_string(body.size()), "Content-length", std::to_string(body.size())});

@@ -12,7 +12,10 @@
 #include "platform/local_time.h"
 #include "platform/socket_errors.h"
 #include "platform/text/ascii_case.h"
+#include "server/admin/metrics_page.h"
 #include "server/admin/print_request.h"
+#include "server/admin/report_metrics.h"
+#include "server/admin/server_statistic.h"
 #include "server/admin/reports_list.h"
 #include "server/admin/server_log.h"
 #include "server/admin/server_printer.h"
@@ -25,6 +28,7 @@
 #include "server/core/text_escape.h"
 #include "server/core/url_decode.h"
 #include "server/core/peer_closed.h"
+#include "server/reports/report_queue.h"
 #include "server/reports/report_request.h"
 #include "server/sessions/server_cache.h"
 #include "server/sessions/session_manager.h"
@@ -101,6 +105,7 @@ void TfrxServerSession::Execute() {
     }
     data_->RepHeader = reply.header_text;
     data_->Stream += reply.body;
+    ReportSent(std::chrono::steady_clock::now(), false);  // handed over in memory: nothing is sent
     if (TfrxServerLog* log = GlobalLog()) log->StatRemoveCurrentSession();
   } else {
     Begin();
@@ -179,7 +184,10 @@ void TfrxServerSession::ContinueOnWorker(Resume what, std::optional<RawRequest> 
   bool read_on = what == Resume::kRead;
   if (what == Resume::kServe && request) {
     const HttpReply reply = ServeGuarded(*request);
-    read_on = SendReply(reply) && reply.keep_alive && !stop_;
+    const auto send_started = std::chrono::steady_clock::now();
+    const bool sent = SendReply(reply);
+    ReportSent(send_started, sent);
+    read_on = sent && reply.keep_alive && !stop_;
   } else if (what == Resume::kSendRest) {
     read_on = SendReply(rest) && rest.keep_alive && !stop_;
   }
@@ -222,7 +230,10 @@ void TfrxServerSession::SocketLoop() {
       case ReadOutcome::kBadRequest: reply = AnswerUnreadable(400, read.error); break;
       case ReadOutcome::kVersionNotSupported: reply = AnswerUnreadable(505, read.error); break;
     }
-    if (!SendReply(reply) || !reply.keep_alive || stop_) break;
+    const auto send_started = std::chrono::steady_clock::now();
+    const bool sent = SendReply(reply);
+    ReportSent(send_started, sent);
+    if (!sent || !reply.keep_alive || stop_) break;
   }
   CloseGracefully();
 }
@@ -297,6 +308,10 @@ void TfrxServerSession::ResetRequest() {
   report_message_.clear();
   variables_.clear();
   mime_type_.clear();
+  retry_after_ = 0;
+  WriteAccessLine({});  // a line still held (its answer was never sent) is not lost
+  report_finished_ = false;
+  report_stages_ = {};
 }
 
 HttpReply TfrxServerSession::Serve(const RawRequest& request) {
@@ -308,6 +323,7 @@ HttpReply TfrxServerSession::Serve(const RawRequest& request) {
     error_code_ = 500;
     error_message_ = "internal error";
   }
+  if (!report_finished_) WriteAccessLine({});
   try {
     MakeReplyHeader();
     return BuildReply();
@@ -372,6 +388,11 @@ void TfrxServerSession::ParseRequest(const RawRequest& request) {
     error_code_ = 501;
     return;
   }
+  if (method_ != "POST" && IsMetricsPath(name_, GlobalConfig().GetValue("server.http.metricspath"))) {
+    return_data_ = MetricsPageText(GlobalStatistic(), GlobalReportMetrics(), GlobalReportQueue().Waiting());
+    mime_type_ = kMetricsContentType;
+    return;
+  }
   // The parameter text: the query of a GET (or HEAD), the body of a POST, or for a POST without
   // body its query.
   std::string_view text;
@@ -425,9 +446,27 @@ void TfrxServerSession::TakeOutsideLogin(const HttpRequestHead& head) {
 void TfrxServerSession::WriteAccessLogs(const std::string& logged_target) {
   std::string line = session_id_ + "\t" + remote_ip_ + "\t" + EscapeControlChars(logged_target);
   if (!package_account_.empty()) line += "\t" + EscapeControlChars(package_account_);
-  Log(kAccessLog, line);
+  access_line_ = NowText() + "\t" + line;  // stamped now, written once the request is done
   if (!referer_.empty()) Log(kRefererLog, remote_ip_ + "\t" + EscapeControlChars(referer_));
   if (!user_agent_.empty()) Log(kAgentLog, remote_ip_ + "\t" + EscapeControlChars(user_agent_));
+}
+
+void TfrxServerSession::WriteAccessLine(const std::string& suffix) {
+  if (access_line_.empty()) return;
+  LogLine(kAccessLog, suffix.empty() ? access_line_ : access_line_ + "\t" + suffix);
+  access_line_.clear();
+}
+
+// After the answer to a request that received a finished run's result: the send stage joins
+// the run's timings in the metrics and at the end of the request's access-log line.
+void TfrxServerSession::ReportSent(std::chrono::steady_clock::time_point send_started, bool sent) {
+  if (!report_finished_) return;
+  report_finished_ = false;
+  if (sent) {
+    report_stages_[ReportStage::kSend] = std::chrono::steady_clock::now() - send_started;
+    GlobalReportMetrics().ObserveStage(ReportStage::kSend, report_stages_[ReportStage::kSend]);
+  }
+  WriteAccessLine(report_stages_.LogText());
 }
 
 void TfrxServerSession::ParseParameters(TfrxRequestParams& params) {
@@ -587,9 +626,12 @@ void TfrxServerSession::PrepareReportQuery() {
     LogError(answer.error_text);
     error_code_ = answer.status;
     report_message_ = answer.error_text;
+    retry_after_ = answer.retry_after;
     is_report_ = false;
     return;
   }
+  report_finished_ = answer.run_finished;
+  report_stages_ = answer.stages;
   name_ = answer.result.document;
   report_title_ = answer.result.title;
   // The index page names its document below this session's folder.

@@ -25,6 +25,7 @@
 #include "server/core/reply_header.h"
 #include "server/core/request_reader.h"
 #include "server/core/server_format.h"
+#include "server/reports/report_stages.h"
 #include "server/security/connection_logon_key.h"
 #include "server/web/server_variables.h"
 
@@ -99,6 +100,8 @@ class TfrxServerSession {
   void TakeOutsideLogin(const HttpRequestHead& head);
   void LoginFailed();
   void WriteAccessLogs(const std::string& logged_target);
+  void WriteAccessLine(const std::string& suffix);
+  void ReportSent(std::chrono::steady_clock::time_point send_started, bool sent);
   void ParseParameters(TfrxRequestParams& params);
   bool ParsePrintRequest(TfrxRequestParams& params, const std::string& report);
   void ParseReportRequest(TfrxRequestParams& params, const std::string& report, std::string redirect);
@@ -156,6 +159,12 @@ class TfrxServerSession {
   bool browser_prn_ = false;
   std::string return_data_;
   std::vector<std::pair<std::string, std::string>> variables_;
+  int retry_after_ = 0;  // seconds, sent with a 503 whose client may try again
+  // The access-log line of a request that ran a report waits until its answer has been sent, so
+  // it can end with the run's stage timings.
+  std::string access_line_;
+  bool report_finished_ = false;  // this request received a finished run's result
+  TfrxReportStages report_stages_;
 
   // Kept across requests of one connection unless a request sets them again.
   TfrxServerFormat format_ = sfHTM;

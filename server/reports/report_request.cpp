@@ -1,39 +1,39 @@
 #include "server/reports/report_request.h"
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "platform/file_names.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
+#include "server/admin/report_metrics.h"
 #include "server/admin/server_log.h"
 #include "server/core/config.h"
+#include "server/reports/report_queue.h"
 #include "server/reports/report_runs.h"
 #include "server/sessions/session_manager.h"
 
 namespace rs {
 namespace {
 
-enum class SlotWait { kFree, kTimedOut, kRequesterGone };
-
-// Waits while more reports run than server.reports.maxreports allows, one short yield per
-// step, at most server.http.sockettimeout × 1000 steps, or until the requester has gone.
-SlotWait WaitForReportSlot(const std::function<bool()>& gone) {
-  const TfrxConfig& config = GlobalConfig();
-  const int64_t max_reports = config.GetNumber("server.reports.maxreports");
-  TfrxServerLog* log = GlobalLog();
-  if (max_reports <= 0 || !log) return SlotWait::kFree;
-  const int64_t steps = config.GetNumber("server.http.sockettimeout") * 1000;
-  for (int64_t step = 0; log->CurrentReports() > max_reports; ++step) {
-    if (gone && gone()) return SlotWait::kRequesterGone;
-    if (step >= steps) return SlotWait::kTimedOut;
-    YieldBriefly();
-  }
-  return SlotWait::kFree;
+// Waits in line for one of the server.reports.maxreports run slots, at most
+// server.reports.queuetimeout seconds, or until the requester has gone. A request that had to
+// wait shows in the metrics.
+TfrxQueueAdmission WaitForReportSlot(const std::function<bool()>& gone, int64_t budget_seconds) {
+  const int64_t max_reports = GlobalConfig().GetNumber("server.reports.maxreports");
+  TfrxQueueAdmission admission =
+      GlobalReportQueue().Enter(max_reports, std::chrono::seconds(budget_seconds), gone);
+  if (admission.waited)
+    GlobalReportMetrics().ObserveQueueWait(admission.wait, admission.outcome == QueueOutcome::kTimedOut);
+  return admission;
 }
 
-std::shared_ptr<TfrxReportSession> StartRun(TfrxReportRequest& request, TfrxSessionManager* sessions) {
+std::shared_ptr<TfrxReportSession> StartRun(TfrxReportRequest& request, TfrxQueueSlot slot,
+                                            TfrxSessionManager* sessions) {
   const std::string session_id = request.inputs.session_id;
   std::shared_ptr<TfrxReportSession> run = TfrxReportSession::Create(std::move(request.inputs));
+  run->HoldSlot(std::move(slot));
   if (sessions) sessions->SetReportThread(session_id, run);
   TfrxReportRuns* runs = GlobalReportRuns();
   if (!runs || !run->Start(*runs)) {
@@ -87,19 +87,23 @@ TfrxReportAnswer RunReportRequest(TfrxReportRequest request) {
     // A second answer to the same page is not delivered; its requester gets what the first one gets.
     run->DeliverAnswer(std::move(request.inputs.stream), std::move(request.inputs.variables), &after_dialogs);
   } else {
-    switch (WaitForReportSlot(request.gone)) {
-      case SlotWait::kFree: break;
-      case SlotWait::kTimedOut:
-        answer.status = 404;
+    const int64_t budget = GlobalConfig().GetNumberOr("server.reports.queuetimeout", kDefaultQueueTimeout);
+    TfrxQueueAdmission admission = WaitForReportSlot(request.gone, budget);
+    switch (admission.outcome) {
+      case QueueOutcome::kAdmitted: break;
+      case QueueOutcome::kTimedOut:
+        // The server is busy, not broken: the client may come back.
+        answer.status = 503;
         answer.error_text = kMaxReportsReached;
+        answer.retry_after = static_cast<int>(std::clamp<int64_t>(budget, 1, 3600));
         return answer;
-      case SlotWait::kRequesterGone:
+      case QueueOutcome::kRequesterGone:
         // Nobody reads this answer; the limit was not what ended the wait.
         answer.status = 404;
         answer.error_text = kRequesterGoneBeforeRun;
         return answer;
     }
-    run = StartRun(request, sessions);
+    run = StartRun(request, std::move(admission.slot), sessions);
     if (!run) return answer;
   }
 
@@ -115,6 +119,8 @@ TfrxReportAnswer RunReportRequest(TfrxReportRequest request) {
     return answer;
   }
   answer.have_run = true;
+  answer.run_finished = !out.active;
+  answer.stages = out.stages;
   answer.result = AsRootNames(std::move(out.result), root_path);
   answer.report_message = out.report_message;
   answer.auth = out.auth;

@@ -5,6 +5,7 @@
 // Runs on the worker's thread; the services it uses (session manager, log, runs) are thread-safe.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -26,11 +27,17 @@ struct TfrxReportAnswer {
   engine::ExportResult result;
   std::string report_message;
   bool auth = false;
-  int status = 0;            // set when the request fails before a run: 404
+  int status = 0;            // set when the request fails before a run: 404, 403, 503
   std::string error_text;    // logged by the worker with such a status
+  int retry_after = 0;       // seconds, for a 503 whose client may try again later
+  bool run_finished = false; // the run has ended: its stage timings are final
+  TfrxReportStages stages;
 };
 
 TfrxReportAnswer RunReportRequest(TfrxReportRequest request);
+
+// Seconds a report request may wait in line for a free run slot (server.reports.queuetimeout).
+inline constexpr int64_t kDefaultQueueTimeout = 30;
 
 // Messages of the failures before a run.
 inline constexpr const char* kMaxReportsReached = "Maximum count of reports has been reached.";

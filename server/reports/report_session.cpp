@@ -1,9 +1,11 @@
 #include "server/reports/report_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <stdexcept>
 
+#include "engine/data/query_time.h"
 #include "engine/model/dialog_page.h"
 #include "engine/model/report.h"
 #include "engine/prepared/prepared_pages.h"
@@ -11,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/local_time.h"
 #include "platform/thread_stack.h"
+#include "server/admin/report_metrics.h"
 #include "server/admin/server_log.h"
 #include "server/core/config.h"
 #include "server/core/secret_compare.h"
@@ -88,6 +91,7 @@ void TfrxReportSession::ApplyEngineOptions() {
 bool TfrxReportSession::Start(TfrxReportRuns& runs) {
   std::shared_ptr<TfrxReportSession> self = shared_from_this();
   if (runs.Start(self, [self] { self->Execute(); })) return true;
+  queue_slot_.Release();
   std::lock_guard guard(mutex_);
   outputs_.active = false;
   return false;
@@ -168,14 +172,22 @@ void TfrxReportSession::Execute() {
     return;
   }
   if (TfrxServerLog* log = GlobalLog()) log->StatAddCurrentReport();
-  const auto started = std::chrono::steady_clock::now();
+  using Clock = std::chrono::steady_clock;
+  const auto started = Clock::now();
   // A template that is missing or unreadable is never prepared and never reaches the cache.
-  if (Load() && !Stopped() && PasswordAccepted()) {
+  const bool loaded = Load();
+  stages_[ReportStage::kLoad] = Clock::now() - started;
+  if (loaded && !Stopped() && PasswordAccepted()) {
     SetRequestVariables();
     report_->ReportOptions.ConnectionName = ServerConnectionName();
-    PrepareOrFetch();
-    if (!report_errors_ && !dialogs_full_ && !Stopped()) Export();
+    TimedPreparation();
+    if (!report_errors_ && !dialogs_full_ && !Stopped()) {
+      const auto export_started = Clock::now();
+      Export();
+      stages_[ReportStage::kExport] = Clock::now() - export_started;
+    }
   }
+  GlobalReportMetrics().ObserveStages(stages_);
   if (!Stopped()) {
     std::lock_guard guard(mutex_);
     outputs_.report_message = report_->ErrorsText();
@@ -190,8 +202,10 @@ void TfrxReportSession::Execute() {
 
 void TfrxReportSession::Finish() {
   dialog_slot_.Release();
+  queue_slot_.Release();  // the next run in line may start while this one's requester reads
   {
     std::lock_guard guard(mutex_);
+    outputs_.stages = stages_;
     outputs_.active = false;
     outputs_.dialog_active = false;
   }
@@ -233,6 +247,20 @@ void TfrxReportSession::SetRequestVariables() {
   const bool anonymous = inputs_.user_login.empty();
   variables.SetVariable("AUTHLOGIN", PascalLiteral(inputs_.user_login));
   variables.SetVariable("AUTHGROUP", PascalLiteral(anonymous ? std::string() : inputs_.user_group));
+}
+
+// The preparation's time without the database's share (the query stage) and without the time
+// dialog pages waited for their answers, which is the client's, not the server's.
+void TfrxReportSession::TimedPreparation() {
+  using Clock = std::chrono::steady_clock;
+  const std::chrono::nanoseconds query_before = engine::ThreadQueryTime();
+  const Clock::duration dialogs_before = dialog_wait_;
+  const Clock::time_point started = Clock::now();
+  PrepareOrFetch();
+  const std::chrono::nanoseconds query = engine::ThreadQueryTime() - query_before;
+  const Clock::duration own = Clock::now() - started - query - (dialog_wait_ - dialogs_before);
+  stages_[ReportStage::kQuery] = query;
+  stages_[ReportStage::kPrepare] = std::max<std::chrono::nanoseconds>(own, std::chrono::nanoseconds::zero());
 }
 
 void TfrxReportSession::PrepareOrFetch() {
@@ -331,7 +359,9 @@ void TfrxReportSession::ShowDialog(engine::TfrxDialogPage& page) {
   lock.unlock();
   ReleaseUnusedStack();
   lock.lock();
+  const auto wait_started = std::chrono::steady_clock::now();
   changed_.wait(lock, [this] { return answered_ || stop_; });
+  dialog_wait_ += std::chrono::steady_clock::now() - wait_started;
   const bool stopped = stop_;
   lock.unlock();
   // An answer that does not convert fails the preparation, but only once this page is done.

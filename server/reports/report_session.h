@@ -25,6 +25,8 @@
 #include "engine/export/export_result.h"
 #include "server/core/server_format.h"
 #include "server/reports/dialog_slots.h"
+#include "server/reports/report_queue.h"
+#include "server/reports/report_stages.h"
 #include "server/sessions/session_manager.h"
 
 namespace rs {
@@ -70,6 +72,7 @@ struct TfrxReportOutputs {
   std::string report_message;   // the report's errors, one per line
   bool auth = false;            // the report needs a password the client did not give
   bool dialogs_full = false;    // the run reached a dialog page while server.reports.maxdialogs runs wait
+  TfrxReportStages stages;      // once the run has finished: how long its stages took (send: never)
 };
 
 class TfrxReportSession final : public TfrxStoppable, public std::enable_shared_from_this<TfrxReportSession> {
@@ -84,6 +87,9 @@ class TfrxReportSession final : public TfrxStoppable, public std::enable_shared_
   // Runs Execute on a thread registered with runs; false when runs is shutting down (the run
   // then never starts and reports itself finished with no output).
   bool Start(TfrxReportRuns& runs);
+  // The run holds the slot it was let in with (server.reports.maxreports) until it ends. Call
+  // before Start.
+  void HoldSlot(TfrxQueueSlot slot) { queue_slot_ = std::move(slot); }
 
   // Hands a dialog answer to a run that waits at a dialog page. False when it does not wait, or
   // when this page has already been answered (a double-submitted form). *shown: the number of
@@ -112,6 +118,7 @@ class TfrxReportSession final : public TfrxStoppable, public std::enable_shared_
   bool Load();
   bool PasswordAccepted();
   void SetRequestVariables();
+  void TimedPreparation();
   void PrepareOrFetch();
   void Export();
   void RecordError(const std::string& text);
@@ -132,6 +139,9 @@ class TfrxReportSession final : public TfrxStoppable, public std::enable_shared_
   bool dialogs_full_ = false;   // no dialog slot was free: the run ended at its first dialog page
   TfrxDialogSlot dialog_slot_;  // held from the first dialog page until the run ends
   std::string prepared_bytes_;  // the prepared pages in FP3 form, once loaded or saved
+  TfrxQueueSlot queue_slot_;    // given back when the run ends
+  TfrxReportStages stages_;     // the run's thread alone writes them; Finish publishes them
+  std::chrono::steady_clock::duration dialog_wait_{};  // time dialog pages waited for answers
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

@@ -283,13 +283,12 @@ def test_native_dialog_answer_changes_only_answer_values(site, server):
 def test_maxreports_waits_then_gives_up(server):
     conf = server.conf / "config.xml"
     set_config(conf, "server.reports.maxreports", "1")
-    set_config(conf, "server.http.sockettimeout", "2")
+    set_config(conf, "server.reports.queuetimeout", "2")
     server.start()
-    # Runs waiting at their dialog are running reports: two of them exceed the limit of one.
+    # A run waiting at its dialog is a running report: it takes the one slot there is.
     first, first_page = start_dialog(server.port)
-    start_dialog(server.port)
     r = get(server.port, "/result?report=customers.fr3&format=fp3")
-    assert r.status == 404
+    assert r.status == 503 and r.header("Retry-After") == "2"
     assert wait_for(lambda: "Maximum count of reports has been reached." in server.log("error.log"))
 
     # A waiting request goes ahead as soon as a run ends.
