@@ -30,6 +30,9 @@ constexpr size_t kWorkerStack = 4 * 1024 * 1024;  // sanitizers need room for th
 constexpr size_t kWorkerStack = 256 * 1024;
 #endif
 constexpr size_t kMaxHeldConnections = 1000;  // over all listening threads
+// Connections the kernel completes before they are accepted (capped by net.core.somaxconn): room
+// for a thousand clients connecting at once while the listening threads are busy.
+constexpr int kListenBacklog = 4096;
 // Listening threads, each with its own event loop over the shared listening socket: one per core
 // (the kernel wakes one of them per new connection), so a busy server uses every core without a
 // thread switch per request.
@@ -167,7 +170,7 @@ void TfrxHTTPServer::SetActive(bool active) {
     StopListening();
     return;
   }
-  listen_fd_ = ListenTcp4(port_);
+  listen_fd_ = ListenTcp4(port_, kListenBacklog);
   port_ = LocalPort(listen_fd_.get());
   wake_fd_ = SocketFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   const unsigned loops = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxLoops);
@@ -217,7 +220,8 @@ void TfrxHTTPServer::StartSession(Waiting& w, TfrxLoopConnections& connections) 
   }
 }
 
-bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held, size_t held_cap) {
+bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held, size_t held_cap, TfrxLoopConnections& connections,
+                                   int epoll_fd) {
   for (;;) {
     std::string address;
     // An answer from the event loop leaves in one write; connections that go on on a worker or
@@ -228,6 +232,10 @@ bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held, size_t held_cap) {
       Log(kErrorLog, address + (verdict == "deny" ? " denial of client connection" : " client connection not allowed"));
       continue;
     }
+    // A burst longer than the cap (a thousand clients connecting while this thread was busy) is
+    // mostly connections that can start at once: admit those before judging the set full, or
+    // connections whose request is already there would be closed unanswered.
+    if (held.size() >= held_cap) AdmitWaiting(held, connections, epoll_fd);
     if (held.size() >= held_cap) continue;  // closed at once
     const int64_t per_client = GlobalConfig().GetNumberOr("server.http.maxclientconnections", kDefaultClientConnections);
     TfrxClientConnections::Admission admission = context_->clients->Take(address, per_client);
@@ -340,7 +348,7 @@ void TfrxHTTPServer::Listen(int epoll_fd, size_t held_cap) {
       accept_now = true;
     }
     if (accept_now) {
-      if (AcceptPending(held, held_cap)) {
+      if (AcceptPending(held, held_cap, connections, epoll_fd)) {
         out_of_descriptors_ = false;
       } else {
         // The connection stays queued, so the socket would poll readable again at once.
