@@ -7,6 +7,9 @@
 # connections are held open beside it.
 #
 # Usage: bench/http_load.sh   (after `make build`; installs wrk and nginx-light when missing)
+#        BASELINE=/path/to/an/earlier/reportserver bench/http_load.sh   adds an earlier build of the
+#        server as a third contender in the same rounds (and beside the slow clients), so that a
+#        change is measured before and after under the same background load.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,9 +29,11 @@ fi
 WORK="$(mktemp -d)"
 chmod 755 "$WORK"  # nginx workers run as an unprivileged user
 SERVER_PID=""
+BASELINE_PID=""
 NGINX_PID=""
 cleanup() {
   [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
+  [ -n "$BASELINE_PID" ] && kill "$BASELINE_PID" 2>/dev/null && wait "$BASELINE_PID" 2>/dev/null || true
   [ -n "$NGINX_PID" ] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
@@ -43,15 +48,23 @@ wait_port() {
   echo "port $1 did not open" >&2; exit 1
 }
 
-cp -r "$ROOT/site" "$WORK/site"
-chmod -R a+rX "$WORK/site"
-rm -rf "$WORK/site/logs"
-head -c 1024 /dev/zero | tr '\0' 'x' > "$WORK/site/htdocs/bench.txt"
+start_server() {  # binary site-folder port; prints the process id
+  cp -r "$ROOT/site" "$2"
+  chmod -R a+rX "$2"
+  rm -rf "$2/logs"
+  head -c 1024 /dev/zero | tr '\0' 'x' > "$2/htdocs/bench.txt"
+  sed -i "s/<set name=\"Port\" value=\"[0-9]*\"/<set name=\"Port\" value=\"$3\"/" "$2/conf/config.xml"
+  "$1" --config-folder "$2/conf" >"$2.out" 2>&1 &
+  echo $!
+}
 RS_PORT="$(free_port)"
-sed -i "s/<set name=\"Port\" value=\"[0-9]*\"/<set name=\"Port\" value=\"$RS_PORT\"/" "$WORK/site/conf/config.xml"
-"$BINARY" --config-folder "$WORK/site/conf" >"$WORK/reportserver.out" 2>&1 &
-SERVER_PID=$!
+SERVER_PID="$(start_server "$BINARY" "$WORK/site" "$RS_PORT")"
 wait_port "$RS_PORT"
+if [ -n "${BASELINE:-}" ]; then
+  BASE_PORT="$(free_port)"
+  BASELINE_PID="$(start_server "$BASELINE" "$WORK/site-baseline" "$BASE_PORT")"
+  wait_port "$BASE_PORT"
+fi
 
 NG_PORT="$(free_port)"
 mkdir -p "$WORK/nginx"
@@ -91,6 +104,7 @@ run() {  # name url round
 }
 for round in $(seq "$ROUNDS"); do
   run reportserver "http://127.0.0.1:$RS_PORT/bench.txt" "$round"
+  [ -n "${BASELINE:-}" ] && run baseline "http://127.0.0.1:$BASE_PORT/bench.txt" "$round"
   run nginx "http://127.0.0.1:$NG_PORT/bench.txt" "$round"
 done
 
@@ -102,6 +116,11 @@ echo
 echo "reportserver: median $RS req/s $(errors reportserver)"
 echo "nginx:        median $NG req/s $(errors nginx)"
 python3 -c "print('ratio reportserver/nginx: %.2f' % ($RS / $NG))"
+if [ -n "${BASELINE:-}" ]; then
+  BASE="$(median_rps baseline)"
+  echo "baseline:     median $BASE req/s $(errors baseline)"
+  python3 -c "print('ratio baseline/nginx: %.2f' % ($BASE / $NG))"
+fi
 
 # Memory: the same load on the report server alone until about MEMORY_REQUESTS requests
 # (default 1,000,000, timed from the median rate above; MEMORY_DURATION seconds when given).
@@ -123,10 +142,15 @@ echo "resident memory: idle $((IDLE_RSS / 1024)) MB, right after the load $((PEA
 SLOW_CLIENTS="${SLOW_CLIENTS:-1000}"
 echo
 echo "== $SLOW_CLIENTS slow connections held open, the same load beside them"
-coproc SLOW { python3 "$ROOT/bench/slow_clients.py" "$RS_PORT" "$SLOW_CLIENTS"; }
-read -r -u "${SLOW[0]}" ready
-echo "slow clients: $ready; server threads: $(awk '/Threads/ {print $2}' "/proc/$SERVER_PID/status")"
-wrk -t$THREADS -c$CONNECTIONS -d"${DURATION}s" --latency -H "Connection: close" "http://127.0.0.1:$RS_PORT/bench.txt" \
-  | tee "$WORK/slow.txt" | grep -E "Latency  |   99%|requests in|Requests/sec|Socket errors|Non-2xx"
-eval "exec ${SLOW[1]}>&-"
-wait "$SLOW_PID" 2>/dev/null || true
+slow_phase() {  # name port pid
+  coproc SLOW { python3 "$ROOT/bench/slow_clients.py" "$2" "$SLOW_CLIENTS"; }
+  read -r -u "${SLOW[0]}" ready
+  echo "$1 - slow clients: $ready; server threads: $(awk '/Threads/ {print $2}' "/proc/$3/status")"
+  wrk -t$THREADS -c$CONNECTIONS -d"${DURATION}s" --latency -H "Connection: close" "http://127.0.0.1:$2/bench.txt" \
+    | tee "$WORK/slow.$1.txt" | grep -E "Latency  |   99%|requests in|Requests/sec|Socket errors|Non-2xx"
+  eval "exec ${SLOW[1]}>&-"
+  wait "$SLOW_PID" 2>/dev/null || true
+}
+slow_phase reportserver "$RS_PORT" "$SERVER_PID"
+[ -n "${BASELINE:-}" ] && slow_phase baseline "$BASE_PORT" "$BASELINE_PID"
+true

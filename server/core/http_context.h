@@ -19,6 +19,7 @@
 
 namespace rs {
 
+class TfrxFileDigests;
 class TfrxServerSession;
 class TfrxWorkerThreads;
 class TfrxServerVariables;
@@ -48,6 +49,9 @@ struct TfrxHttpContext {
   uint32_t head_timeout = 20;     // seconds for a request head to arrive; never more than socket_timeout
   std::string report_path;        // handed to report runs; empty
   TfrxServerHooks hooks;
+
+  // Content-MD5 digests of plain files, kept per file (null: computed for every answer).
+  std::shared_ptr<TfrxFileDigests> digests;
 
   // Open connections per client address (server.http.maxclientconnections).
   std::shared_ptr<TfrxClientConnections> clients = TfrxClientConnections::Create();

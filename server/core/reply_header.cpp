@@ -47,6 +47,7 @@ std::string StatusLine(const std::string& http_version, int status, const std::s
 
 std::vector<HeaderLine> StandardHeaderLines(const ReplyFacts& f) {
   std::vector<HeaderLine> lines;
+  lines.reserve(16);  // these and the lines the answer adds
   lines.push_back(Recorded("Server", kServerName));
   if (f.status == 200) lines.push_back(Recorded("Content-type", f.mime_type));
   if (f.status == 200 && f.export_redirect) {

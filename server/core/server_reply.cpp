@@ -6,6 +6,7 @@
 #include "server/admin/server_log.h"
 #include "server/core/config.h"
 #include "server/core/content_type.h"
+#include "server/core/file_digests.h"
 #include "server/core/gzip.h"
 #include "platform/bytes/md5.h"
 #include "server/core/path_rules.h"
@@ -93,16 +94,17 @@ void TfrxServerSession::ResolveFile() {
     return;
   }
   if (name_.empty()) name_ = context_->main_document;
-  FileFacts facts = name_.ends_with("/") ? FileFacts{} : Inspect(root + name_);
-  if (!facts.is_file && (name_.ends_with("/") || facts.is_folder)) {
+  // Opened here and read by PrepareBody: one look-up of the name serves both.
+  file_ = name_.ends_with("/") ? OpenedFile() : OpenedFile::Open(root + name_);
+  if (!file_.IsFile() && (name_.ends_with("/") || file_.IsFolder())) {
     // A folder answers with its index document.
     name_ += name_.ends_with("/") ? context_->main_document : "/" + context_->main_document;
-    facts = Inspect(root + name_);
+    file_ = OpenedFile::Open(root + name_);
   }
-  error_code_ = facts.is_file ? 200 : 404;
-  if (facts.is_file) {
-    size_ = facts.size;
-    file_date_ = facts.modified;
+  error_code_ = file_.IsFile() ? 200 : 404;
+  if (file_.IsFile()) {
+    size_ = file_.Size();
+    file_date_ = file_.Modified();
   }
 }
 
@@ -160,10 +162,13 @@ std::string TfrxServerSession::PrepareBody() {
   if (is_report_ && (format_ == sfHTM || format_ == sfHTMD) && !dialog_ && name_.find("form") == std::string::npos)
     return ResultIndexPage(report_title_, session_id_,
                            body_document_.empty() ? engine::ResultDocuments().Body(multipage_, page_navigator_) : body_document_);
-  const std::string path = context_->base_path + name_;
-  auto bytes = ReadWholeFile(path);
+  const bool opened = file_.IsFile();  // by ResolveFile; a report's result is read by name
+  auto bytes = opened ? file_.ReadAll() : ReadWholeFile(context_->base_path + name_);
   if (!bytes) throw std::runtime_error("cannot read " + name_);
-  if (!IsSSIFile(name_) || InSessionFolder(name_)) return std::move(*bytes);
+  if (!IsSSIFile(name_) || InSessionFolder(name_)) {
+    if (opened) body_stamp_ = file_.Stamp();
+    return std::move(*bytes);
+  }
   SetReportsListVariables();
   TfrxSSIStream ssi;
   ssi.BasePath = context_->base_path;
@@ -191,6 +196,7 @@ HttpReply TfrxServerSession::BuildReply() {
     try {
       body = GzipCompress(body, name_);
       compressed = true;
+      body_stamp_.reset();
     } catch (const std::exception& e) {
       LogError(std::string("GZIP pack error. ") + e.what());
     }
@@ -235,7 +241,9 @@ void TfrxServerSession::AppendOkLines(std::vector<HeaderLine>& lines, const std:
   lines.push_back({"Content-length: " + std::to_string(body.size()), "Content-length", std::to_string(body.size())});
   lines.push_back({keep_alive_ ? "Connection: Keep-Alive" : "Connection: Close", {}, {}});
   if (GlobalConfig().GetBool("server.http.mic")) {
-    const std::string digest = Md5Hex(body);
+    const std::string digest = body_stamp_ && context_->digests
+                                   ? context_->digests->DigestOf(context_->base_path + name_, *body_stamp_, body)
+                                   : Md5Hex(body);
     lines.push_back({"Content-MD5: " + digest, "Content-MD5", digest});
   }
   // The last token of a completed security-package conversation lets the client check the
@@ -284,9 +292,14 @@ HttpReply TfrxServerSession::Finish(const std::string& status_line, const std::v
                                     std::string body) {
   HttpReply reply;
   reply.status = error_code_;
-  reply.header_text = status_line + "\r\n";
+  size_t length = status_line.size() + 4;
+  for (const HeaderLine& line : lines) length += line.text.size() + 2;
+  reply.header_text.reserve(length);
+  reply.header_text += status_line;
+  reply.header_text += "\r\n";
   for (const HeaderLine& line : lines) {
-    reply.header_text += line.text + "\r\n";
+    reply.header_text += line.text;
+    reply.header_text += "\r\n";
     if (data_ && !line.name.empty()) data_->OutParams.push_back(line.name + "=" + line.value);
   }
   reply.header_text += "\r\n";

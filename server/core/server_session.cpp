@@ -1,6 +1,7 @@
 #include "server/core/server_session.h"
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -103,6 +104,7 @@ void TfrxServerSession::Execute() {
     data_->Stream += reply.body;
     if (TfrxServerLog* log = GlobalLog()) log->StatRemoveCurrentSession();
   } else {
+    quick_only_ = false;
     Begin();
     SocketLoop();
     End();
@@ -115,7 +117,10 @@ void TfrxServerSession::Begin() {
 
 void TfrxServerSession::End() {
   CloseSocket();  // the client disconnect notification follows
-  if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->CompleteSessionId(session_id_);
+  if (TfrxSessionManager* sessions = GlobalSessionManager()) {
+    if (quick_only_) sessions->CompleteFolderlessSession(session_id_);
+    else sessions->CompleteSessionId(session_id_);
+  }
   if (TfrxServerLog* log = GlobalLog()) log->StatRemoveCurrentSession();
 }
 
@@ -136,10 +141,26 @@ HttpReply TfrxServerSession::ServeGuarded(const RawRequest& request) {
 }
 
 TfrxServerSession::SendState TfrxServerSession::SendWithoutWaiting(const HttpReply& reply, HttpReply& rest) {
-  std::string bytes = reply.header_text + reply.body;
+  // Header and body leave in one call (one segment when they fit), without joining them first.
+  const std::string_view parts[2] = {reply.header_text, reply.body};
+  const size_t total = parts[0].size() + parts[1].size();
   size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::send(socket_.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+  while (sent < total) {
+    iovec io[2];
+    int count = 0;
+    size_t skip = sent;
+    for (std::string_view part : parts) {
+      if (skip >= part.size()) {
+        skip -= part.size();
+        continue;
+      }
+      io[count++] = {const_cast<char*>(part.data() + skip), part.size() - skip};
+      skip = 0;
+    }
+    msghdr message{};
+    message.msg_iov = io;
+    message.msg_iovlen = static_cast<size_t>(count);
+    const ssize_t n = ::sendmsg(socket_.get(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       sent += static_cast<size_t>(n);
       continue;
@@ -149,7 +170,13 @@ TfrxServerSession::SendState TfrxServerSession::SendWithoutWaiting(const HttpRep
       rest.status = reply.status;
       rest.keep_alive = reply.keep_alive;
       rest.header_text.clear();
-      rest.body = bytes.substr(sent);
+      rest.body.clear();
+      rest.body.reserve(total - sent);
+      for (std::string_view part : parts) {
+        const size_t from = std::min(sent, part.size());
+        rest.body.append(part.substr(from));
+        sent -= from;
+      }
       return SendState::kPartial;
     }
     const SocketError e("send", n < 0 ? errno : EPIPE);
@@ -175,6 +202,7 @@ bool TfrxServerSession::CloseWithoutWaiting() {
 
 void TfrxServerSession::ContinueOnWorker(Resume what, std::optional<RawRequest> request, HttpReply rest,
                                          std::string pending) {
+  quick_only_ = false;
   pending_ = std::move(pending);
   bool read_on = what == Resume::kRead;
   if (what == Resume::kServe && request) {
@@ -269,6 +297,8 @@ void TfrxServerSession::CloseGracefully() {
 }
 
 void TfrxServerSession::ResetRequest() {
+  file_ = OpenedFile();
+  body_stamp_.reset();
   error_code_ = 0;
   error_message_.clear();
   return_data_.clear();

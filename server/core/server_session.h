@@ -25,6 +25,7 @@
 #include "server/core/reply_header.h"
 #include "server/core/request_reader.h"
 #include "server/core/server_format.h"
+#include "server/core/static_file.h"
 #include "server/security/connection_logon_key.h"
 #include "server/web/server_variables.h"
 
@@ -130,6 +131,9 @@ class TfrxServerSession {
   std::atomic<bool> stop_{false};
   std::mutex socket_lock_;  // RequestStop must never touch a closed (maybe reused) descriptor
   std::string pending_;  // bytes of a next request already received
+  // Only quick requests were served (in the connection event loop): nothing made a session
+  // folder, so completing the session need not look for one.
+  bool quick_only_ = true;
   ConnectionLogonKey logon_key_;  // the security-package conversation of this connection
 
   // Per request.
@@ -166,6 +170,9 @@ class TfrxServerSession {
   std::string body_document_;  // of an HTML result, relative to its session folder
   int64_t size_ = 0;
   std::chrono::system_clock::time_point file_date_;
+  OpenedFile file_;  // the answered document of the web root, from ResolveFile until its bytes are read
+  // The body is that document's bytes as they are on disk (its digest may be kept).
+  std::optional<FileStamp> body_stamp_;
   TfrxServerVariables local_variables_;
 };
 
