@@ -1,6 +1,7 @@
 #include "server/core/file_digests.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/bytes/md5.h"
 
@@ -18,7 +19,7 @@ int64_t Nanoseconds(std::chrono::system_clock::time_point t) {
 std::string TfrxFileDigests::DigestOf(const std::string& path, const FileStamp& stamp, std::string_view bytes,
                                       std::chrono::system_clock::time_point now) {
   {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::shared_lock guard(lock_);
     auto it = entries_.find(path);
     if (it != entries_.end() && it->second.stamp == stamp) return it->second.digest;
   }
@@ -28,7 +29,7 @@ std::string TfrxFileDigests::DigestOf(const std::string& path, const FileStamp& 
   const bool whole = static_cast<int64_t>(bytes.size()) == stamp.size;
   const bool settled = Nanoseconds(now) - std::max(stamp.modified_ns, stamp.changed_ns) >= kSettledNs;
   if (whole && settled) {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::unique_lock guard(lock_);
     // Bounded: a root of more files than the capacity starts afresh rather than growing.
     if (entries_.size() >= capacity_ && !entries_.contains(path)) entries_.clear();
     entries_[path] = Entry{stamp, digest};

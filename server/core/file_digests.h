@@ -8,7 +8,7 @@
 #pragma once
 
 #include <chrono>
-#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,7 +31,7 @@ class TfrxFileDigests {
     FileStamp stamp;
     std::string digest;
   };
-  std::mutex lock_;
+  std::shared_mutex lock_;  // answers of a known file only read
   std::unordered_map<std::string, Entry> entries_;
   size_t capacity_;
 };

@@ -211,11 +211,11 @@ void TfrxHTTPServer::StopListening() {
 void TfrxHTTPServer::StartSession(Waiting& w, TfrxLoopConnections& connections) {
   const std::string session_id = NewSessionId();
   try {
+    // The session manager learns of it when it needs an entry (TfrxServerSession::Enlist).
     auto session = std::make_shared<TfrxServerSession>(context_, std::move(w.fd), w.address, session_id);
-    if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->AddSession(session_id);
     context_->Register(session.get());
     // Before the first request is read, so the pages it gets show the figures as of its admission.
-    if (context_->hooks.refresh_statistic_variables) context_->hooks.refresh_statistic_variables();
+    if (context_->hooks.statistic_figures) session->SetStatisticFigures(context_->hooks.statistic_figures());
     connections.Add(std::move(session), std::make_shared<TfrxClientSlot>(std::move(w.slot)));
   } catch (const std::exception& e) {
     Log(kErrorLog, w.address + " client session creation error. " + e.what());
@@ -385,7 +385,6 @@ bool TfrxHTTPServer::ServeInProcess(TfrxServerData& data) {
     }
   }
   const std::string session_id = NewSessionId();
-  if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->AddSession(session_id);
   TfrxServerSession session(context_, &data, session_id);
   context_->Register(&session);
   session.Execute();

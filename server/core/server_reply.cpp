@@ -138,7 +138,11 @@ void TfrxServerSession::MakeReplyHeader() {
     }
   }
   if (error_code_ == 0) error_code_ = 500;  // a report run without a document: its message says why
-  if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->SetFileName(session_id_, name_);
+  if (TfrxSessionManager* sessions = GlobalSessionManager()) {
+    // A fetch from a session folder keeps that folder alive while it lasts.
+    if (NamesSessionFolder(name_)) Enlist();
+    if (enlisted_) sessions->SetFileName(session_id_, name_);
+  }
   if (mime_type_.empty()) mime_type_ = MimeTypeOf(ExtensionOf(name_));
   if (!return_data_.empty() && mime_type_.empty()) mime_type_ = "text/html";
   if (data_) {
@@ -170,6 +174,7 @@ std::string TfrxServerSession::PrepareBody() {
     return std::move(*bytes);
   }
   SetReportsListVariables();
+  PublishStatisticFigures();
   TfrxSSIStream ssi;
   ssi.BasePath = context_->base_path;
   static const TfrxServerVariables kNoVariables;
@@ -218,6 +223,7 @@ HttpReply TfrxServerSession::BuildReply() {
     if (redirect_) facts.location = ResultLocation(report_name_, dialog_session_id_, result_page_, session_id_);
     facts.is_report = is_report_;
     facts.session_id = dialog_session_id_.empty() ? session_id_ : dialog_session_id_;
+    facts.record_fields = data_ != nullptr;
     lines = StandardHeaderLines(facts);
     if (facts.export_redirect) is_export_redirect_ = false;
   }
@@ -238,13 +244,15 @@ HttpReply TfrxServerSession::BuildReply() {
 }
 
 void TfrxServerSession::AppendOkLines(std::vector<HeaderLine>& lines, const std::string& body) {
-  lines.push_back({"Content-length: " + std::to_string(body.size()), "Content-length", std::to_string(body.size())});
+  // Names and values apart only for the in-process record.
+  const std::string length = std::to_string(body.size());
+  lines.push_back({"Content-length: " + length, data_ ? "Content-length" : "", data_ ? length : ""});
   lines.push_back({keep_alive_ ? "Connection: Keep-Alive" : "Connection: Close", {}, {}});
   if (GlobalConfig().GetBool("server.http.mic")) {
     const std::string digest = body_stamp_ && context_->digests
                                    ? context_->digests->DigestOf(context_->base_path + name_, *body_stamp_, body)
                                    : Md5Hex(body);
-    lines.push_back({"Content-MD5: " + digest, "Content-MD5", digest});
+    lines.push_back({"Content-MD5: " + digest, data_ ? "Content-MD5" : "", data_ ? digest : ""});
   }
   // The last token of a completed security-package conversation lets the client check the
   // server (mutual authentication).

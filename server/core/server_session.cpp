@@ -85,7 +85,14 @@ void TfrxServerSession::LogError(const std::string& text) {
   if (TfrxServerLog* log = GlobalLog()) log->ErrorReached();
 }
 
+void TfrxServerSession::Enlist() {
+  if (enlisted_) return;
+  if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->AddSession(session_id_);
+  enlisted_ = true;
+}
+
 void TfrxServerSession::Execute() {
+  Enlist();
   if (data_) {
     if (TfrxServerLog* log = GlobalLog()) log->StatAddCurrentSession();
     RawRequest request;
@@ -117,7 +124,7 @@ void TfrxServerSession::Begin() {
 
 void TfrxServerSession::End() {
   CloseSocket();  // the client disconnect notification follows
-  if (TfrxSessionManager* sessions = GlobalSessionManager()) {
+  if (TfrxSessionManager* sessions = GlobalSessionManager(); sessions && enlisted_) {
     if (quick_only_) sessions->CompleteFolderlessSession(session_id_);
     else sessions->CompleteSessionId(session_id_);
   }
@@ -203,6 +210,7 @@ bool TfrxServerSession::CloseWithoutWaiting() {
 void TfrxServerSession::ContinueOnWorker(Resume what, std::optional<RawRequest> request, HttpReply rest,
                                          std::string pending) {
   quick_only_ = false;
+  Enlist();
   pending_ = std::move(pending);
   bool read_on = what == Resume::kRead;
   if (what == Resume::kServe && request) {
@@ -349,7 +357,6 @@ HttpReply TfrxServerSession::Serve(const RawRequest& request) {
 
 void TfrxServerSession::ParseRequest(const RawRequest& request) {
   const HttpRequestHead& head = request.head;
-  header_ = request.header_text;
   body_ = &request.body;
   method_ = head.method;
   // Answers carry the version of the request, or HTTP/1.1 for a later 1.x one.
@@ -453,9 +460,13 @@ void TfrxServerSession::TakeOutsideLogin(const HttpRequestHead& head) {
 
 // A request whose client a security package logged on gets the account as a further field.
 void TfrxServerSession::WriteAccessLogs(const std::string& logged_target) {
-  std::string line = session_id_ + "\t" + remote_ip_ + "\t" + EscapeControlChars(logged_target);
-  if (!package_account_.empty()) line += "\t" + EscapeControlChars(package_account_);
-  Log(kAccessLog, line);
+  // One line built in place: this runs for every request.
+  std::string line = NowText();
+  line.reserve(line.size() + session_id_.size() + remote_ip_.size() + logged_target.size() + 8);
+  line.append("\t").append(session_id_).append("\t").append(remote_ip_).append("\t");
+  line += EscapeControlChars(logged_target);
+  if (!package_account_.empty()) line.append("\t").append(EscapeControlChars(package_account_));
+  LogLine(kAccessLog, line);
   if (!referer_.empty()) Log(kRefererLog, remote_ip_ + "\t" + EscapeControlChars(referer_));
   if (!user_agent_.empty()) Log(kAgentLog, remote_ip_ + "\t" + EscapeControlChars(user_agent_));
 }
@@ -463,6 +474,7 @@ void TfrxServerSession::WriteAccessLogs(const std::string& logged_target) {
 void TfrxServerSession::ParseParameters(TfrxRequestParams& params) {
   if (std::string variable = params.TakeParam("getvariable"); !variable.empty()) {
     name_ = variable;
+    PublishStatisticFigures();
     if (context_->hooks.variables) return_data_ = context_->hooks.variables->GetValue(variable);
     if (return_data_.empty()) {
       SetReportsListVariables();
@@ -576,6 +588,10 @@ void TfrxServerSession::ParseReportRequest(TfrxRequestParams& params, const std:
 bool TfrxServerSession::ReportPermitted(const std::string& report) const {
   TfrxServerReportsList* list = GlobalReportsList();
   return list == nullptr || list->GetGroupMembership(report, group_);
+}
+
+void TfrxServerSession::PublishStatisticFigures() {
+  if (figures_ && context_->hooks.publish_statistic_figures) context_->hooks.publish_statistic_figures(*figures_);
 }
 
 void TfrxServerSession::SetReportsListVariables() {

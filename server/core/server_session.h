@@ -83,6 +83,10 @@ class TfrxServerSession {
   // The answer to a request that could not be read (400, 408, 413, 431).
   HttpReply AnswerUnreadable(int status, const std::string& message);
 
+  // The statistics its pages show (the figures as of its admission); without them the variables
+  // are shown as they are.
+  void SetStatisticFigures(const TfrxStatisticFigures& figures) { figures_ = figures; }
+
   const std::string& SessionId() const { return session_id_; }
   const std::string& Login() const { return login_; }
   const std::string& Password() const { return password_; }
@@ -106,6 +110,8 @@ class TfrxServerSession {
   void PrepareReportQuery();
   bool ReportPermitted(const std::string& report) const;
   void SetReportsListVariables();
+  void PublishStatisticFigures();
+  void Enlist();
   void LogError(const std::string& text);
   void SocketLoop();
   bool SendReply(const HttpReply& reply);
@@ -134,6 +140,10 @@ class TfrxServerSession {
   // Only quick requests were served (in the connection event loop): nothing made a session
   // folder, so completing the session need not look for one.
   bool quick_only_ = true;
+  // The session manager has an entry for it: made for everything but quick requests, and for a
+  // quick one that fetches from a session folder (which the entry keeps alive).
+  bool enlisted_ = false;
+  std::optional<TfrxStatisticFigures> figures_;
   ConnectionLogonKey logon_key_;  // the security-package conversation of this connection
 
   // Per request.
@@ -141,7 +151,6 @@ class TfrxServerSession {
   std::string error_message_;  // text for 400 and 500 answers
   std::string method_;
   std::string name_;  // document to answer, root-relative, decoded
-  std::string header_;
   const std::string* body_ = nullptr;  // the request body, while Serve runs
   std::string host_, http_version_, referer_, user_agent_, cookie_;
   std::string login_, password_, group_;

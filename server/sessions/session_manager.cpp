@@ -39,6 +39,8 @@ void SetGlobalSessionManager(TfrxSessionManager* manager) { g_manager.store(mana
 
 std::string NewSessionId() { return std::string(kSessionPrefix) + NewGuidHex(); }
 
+bool NamesSessionFolder(std::string_view file_name) { return file_name.find(kSessionPrefix) != std::string_view::npos; }
+
 bool IsSessionIdText(std::string_view text) {
   if (text.size() != kSessionIdLength || !text.starts_with(kSessionPrefix)) return false;
   for (char c : text.substr(kSessionPrefix.size()))

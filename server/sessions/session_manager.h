@@ -139,4 +139,7 @@ std::string NewSessionId();
 // True for text of that form ("sid_f" and 32 upper-case hexadecimal digits).
 bool IsSessionIdText(std::string_view text);
 
+// True when a document path may name a session folder (SetFileName indexes such paths).
+bool NamesSessionFolder(std::string_view file_name);
+
 }  // namespace rs
