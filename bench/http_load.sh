@@ -97,28 +97,43 @@ IDLE_RSS="$(rss_kb)"
 # The two servers take turns (ROUNDS times, default 3) so that both see the same background load;
 # the medians are compared.
 ROUNDS="${ROUNDS:-3}"
-run() {  # name url round
+# CPU time (user + system, in clock ticks) of a server process and its children (nginx's workers).
+cpu_ticks() {
+  local total=0 p
+  for p in "$1" $(pgrep -P "$1"); do total=$((total + $(awk '{print $14 + $15}' "/proc/$p/stat"))); done
+  echo "$total"
+}
+TICK_US=$((1000000 / $(getconf CLK_TCK)))
+run() {  # name url round pid
   echo "== $1, round $3"
-  wrk -t$THREADS -c$CONNECTIONS -d"${DURATION}s" --latency -H "Connection: close" "$2" | tee "$WORK/$1.$3.txt" \
-    | grep -E "Latency  |requests in|Requests/sec|Socket errors|Non-2xx"
+  local before after
+  before="$(cpu_ticks "$4")"
+  wrk -t$THREADS -c$CONNECTIONS -d"${DURATION}s" --latency -H "Connection: close" "$2" > "$WORK/$1.$3.txt"
+  after="$(cpu_ticks "$4")"
+  # The server's CPU time per answered request: less sensitive to the machine's other load than
+  # the rate.
+  awk -v t=$(((after - before) * TICK_US)) '/requests in/ {printf "server CPU per request: %.1f us\n", t / $1}' \
+    "$WORK/$1.$3.txt" >> "$WORK/$1.$3.txt"
+  grep -E "Latency  |requests in|Requests/sec|Socket errors|Non-2xx|CPU per request" "$WORK/$1.$3.txt"
 }
 for round in $(seq "$ROUNDS"); do
-  run reportserver "http://127.0.0.1:$RS_PORT/bench.txt" "$round"
-  [ -n "${BASELINE:-}" ] && run baseline "http://127.0.0.1:$BASE_PORT/bench.txt" "$round"
-  run nginx "http://127.0.0.1:$NG_PORT/bench.txt" "$round"
+  run reportserver "http://127.0.0.1:$RS_PORT/bench.txt" "$round" "$SERVER_PID"
+  [ -n "${BASELINE:-}" ] && run baseline "http://127.0.0.1:$BASE_PORT/bench.txt" "$round" "$BASELINE_PID"
+  run nginx "http://127.0.0.1:$NG_PORT/bench.txt" "$round" "$NGINX_PID"
 done
 
 median_rps() { cat "$WORK/$1".*.txt | awk '/Requests\/sec/ {print $2}' | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 errors() { cat "$WORK/$1".*.txt | awk '/Socket errors|Non-2xx/ {print}'; }
+median_cpu() { cat "$WORK/$1".*.txt | awk '/CPU per request/ {print $5}' | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 RS="$(median_rps reportserver)"
 NG="$(median_rps nginx)"
 echo
-echo "reportserver: median $RS req/s $(errors reportserver)"
-echo "nginx:        median $NG req/s $(errors nginx)"
+echo "reportserver: median $RS req/s, $(median_cpu reportserver) us CPU per request $(errors reportserver)"
+echo "nginx:        median $NG req/s, $(median_cpu nginx) us CPU per request $(errors nginx)"
 python3 -c "print('ratio reportserver/nginx: %.2f' % ($RS / $NG))"
 if [ -n "${BASELINE:-}" ]; then
   BASE="$(median_rps baseline)"
-  echo "baseline:     median $BASE req/s $(errors baseline)"
+  echo "baseline:     median $BASE req/s, $(median_cpu baseline) us CPU per request $(errors baseline)"
   python3 -c "print('ratio baseline/nginx: %.2f' % ($BASE / $NG))"
 fi
 

@@ -38,6 +38,10 @@ constexpr int kListenBacklog = 4096;
 // (the kernel wakes one of them per new connection), so a busy server uses every core without a
 // thread switch per request.
 constexpr unsigned kMaxLoops = 4;
+// Connections accepted per readiness of the listening socket: one, as the socket stays readable
+// while more are queued (level-triggered), so the next wait reports it again at once and no
+// accept call is spent on learning that the queue is empty.
+constexpr size_t kAcceptsPerWake = 1;
 // How long the listening socket is left out of the poll after accepting failed for want of file
 // descriptors: the connection stays queued, so the socket would poll readable again at once.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
@@ -224,7 +228,7 @@ void TfrxHTTPServer::StartSession(Waiting& w, TfrxLoopConnections& connections) 
 
 bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held, size_t held_cap, TfrxLoopConnections& connections,
                                    int epoll_fd) {
-  for (;;) {
+  for (size_t attempt = 0; attempt < kAcceptsPerWake; ++attempt) {
     std::string address;
     // An answer from the event loop leaves in one write; connections that go on on a worker or
     // stay open get TCP_NODELAY then (TfrxLoopConnections).
@@ -251,6 +255,7 @@ bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held, size_t held_cap, Tf
     const auto wait = std::chrono::seconds(SettingOrZero("server.http.sessiontimeout"));
     held.emplace_back(std::move(fd), address, std::chrono::steady_clock::now() + wait, std::move(admission.slot));
   }
+  return true;
 }
 
 void TfrxHTTPServer::AdmitWaiting(std::list<Waiting>& held, TfrxLoopConnections& connections, int epoll_fd) {

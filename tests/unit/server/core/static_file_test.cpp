@@ -50,7 +50,9 @@ TEST_F(StaticFileTest, KindSizeAndBytesOfWhatANameOpens) {
     OpenedFile file = OpenedFile::Open(c.path);
     EXPECT_EQ(file.IsFile(), c.is_file) << c.path;
     EXPECT_EQ(file.IsFolder(), c.is_folder) << c.path;
-    if (c.bytes) EXPECT_EQ(file.Size(), static_cast<int64_t>(c.bytes->size())) << c.path;
+    if (c.bytes) {
+      EXPECT_EQ(file.Size(), static_cast<int64_t>(c.bytes->size())) << c.path;
+    }
     EXPECT_EQ(file.ReadAll(), c.bytes) << c.path;
   }
 }
