@@ -21,6 +21,7 @@
 namespace rs {
 
 class TfrxFileDigests;
+class TfrxSmallFiles;
 class TfrxServerSession;
 class TfrxWorkerThreads;
 class TfrxServerVariables;
@@ -64,6 +65,8 @@ struct TfrxHttpContext {
 
   // Content-MD5 digests of plain files, kept per file (null: computed for every answer).
   std::shared_ptr<TfrxFileDigests> digests;
+  // The bytes of small plain files, kept per file (null: every answer reads its file).
+  std::shared_ptr<TfrxSmallFiles> small_files;
 
   // Open connections per client address (server.http.maxclientconnections).
   std::shared_ptr<TfrxClientConnections> clients = TfrxClientConnections::Create();

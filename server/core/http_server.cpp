@@ -16,6 +16,7 @@
 #include "server/admin/server_log.h"
 #include "server/core/config.h"
 #include "server/core/file_digests.h"
+#include "server/core/small_files.h"
 #include "server/core/loop_connections.h"
 #include "server/core/server_data.h"
 #include "server/core/server_session.h"
@@ -144,6 +145,7 @@ struct TfrxHTTPServer::Waiting : TfrxLoopWatch {
 TfrxHTTPServer::TfrxHTTPServer(TfrxServerHooks hooks) : context_(std::make_shared<TfrxHttpContext>()) {
   context_->threads = TfrxWorkerThreads::Create(kWorkerStack, kMaxIdleThreads, kThreadIdleTime);
   context_->digests = std::make_shared<TfrxFileDigests>();
+  context_->small_files = std::make_shared<TfrxSmallFiles>();
   const TfrxConfig& config = GlobalConfig();
   port_ = static_cast<uint16_t>(StrictNumber("server.http.port", 0, 65535));
   context_->base_path = HttpRootPath(config);

@@ -7,6 +7,7 @@
 #include "server/core/config.h"
 #include "server/core/content_type.h"
 #include "server/core/file_digests.h"
+#include "server/core/small_files.h"
 #include "server/core/gzip.h"
 #include "platform/bytes/md5.h"
 #include "server/core/path_rules.h"
@@ -94,11 +95,13 @@ void TfrxServerSession::ResolveFile() {
     return;
   }
   if (name_.empty()) name_ = context_->main_document;
+  if (!name_.ends_with("/") && TakeKeptFile(root + name_)) return;
   // Opened here and read by PrepareBody: one look-up of the name serves both.
   file_ = name_.ends_with("/") ? OpenedFile() : OpenedFile::Open(root + name_);
   if (!file_.IsFile() && (name_.ends_with("/") || file_.IsFolder())) {
     // A folder answers with its index document.
     name_ += name_.ends_with("/") ? context_->main_document : "/" + context_->main_document;
+    if (TakeKeptFile(root + name_)) return;
     file_ = OpenedFile::Open(root + name_);
   }
   error_code_ = file_.IsFile() ? 200 : 404;
@@ -106,6 +109,20 @@ void TfrxServerSession::ResolveFile() {
     size_ = file_.Size();
     file_date_ = file_.Modified();
   }
+}
+
+// A small file answered before: one stat shows whether the bytes kept are still its bytes.
+bool TfrxServerSession::TakeKeptFile(const std::string& path) {
+  if (!context_->small_files) return false;
+  const std::optional<FileStamp> stamp = TfrxSmallFiles::StampOf(path);
+  if (!stamp) return false;
+  kept_body_ = context_->small_files->Find(path, *stamp);
+  if (!kept_body_) return false;
+  kept_stamp_ = *stamp;
+  error_code_ = 200;
+  size_ = stamp->size;
+  file_date_ = ModifiedSecond(*stamp);
+  return true;
 }
 
 // A report's result: a redirect to the result file, or for the HTML formats the page itself.
@@ -166,11 +183,16 @@ std::string TfrxServerSession::PrepareBody() {
   if (is_report_ && (format_ == sfHTM || format_ == sfHTMD) && !dialog_ && name_.find("form") == std::string::npos)
     return ResultIndexPage(report_title_, session_id_,
                            body_document_.empty() ? engine::ResultDocuments().Body(multipage_, page_navigator_) : body_document_);
-  const bool opened = file_.IsFile();  // by ResolveFile; a report's result is read by name
-  auto bytes = opened ? file_.ReadAll() : ReadWholeFile(context_->base_path + name_);
+  // Kept or opened by ResolveFile; a report's result is read by name.
+  const bool opened = file_.IsFile();
+  const std::string path = context_->base_path + name_;
+  std::optional<std::string> bytes;
+  if (kept_body_) bytes = *kept_body_;
+  else bytes = opened ? file_.ReadAll() : ReadWholeFile(path);
   if (!bytes) throw std::runtime_error("cannot read " + name_);
+  if (opened && context_->small_files) context_->small_files->Keep(path, file_.Stamp(), *bytes);
   if (!IsSSIFile(name_) || InSessionFolder(name_)) {
-    if (opened) body_stamp_ = file_.Stamp();
+    if (opened || kept_body_) body_stamp_ = opened ? file_.Stamp() : kept_stamp_;
     return std::move(*bytes);
   }
   SetReportsListVariables();

@@ -307,6 +307,7 @@ void TfrxServerSession::CloseGracefully() {
 void TfrxServerSession::ResetRequest() {
   file_ = OpenedFile();
   body_stamp_.reset();
+  kept_body_.reset();
   error_code_ = 0;
   error_message_.clear();
   return_data_.clear();

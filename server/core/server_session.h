@@ -126,6 +126,7 @@ class TfrxServerSession {
   std::string ErrorBody(std::vector<HeaderLine>& lines);
   bool CanCompress(const std::string& name) const;
   void ResolveFile();
+  bool TakeKeptFile(const std::string& path);
   void ResolveReportResult();
   HttpReply Finish(const std::string& status_line, const std::vector<HeaderLine>& lines, std::string body);
 
@@ -182,6 +183,9 @@ class TfrxServerSession {
   OpenedFile file_;  // the answered document of the web root, from ResolveFile until its bytes are read
   // The body is that document's bytes as they are on disk (its digest may be kept).
   std::optional<FileStamp> body_stamp_;
+  // Or the bytes kept for that document (TfrxSmallFiles), still its bytes at ResolveFile.
+  std::shared_ptr<const std::string> kept_body_;
+  FileStamp kept_stamp_;
   TfrxServerVariables local_variables_;
 };
 

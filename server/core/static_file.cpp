@@ -58,8 +58,8 @@ OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
   return *this;
 }
 
-std::chrono::system_clock::time_point OpenedFile::Modified() const {
-  return std::chrono::system_clock::time_point(std::chrono::seconds(stamp_.modified_ns / 1'000'000'000));
+std::chrono::system_clock::time_point ModifiedSecond(const FileStamp& stamp) {
+  return std::chrono::system_clock::time_point(std::chrono::seconds(stamp.modified_ns / 1'000'000'000));
 }
 
 std::optional<std::string> OpenedFile::ReadAll() {

@@ -24,6 +24,9 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+// The modification time of a stamp, to the second (as answers show it).
+std::chrono::system_clock::time_point ModifiedSecond(const FileStamp& stamp);
+
 class OpenedFile {
  public:
   OpenedFile() = default;
@@ -39,7 +42,7 @@ class OpenedFile {
   bool IsFolder() const { return is_folder_; }
   int64_t Size() const { return stamp_.size; }
   // The modification time, to the second (as answers show it).
-  std::chrono::system_clock::time_point Modified() const;
+  std::chrono::system_clock::time_point Modified() const { return ModifiedSecond(stamp_); }
   const FileStamp& Stamp() const { return stamp_; }
 
   // The bytes of a regular file (the size it had when opened; a file that says it is empty is

@@ -11,6 +11,7 @@
 #include "platform/bytes/md5.h"
 #include "platform/file_system.h"
 #include "server/core/file_digests.h"
+#include "server/core/small_files.h"
 
 namespace rs {
 namespace {
@@ -120,6 +121,67 @@ TEST(FileDigests, EachPathHasItsOwnAndAFullCacheStaysCorrect) {
       const FileStamp stamp{1, static_cast<ino_t>(10 + i), static_cast<int64_t>(bytes.size()), old_ns, old_ns};
       EXPECT_EQ(digests.DigestOf(names[i], stamp, bytes, now), Md5Hex(bytes)) << names[i] << " round " << round;
     }
+}
+
+// Kept bytes answer only for the stamp they were read under, and only small, settled, whole files
+// are kept.
+TEST(SmallFiles, KeptOnlyForTheSameStampOfASmallSettledWholeFile) {
+  const auto now = std::chrono::system_clock::now();
+  const int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+  const int64_t old_ns = now_ns - 10'000'000'000;
+  const FileStamp settled{1, 42, 5, old_ns, old_ns};
+  struct Case {
+    const char* what;
+    FileStamp kept_under;
+    std::string bytes;
+    FileStamp asked;
+    bool found;
+  } cases[] = {
+      {"same stamp", settled, "hello", settled, true},
+      {"rewritten: new change time", settled, "hello", {1, 42, 5, old_ns, now_ns - 5}, false},
+      {"other inode", settled, "hello", {1, 43, 5, old_ns, old_ns}, false},
+      {"other size", settled, "hello", {1, 42, 6, old_ns, old_ns}, false},
+      {"changed within the last second", {1, 42, 5, old_ns, now_ns - 100'000'000}, "hello",
+       {1, 42, 5, old_ns, now_ns - 100'000'000}, false},
+      {"bytes not the whole file", settled, "hell", settled, false},
+      {"larger than a small file", {1, 42, 9, old_ns, old_ns}, "123456789", {1, 42, 9, old_ns, old_ns}, false},
+  };
+  for (const Case& c : cases) {
+    TfrxSmallFiles files(/*max_file=*/8, /*budget=*/64);
+    files.Keep("/root/a.txt", c.kept_under, c.bytes, now);
+    const auto found = files.Find("/root/a.txt", c.asked);
+    EXPECT_EQ(found != nullptr, c.found) << c.what;
+    if (found) {
+      EXPECT_EQ(*found, c.bytes) << c.what;
+    }
+    EXPECT_EQ(files.Find("/root/b.txt", c.asked), nullptr) << c.what;
+  }
+}
+
+TEST(SmallFiles, StayWithinTheirBudget) {
+  const auto now = std::chrono::system_clock::now();
+  const int64_t old_ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count() - 10'000'000'000;
+  TfrxSmallFiles files(/*max_file=*/8, /*budget=*/16);
+  const FileStamp a{1, 1, 8, old_ns, old_ns}, b{1, 2, 8, old_ns, old_ns}, c{1, 3, 8, old_ns, old_ns};
+  files.Keep("/a", a, "aaaaaaaa", now);
+  files.Keep("/b", b, "bbbbbbbb", now);
+  ASSERT_NE(files.Find("/a", a), nullptr);
+  files.Keep("/c", c, "cccccccc", now);  // over the budget: the set starts afresh
+  EXPECT_EQ(files.Find("/a", a), nullptr);
+  EXPECT_EQ(files.Find("/b", b), nullptr);
+  ASSERT_NE(files.Find("/c", c), nullptr);
+  EXPECT_EQ(*files.Find("/c", c), "cccccccc");
+}
+
+TEST_F(StaticFileTest, StampOfNamesRegularFilesOnly) {
+  WriteWholeFile(root + "f.txt", "12345");
+  const auto stamp = TfrxSmallFiles::StampOf(root + "f.txt");
+  ASSERT_TRUE(stamp);
+  EXPECT_EQ(stamp->size, 5);
+  EXPECT_EQ(*stamp, OpenedFile::Open(root + "f.txt").Stamp());
+  EXPECT_FALSE(TfrxSmallFiles::StampOf(root + "folder"));
+  EXPECT_FALSE(TfrxSmallFiles::StampOf(root + "missing"));
 }
 
 }  // namespace
