@@ -58,14 +58,31 @@ uint16_t LocalPort(int fd) {
   return ntohs(addr.sin_port);
 }
 
+namespace {
+
+// The address as inet_ntop writes it, without its formatted printing (this runs per connection).
+std::string DottedQuad(in_addr address) {
+  const uint32_t host = ntohl(address.s_addr);
+  std::string text;
+  text.reserve(15);
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const unsigned part = (host >> shift) & 0xFF;
+    if (part >= 100) text += static_cast<char>('0' + part / 100);
+    if (part >= 10) text += static_cast<char>('0' + part / 10 % 10);
+    text += static_cast<char>('0' + part % 10);
+    if (shift > 0) text += '.';
+  }
+  return text;
+}
+
+}  // namespace
+
 SocketFd AcceptTcp4(int listen_fd, std::string& peer, bool no_delay) {
   sockaddr_in addr{};
   socklen_t len = sizeof addr;
   int fd = ::accept4(listen_fd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC);
   if (fd < 0) return SocketFd();
-  char text[INET_ADDRSTRLEN] = "";
-  ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
-  peer = text;
+  peer = DottedQuad(addr.sin_addr);
   if (no_delay) SetNoDelay(fd);
   return SocketFd(fd);
 }

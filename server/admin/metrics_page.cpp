@@ -48,7 +48,7 @@ void HistogramSamples(std::string& out, const std::string& name, const std::stri
 }
 
 void Counters(std::string& out, const TfrxServerStatistic& s) {
-  Single(out, "uptime_seconds", "gauge", "Seconds since the server started (SERVER_UPTIME).", s.UpTimeSeconds());
+  Single(out, "uptime_seconds", "gauge", "Seconds since the server started (SERVER_UPTIME).", s.UpTime().count());
   Single(out, "sessions_total", "counter", "Client connections served since start (SERVER_TOTAL_SESSIONS).",
          s.TotalSessionsCount());
   Single(out, "reports_total", "counter", "Report runs started since start (SERVER_TOTAL_REPORTS).",

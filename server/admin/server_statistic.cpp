@@ -26,11 +26,11 @@ int64_t TfrxServerStatistic::TotalSessionsCount() const { return log_.TotalSessi
 int64_t TfrxServerStatistic::TotalCacheHits() const { return log_.TotalCacheHits(); }
 int64_t TfrxServerStatistic::CurrentCacheCount() const { return cache_count_ ? cache_count_() : 0; }
 
-int64_t TfrxServerStatistic::UpTimeSeconds() const {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_).count();
+std::chrono::seconds TfrxServerStatistic::UpTime() const {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_);
 }
 
-std::string TfrxServerStatistic::FormatUpTime() const { return FormatUpTime(std::chrono::seconds(UpTimeSeconds())); }
+std::string TfrxServerStatistic::FormatUpTime() const { return FormatUpTime(UpTime()); }
 
 std::string TfrxServerStatistic::FormatUpTime(std::chrono::seconds elapsed) {
   int64_t s = elapsed.count() < 0 ? 0 : elapsed.count();

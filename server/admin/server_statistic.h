@@ -25,7 +25,7 @@ class TfrxServerStatistic {
   int64_t TotalCacheHits() const;
   int64_t CurrentCacheCount() const;  // items held by the report cache
 
-  int64_t UpTimeSeconds() const;
+  std::chrono::seconds UpTime() const;
   // "D days H hours M minutes S seconds".
   std::string FormatUpTime() const;
   static std::string FormatUpTime(std::chrono::seconds elapsed);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -19,9 +20,18 @@
 
 namespace rs {
 
+class TfrxFileDigests;
+class TfrxSmallFiles;
 class TfrxServerSession;
 class TfrxWorkerThreads;
 class TfrxServerVariables;
+
+// The server's counters at one moment, for the statistics variables (SERVER_TOTAL_SESSIONS ...).
+struct TfrxStatisticFigures {
+  std::chrono::seconds up_time{0};
+  int64_t total_sessions = 0, total_reports = 0, total_errors = 0, total_cache_hits = 0;
+  int64_t max_sessions = 0, max_reports = 0, current_sessions = 0, current_reports = 0;
+};
 
 // What the listener needs from the server component that owns it (TfrxReportServer). All
 // members are optional; absent ones mean "nothing to do" as documented. The reports list (which
@@ -34,8 +44,12 @@ struct TfrxServerHooks {
   // The server variables (getvariable, SSI); owned by the component, outlives the listener.
   // Null: no server variables.
   const TfrxServerVariables* variables = nullptr;
-  // Called on a listening thread after every admitted connection (several may call it at once).
-  std::function<void()> refresh_statistic_variables;
+  // The server's figures as of now, taken for every admitted connection on a listening thread
+  // (several may call it at once): counters only, cheap.
+  std::function<TfrxStatisticFigures()> statistic_figures;
+  // Sets the statistics variables from figures taken before; called before a page reads the
+  // variables, so that it shows the figures as of its connection's admission.
+  std::function<void(const TfrxStatisticFigures&)> publish_statistic_figures;
 };
 
 struct TfrxHttpContext {
@@ -48,6 +62,11 @@ struct TfrxHttpContext {
   uint32_t head_timeout = 20;     // seconds for a request head to arrive; never more than socket_timeout
   std::string report_path;        // handed to report runs; empty
   TfrxServerHooks hooks;
+
+  // Content-MD5 digests of plain files, kept per file (null: computed for every answer).
+  std::shared_ptr<TfrxFileDigests> digests;
+  // The bytes of small plain files, kept per file (null: every answer reads its file).
+  std::shared_ptr<TfrxSmallFiles> small_files;
 
   // Open connections per client address (server.http.maxclientconnections).
   std::shared_ptr<TfrxClientConnections> clients = TfrxClientConnections::Create();

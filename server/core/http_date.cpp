@@ -4,7 +4,9 @@
 
 namespace rs {
 
-std::string HttpDate(std::chrono::system_clock::time_point when) {
+namespace {
+
+std::string Format(std::chrono::system_clock::time_point when) {
   using namespace std::chrono;
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -20,6 +22,20 @@ std::string HttpDate(std::chrono::system_clock::time_point when) {
                 static_cast<int>(ymd.year()), static_cast<int>(tod.hours().count()),
                 static_cast<int>(tod.minutes().count()), static_cast<int>(tod.seconds().count()));
   return buf;
+}
+
+}  // namespace
+
+std::string HttpDate(std::chrono::system_clock::time_point when) {
+  // Answers of one file carry the same date again and again: formatted once while it repeats.
+  const auto second = std::chrono::floor<std::chrono::seconds>(when);
+  thread_local std::chrono::sys_seconds last_second{};
+  thread_local std::string last_text;  // empty until the first call
+  if (second != last_second || last_text.empty()) {
+    last_text = Format(second);
+    last_second = second;
+  }
+  return last_text;
 }
 
 std::chrono::system_clock::time_point ZeroDate() {

@@ -15,6 +15,8 @@
 #include "platform/text/ascii_case.h"
 #include "server/admin/server_log.h"
 #include "server/core/config.h"
+#include "server/core/file_digests.h"
+#include "server/core/small_files.h"
 #include "server/core/loop_connections.h"
 #include "server/core/server_data.h"
 #include "server/core/server_session.h"
@@ -30,10 +32,17 @@ constexpr size_t kWorkerStack = 4 * 1024 * 1024;  // sanitizers need room for th
 constexpr size_t kWorkerStack = 256 * 1024;
 #endif
 constexpr size_t kMaxHeldConnections = 1000;  // over all listening threads
+// Connections the kernel completes before they are accepted (capped by net.core.somaxconn): room
+// for a thousand clients connecting at once while the listening threads are busy.
+constexpr int kListenBacklog = 4096;
 // Listening threads, each with its own event loop over the shared listening socket: one per core
 // (the kernel wakes one of them per new connection), so a busy server uses every core without a
 // thread switch per request.
 constexpr unsigned kMaxLoops = 4;
+// Connections accepted per readiness of the listening socket: one, as the socket stays readable
+// while more are queued (level-triggered), so the next wait reports it again at once and no
+// accept call is spent on learning that the queue is empty.
+constexpr size_t kAcceptsPerWake = 1;
 // How long the listening socket is left out of the poll after accepting failed for want of file
 // descriptors: the connection stays queued, so the socket would poll readable again at once.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
@@ -135,6 +144,8 @@ struct TfrxHTTPServer::Waiting : TfrxLoopWatch {
 
 TfrxHTTPServer::TfrxHTTPServer(TfrxServerHooks hooks) : context_(std::make_shared<TfrxHttpContext>()) {
   context_->threads = TfrxWorkerThreads::Create(kWorkerStack, kMaxIdleThreads, kThreadIdleTime);
+  context_->digests = std::make_shared<TfrxFileDigests>();
+  context_->small_files = std::make_shared<TfrxSmallFiles>();
   const TfrxConfig& config = GlobalConfig();
   port_ = static_cast<uint16_t>(StrictNumber("server.http.port", 0, 65535));
   context_->base_path = HttpRootPath(config);
@@ -167,7 +178,7 @@ void TfrxHTTPServer::SetActive(bool active) {
     StopListening();
     return;
   }
-  listen_fd_ = ListenTcp4(port_);
+  listen_fd_ = ListenTcp4(port_, kListenBacklog);
   port_ = LocalPort(listen_fd_.get());
   wake_fd_ = SocketFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   const unsigned loops = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxLoops);
@@ -206,19 +217,20 @@ void TfrxHTTPServer::StopListening() {
 void TfrxHTTPServer::StartSession(Waiting& w, TfrxLoopConnections& connections) {
   const std::string session_id = NewSessionId();
   try {
+    // The session manager learns of it when it needs an entry (TfrxServerSession::Enlist).
     auto session = std::make_shared<TfrxServerSession>(context_, std::move(w.fd), w.address, session_id);
-    if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->AddSession(session_id);
     context_->Register(session.get());
     // Before the first request is read, so the pages it gets show the figures as of its admission.
-    if (context_->hooks.refresh_statistic_variables) context_->hooks.refresh_statistic_variables();
+    if (context_->hooks.statistic_figures) session->SetStatisticFigures(context_->hooks.statistic_figures());
     connections.Add(std::move(session), std::make_shared<TfrxClientSlot>(std::move(w.slot)));
   } catch (const std::exception& e) {
     Log(kErrorLog, w.address + " client session creation error. " + e.what());
   }
 }
 
-bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held, size_t held_cap) {
-  for (;;) {
+bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held, size_t held_cap, TfrxLoopConnections& connections,
+                                   int epoll_fd) {
+  for (size_t attempt = 0; attempt < kAcceptsPerWake; ++attempt) {
     std::string address;
     // An answer from the event loop leaves in one write; connections that go on on a worker or
     // stay open get TCP_NODELAY then (TfrxLoopConnections).
@@ -228,6 +240,10 @@ bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held, size_t held_cap) {
       Log(kErrorLog, address + (verdict == "deny" ? " denial of client connection" : " client connection not allowed"));
       continue;
     }
+    // A burst longer than the cap (a thousand clients connecting while this thread was busy) is
+    // mostly connections that can start at once: admit those before judging the set full, or
+    // connections whose request is already there would be closed unanswered.
+    if (held.size() >= held_cap) AdmitWaiting(held, connections, epoll_fd);
     if (held.size() >= held_cap) continue;  // closed at once
     const int64_t per_client = GlobalConfig().GetNumberOr("server.http.maxclientconnections", kDefaultClientConnections);
     TfrxClientConnections::Admission admission = context_->clients->Take(address, per_client);
@@ -241,6 +257,7 @@ bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held, size_t held_cap) {
     const auto wait = std::chrono::seconds(SettingOrZero("server.http.sessiontimeout"));
     held.emplace_back(std::move(fd), address, std::chrono::steady_clock::now() + wait, std::move(admission.slot));
   }
+  return true;
 }
 
 void TfrxHTTPServer::AdmitWaiting(std::list<Waiting>& held, TfrxLoopConnections& connections, int epoll_fd) {
@@ -340,7 +357,7 @@ void TfrxHTTPServer::Listen(int epoll_fd, size_t held_cap) {
       accept_now = true;
     }
     if (accept_now) {
-      if (AcceptPending(held, held_cap)) {
+      if (AcceptPending(held, held_cap, connections, epoll_fd)) {
         out_of_descriptors_ = false;
       } else {
         // The connection stays queued, so the socket would poll readable again at once.
@@ -375,7 +392,6 @@ bool TfrxHTTPServer::ServeInProcess(TfrxServerData& data) {
     }
   }
   const std::string session_id = NewSessionId();
-  if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->AddSession(session_id);
   TfrxServerSession session(context_, &data, session_id);
   context_->Register(&session);
   session.Execute();

@@ -74,8 +74,8 @@ class TfrxHTTPServer {
   struct Waiting;
   // One listening thread's event loop; it holds at most held_cap waiting or refused connections.
   void Listen(int epoll_fd, size_t held_cap);
-  // Accepts what is queued. False when accepting failed for want of file descriptors.
-  bool AcceptPending(std::list<Waiting>& held, size_t held_cap);
+  // Accepts a queued connection. False when accepting failed for want of file descriptors.
+  bool AcceptPending(std::list<Waiting>& held, size_t held_cap, TfrxLoopConnections& connections, int epoll_fd);
   void AdmitWaiting(std::list<Waiting>& held, TfrxLoopConnections& connections, int epoll_fd);
   void StartSession(Waiting& w, TfrxLoopConnections& connections);
   void StopListening();

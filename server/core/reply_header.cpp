@@ -6,8 +6,15 @@
 namespace rs {
 namespace {
 
-HeaderLine Recorded(const std::string& name, const std::string& value, bool blank = true) {
-  return {name + (blank ? ": " : ":") + value, name, value};
+HeaderLine Line(bool record, std::string_view name, std::string_view value, bool blank = true) {
+  HeaderLine line;
+  line.text.reserve(name.size() + 2 + value.size());
+  line.text.append(name).append(blank ? ": " : ":").append(value);
+  if (record) {
+    line.name = name;
+    line.value = value;
+  }
+  return line;
 }
 
 // The last path component; the whole name when it has no "/" or ends in one.
@@ -47,24 +54,25 @@ std::string StatusLine(const std::string& http_version, int status, const std::s
 
 std::vector<HeaderLine> StandardHeaderLines(const ReplyFacts& f) {
   std::vector<HeaderLine> lines;
-  lines.push_back(Recorded("Server", kServerName));
-  if (f.status == 200) lines.push_back(Recorded("Content-type", f.mime_type));
+  lines.reserve(16);  // these and the lines the answer adds
+  lines.push_back(Line(f.record_fields, "Server", kServerName));
+  if (f.status == 200) lines.push_back(Line(f.record_fields, "Content-type", f.mime_type));
   if (f.status == 200 && f.export_redirect) {
     std::string file = BlankControlChars(BaseName(f.file_name));
     for (char& c : file)
       if (c == '"') c = '\'';
-    lines.push_back(Recorded("Content-Disposition", "inline; filename=\"" + file + "\""));
+    lines.push_back(Line(f.record_fields, "Content-Disposition", "inline; filename=\"" + file + "\""));
   }
   if (f.no_cache_header && !f.redirect) {
-    lines.push_back(Recorded("Cache-Control", "must-revalidate, max-age=0"));
-    lines.push_back(Recorded("Pragma", "no-cache"));
+    lines.push_back(Line(f.record_fields, "Cache-Control", "must-revalidate, max-age=0"));
+    lines.push_back(Line(f.record_fields, "Pragma", "no-cache"));
   }
-  lines.push_back(Recorded("Accept-ranges", "none"));
-  lines.push_back(Recorded("Last-Modified", HttpDate(f.file_date), false));
-  lines.push_back(Recorded("Expires", HttpDate(f.file_date), false));
-  if (f.gzip) lines.push_back(Recorded("Content-Encoding", "gzip"));
-  if (f.redirect) lines.push_back(Recorded("Location", f.location));
-  if (f.is_report) lines.push_back(Recorded("SessionId", f.session_id));
+  lines.push_back(Line(f.record_fields, "Accept-ranges", "none"));
+  lines.push_back(Line(f.record_fields, "Last-Modified", HttpDate(f.file_date), false));
+  lines.push_back(Line(f.record_fields, "Expires", HttpDate(f.file_date), false));
+  if (f.gzip) lines.push_back(Line(f.record_fields, "Content-Encoding", "gzip"));
+  if (f.redirect) lines.push_back(Line(f.record_fields, "Location", f.location));
+  if (f.is_report) lines.push_back(Line(f.record_fields, "SessionId", f.session_id));
   return lines;
 }
 

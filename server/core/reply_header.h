@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rs {
@@ -30,6 +31,7 @@ struct ReplyFacts {
   std::string location;               // for redirects
   bool is_report = false;
   std::string session_id;             // SessionId line of report answers
+  bool record_fields = true;          // fill HeaderLine::name and value (for the in-process record)
 };
 
 // The reason text after the status code (with its leading blank) or empty; control characters of

@@ -148,7 +148,8 @@ void TfrxReportServer::InitializeServer() {
   hooks.allow_ip = allow_;
   hooks.deny_ip = deny_;
   hooks.variables = variables_.get();
-  hooks.refresh_statistic_variables = [this] { RefreshStatisticVariables(); };
+  hooks.statistic_figures = [this] { return StatisticFigures(); };
+  hooks.publish_statistic_figures = [this](const TfrxStatisticFigures& f) { PublishStatisticFigures(f); };
   web_server_->SetHooks(std::move(hooks));
 
   SetActive(false);
@@ -249,18 +250,34 @@ std::vector<std::string> TfrxReportServer::GetTotals() const {
   };
 }
 
-void TfrxReportServer::RefreshStatisticVariables() {
+void TfrxReportServer::RefreshStatisticVariables() { PublishStatisticFigures(StatisticFigures()); }
+
+TfrxStatisticFigures TfrxReportServer::StatisticFigures() const {
   const TfrxServerStatistic& s = *statistic_;
+  TfrxStatisticFigures f;
+  f.up_time = s.UpTime();
+  f.total_sessions = s.TotalSessionsCount();
+  f.total_reports = s.TotalReportsCount();
+  f.total_errors = s.TotalErrors();
+  f.total_cache_hits = s.TotalCacheHits();
+  f.max_sessions = s.MaxSessionsCount();
+  f.max_reports = s.MaxReportsCount();
+  f.current_sessions = s.CurrentSessionsCount();
+  f.current_reports = s.CurrentReportsCount();
+  return f;
+}
+
+void TfrxReportServer::PublishStatisticFigures(const TfrxStatisticFigures& f) {
   TfrxServerVariables& v = *variables_;
-  v.AddVariable("SERVER_UPTIME", s.FormatUpTime());
-  v.AddVariable("SERVER_TOTAL_SESSIONS", std::to_string(s.TotalSessionsCount()));
-  v.AddVariable("SERVER_TOTAL_REPORTS", std::to_string(s.TotalReportsCount()));
-  v.AddVariable("SERVER_TOTAL_ERRORS", std::to_string(s.TotalErrors()));
-  v.AddVariable("SERVER_TOTAL_CACHE", std::to_string(s.TotalCacheHits()));
-  v.AddVariable("SERVER_MAX_SESSIONS", std::to_string(s.MaxSessionsCount()));
-  v.AddVariable("SERVER_MAX_REPORTS", std::to_string(s.MaxReportsCount()));
-  v.AddVariable("SERVER_CURRENT_SESSIONS", std::to_string(s.CurrentSessionsCount()));
-  v.AddVariable("SERVER_CURRENT_REPORTS", std::to_string(s.CurrentReportsCount()));
+  v.AddVariable("SERVER_UPTIME", TfrxServerStatistic::FormatUpTime(f.up_time));
+  v.AddVariable("SERVER_TOTAL_SESSIONS", std::to_string(f.total_sessions));
+  v.AddVariable("SERVER_TOTAL_REPORTS", std::to_string(f.total_reports));
+  v.AddVariable("SERVER_TOTAL_ERRORS", std::to_string(f.total_errors));
+  v.AddVariable("SERVER_TOTAL_CACHE", std::to_string(f.total_cache_hits));
+  v.AddVariable("SERVER_MAX_SESSIONS", std::to_string(f.max_sessions));
+  v.AddVariable("SERVER_MAX_REPORTS", std::to_string(f.max_reports));
+  v.AddVariable("SERVER_CURRENT_SESSIONS", std::to_string(f.current_sessions));
+  v.AddVariable("SERVER_CURRENT_REPORTS", std::to_string(f.current_reports));
 }
 
 }  // namespace rs

@@ -25,6 +25,7 @@ class TfrxSessionManager;
 class TfrxServerData;
 class TfrxReportRuns;
 struct OpenFileLimit;
+struct TfrxStatisticFigures;
 
 class TfrxReportServer {
  public:
@@ -57,6 +58,8 @@ class TfrxReportServer {
   bool Get(TfrxServerData& data);
   std::vector<std::string> GetTotals() const;
   void RefreshStatisticVariables();
+  TfrxStatisticFigures StatisticFigures() const;
+  void PublishStatisticFigures(const TfrxStatisticFigures& figures);
 
   TfrxServerVariables& Variables() { return *variables_; }
   TfrxHTTPServer* WebServer() { return web_server_.get(); }

@@ -6,6 +6,8 @@
 #include "server/admin/server_log.h"
 #include "server/core/config.h"
 #include "server/core/content_type.h"
+#include "server/core/file_digests.h"
+#include "server/core/small_files.h"
 #include "server/core/gzip.h"
 #include "platform/bytes/md5.h"
 #include "server/core/path_rules.h"
@@ -93,17 +95,34 @@ void TfrxServerSession::ResolveFile() {
     return;
   }
   if (name_.empty()) name_ = context_->main_document;
-  FileFacts facts = name_.ends_with("/") ? FileFacts{} : Inspect(root + name_);
-  if (!facts.is_file && (name_.ends_with("/") || facts.is_folder)) {
+  if (!name_.ends_with("/") && TakeKeptFile(root + name_)) return;
+  // Opened here and read by PrepareBody: one look-up of the name serves both.
+  file_ = name_.ends_with("/") ? OpenedFile() : OpenedFile::Open(root + name_);
+  if (!file_.IsFile() && (name_.ends_with("/") || file_.IsFolder())) {
     // A folder answers with its index document.
     name_ += name_.ends_with("/") ? context_->main_document : "/" + context_->main_document;
-    facts = Inspect(root + name_);
+    if (TakeKeptFile(root + name_)) return;
+    file_ = OpenedFile::Open(root + name_);
   }
-  error_code_ = facts.is_file ? 200 : 404;
-  if (facts.is_file) {
-    size_ = facts.size;
-    file_date_ = facts.modified;
+  error_code_ = file_.IsFile() ? 200 : 404;
+  if (file_.IsFile()) {
+    size_ = file_.Size();
+    file_date_ = file_.Modified();
   }
+}
+
+// A small file answered before: one stat shows whether the bytes kept are still its bytes.
+bool TfrxServerSession::TakeKeptFile(const std::string& path) {
+  if (!context_->small_files) return false;
+  const std::optional<FileStamp> stamp = TfrxSmallFiles::StampOf(path);
+  if (!stamp) return false;
+  kept_body_ = context_->small_files->Find(path, *stamp);
+  if (!kept_body_) return false;
+  kept_stamp_ = *stamp;
+  error_code_ = 200;
+  size_ = stamp->size;
+  file_date_ = ModifiedSecond(*stamp);
+  return true;
 }
 
 // A report's result: a redirect to the result file, or for the HTML formats the page itself.
@@ -136,7 +155,11 @@ void TfrxServerSession::MakeReplyHeader() {
     }
   }
   if (error_code_ == 0) error_code_ = 500;  // a report run without a document: its message says why
-  if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->SetFileName(session_id_, name_);
+  if (TfrxSessionManager* sessions = GlobalSessionManager()) {
+    // A fetch from a session folder keeps that folder alive while it lasts.
+    if (NamesSessionFolder(name_)) Enlist();
+    if (enlisted_) sessions->SetFileName(session_id_, name_);
+  }
   if (mime_type_.empty()) mime_type_ = MimeTypeOf(ExtensionOf(name_));
   if (!return_data_.empty() && mime_type_.empty()) mime_type_ = "text/html";
   if (data_) {
@@ -160,11 +183,20 @@ std::string TfrxServerSession::PrepareBody() {
   if (is_report_ && (format_ == sfHTM || format_ == sfHTMD) && !dialog_ && name_.find("form") == std::string::npos)
     return ResultIndexPage(report_title_, session_id_,
                            body_document_.empty() ? engine::ResultDocuments().Body(multipage_, page_navigator_) : body_document_);
+  // Kept or opened by ResolveFile; a report's result is read by name.
+  const bool opened = file_.IsFile();
   const std::string path = context_->base_path + name_;
-  auto bytes = ReadWholeFile(path);
+  std::optional<std::string> bytes;
+  if (kept_body_) bytes = *kept_body_;
+  else bytes = opened ? file_.ReadAll() : ReadWholeFile(path);
   if (!bytes) throw std::runtime_error("cannot read " + name_);
-  if (!IsSSIFile(name_) || InSessionFolder(name_)) return std::move(*bytes);
+  if (opened && context_->small_files) context_->small_files->Keep(path, file_.Stamp(), *bytes);
+  if (!IsSSIFile(name_) || InSessionFolder(name_)) {
+    if (opened || kept_body_) body_stamp_ = opened ? file_.Stamp() : kept_stamp_;
+    return std::move(*bytes);
+  }
   SetReportsListVariables();
+  PublishStatisticFigures();
   TfrxSSIStream ssi;
   ssi.BasePath = context_->base_path;
   static const TfrxServerVariables kNoVariables;
@@ -191,6 +223,7 @@ HttpReply TfrxServerSession::BuildReply() {
     try {
       body = GzipCompress(body, name_);
       compressed = true;
+      body_stamp_.reset();
     } catch (const std::exception& e) {
       LogError(std::string("GZIP pack error. ") + e.what());
     }
@@ -212,6 +245,7 @@ HttpReply TfrxServerSession::BuildReply() {
     if (redirect_) facts.location = ResultLocation(report_name_, dialog_session_id_, result_page_, session_id_);
     facts.is_report = is_report_;
     facts.session_id = dialog_session_id_.empty() ? session_id_ : dialog_session_id_;
+    facts.record_fields = data_ != nullptr;
     lines = StandardHeaderLines(facts);
     if (facts.export_redirect) is_export_redirect_ = false;
   }
@@ -234,11 +268,15 @@ HttpReply TfrxServerSession::BuildReply() {
 }
 
 void TfrxServerSession::AppendOkLines(std::vector<HeaderLine>& lines, const std::string& body) {
-  lines.push_back({"Content-length: " + std::to_string(body.size()), "Content-length", std::to_string(body.size())});
+  // Names and values apart only for the in-process record.
+  const std::string length = std::to_string(body.size());
+  lines.push_back({"Content-length: " + length, data_ ? "Content-length" : "", data_ ? length : ""});
   lines.push_back({keep_alive_ ? "Connection: Keep-Alive" : "Connection: Close", {}, {}});
   if (GlobalConfig().GetBool("server.http.mic")) {
-    const std::string digest = Md5Hex(body);
-    lines.push_back({"Content-MD5: " + digest, "Content-MD5", digest});
+    const std::string digest = body_stamp_ && context_->digests
+                                   ? context_->digests->DigestOf(context_->base_path + name_, *body_stamp_, body)
+                                   : Md5Hex(body);
+    lines.push_back({"Content-MD5: " + digest, data_ ? "Content-MD5" : "", data_ ? digest : ""});
   }
   // The last token of a completed security-package conversation lets the client check the
   // server (mutual authentication).
@@ -286,9 +324,14 @@ HttpReply TfrxServerSession::Finish(const std::string& status_line, const std::v
                                     std::string body) {
   HttpReply reply;
   reply.status = error_code_;
-  reply.header_text = status_line + "\r\n";
+  size_t length = status_line.size() + 4;
+  for (const HeaderLine& line : lines) length += line.text.size() + 2;
+  reply.header_text.reserve(length);
+  reply.header_text += status_line;
+  reply.header_text += "\r\n";
   for (const HeaderLine& line : lines) {
-    reply.header_text += line.text + "\r\n";
+    reply.header_text += line.text;
+    reply.header_text += "\r\n";
     if (data_ && !line.name.empty()) data_->OutParams.push_back(line.name + "=" + line.value);
   }
   reply.header_text += "\r\n";

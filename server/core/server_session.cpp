@@ -1,6 +1,7 @@
 #include "server/core/server_session.h"
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -88,7 +89,14 @@ void TfrxServerSession::LogError(const std::string& text) {
   if (TfrxServerLog* log = GlobalLog()) log->ErrorReached();
 }
 
+void TfrxServerSession::Enlist() {
+  if (enlisted_) return;
+  if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->AddSession(session_id_);
+  enlisted_ = true;
+}
+
 void TfrxServerSession::Execute() {
+  Enlist();
   if (data_) {
     if (TfrxServerLog* log = GlobalLog()) log->StatAddCurrentSession();
     RawRequest request;
@@ -108,6 +116,7 @@ void TfrxServerSession::Execute() {
     ReportSent(std::chrono::steady_clock::now(), false);  // handed over in memory: nothing is sent
     if (TfrxServerLog* log = GlobalLog()) log->StatRemoveCurrentSession();
   } else {
+    quick_only_ = false;
     Begin();
     SocketLoop();
     End();
@@ -120,7 +129,10 @@ void TfrxServerSession::Begin() {
 
 void TfrxServerSession::End() {
   CloseSocket();  // the client disconnect notification follows
-  if (TfrxSessionManager* sessions = GlobalSessionManager()) sessions->CompleteSessionId(session_id_);
+  if (TfrxSessionManager* sessions = GlobalSessionManager(); sessions && enlisted_) {
+    if (quick_only_) sessions->CompleteFolderlessSession(session_id_);
+    else sessions->CompleteSessionId(session_id_);
+  }
   if (TfrxServerLog* log = GlobalLog()) log->StatRemoveCurrentSession();
 }
 
@@ -141,10 +153,26 @@ HttpReply TfrxServerSession::ServeGuarded(const RawRequest& request) {
 }
 
 TfrxServerSession::SendState TfrxServerSession::SendWithoutWaiting(const HttpReply& reply, HttpReply& rest) {
-  std::string bytes = reply.header_text + reply.body;
+  // Header and body leave in one call (one segment when they fit), without joining them first.
+  const std::string_view parts[2] = {reply.header_text, reply.body};
+  const size_t total = parts[0].size() + parts[1].size();
   size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::send(socket_.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+  while (sent < total) {
+    iovec io[2];
+    int count = 0;
+    size_t skip = sent;
+    for (std::string_view part : parts) {
+      if (skip >= part.size()) {
+        skip -= part.size();
+        continue;
+      }
+      io[count++] = {const_cast<char*>(part.data() + skip), part.size() - skip};
+      skip = 0;
+    }
+    msghdr message{};
+    message.msg_iov = io;
+    message.msg_iovlen = static_cast<size_t>(count);
+    const ssize_t n = ::sendmsg(socket_.get(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       sent += static_cast<size_t>(n);
       continue;
@@ -154,7 +182,13 @@ TfrxServerSession::SendState TfrxServerSession::SendWithoutWaiting(const HttpRep
       rest.status = reply.status;
       rest.keep_alive = reply.keep_alive;
       rest.header_text.clear();
-      rest.body = bytes.substr(sent);
+      rest.body.clear();
+      rest.body.reserve(total - sent);
+      for (std::string_view part : parts) {
+        const size_t from = std::min(sent, part.size());
+        rest.body.append(part.substr(from));
+        sent -= from;
+      }
       return SendState::kPartial;
     }
     const SocketError e("send", n < 0 ? errno : EPIPE);
@@ -180,6 +214,8 @@ bool TfrxServerSession::CloseWithoutWaiting() {
 
 void TfrxServerSession::ContinueOnWorker(Resume what, std::optional<RawRequest> request, HttpReply rest,
                                          std::string pending) {
+  quick_only_ = false;
+  Enlist();
   pending_ = std::move(pending);
   bool read_on = what == Resume::kRead;
   if (what == Resume::kServe && request) {
@@ -280,6 +316,9 @@ void TfrxServerSession::CloseGracefully() {
 }
 
 void TfrxServerSession::ResetRequest() {
+  file_ = OpenedFile();
+  body_stamp_.reset();
+  kept_body_.reset();
   error_code_ = 0;
   error_message_.clear();
   return_data_.clear();
@@ -335,7 +374,6 @@ HttpReply TfrxServerSession::Serve(const RawRequest& request) {
 
 void TfrxServerSession::ParseRequest(const RawRequest& request) {
   const HttpRequestHead& head = request.head;
-  header_ = request.header_text;
   body_ = &request.body;
   method_ = head.method;
   // Answers carry the version of the request, or HTTP/1.1 for a later 1.x one.
@@ -444,9 +482,14 @@ void TfrxServerSession::TakeOutsideLogin(const HttpRequestHead& head) {
 
 // A request whose client a security package logged on gets the account as a further field.
 void TfrxServerSession::WriteAccessLogs(const std::string& logged_target) {
-  std::string line = session_id_ + "\t" + remote_ip_ + "\t" + EscapeControlChars(logged_target);
-  if (!package_account_.empty()) line += "\t" + EscapeControlChars(package_account_);
-  access_line_ = NowText() + "\t" + line;  // stamped now, written once the request is done
+  // One line built in place (this runs for every request), stamped now and written once the
+  // request is done.
+  std::string& line = access_line_;
+  line = NowText();
+  line.reserve(line.size() + session_id_.size() + remote_ip_.size() + logged_target.size() + 8);
+  line.append("\t").append(session_id_).append("\t").append(remote_ip_).append("\t");
+  line += EscapeControlChars(logged_target);
+  if (!package_account_.empty()) line.append("\t").append(EscapeControlChars(package_account_));
   if (!referer_.empty()) Log(kRefererLog, remote_ip_ + "\t" + EscapeControlChars(referer_));
   if (!user_agent_.empty()) Log(kAgentLog, remote_ip_ + "\t" + EscapeControlChars(user_agent_));
 }
@@ -472,6 +515,7 @@ void TfrxServerSession::ReportSent(std::chrono::steady_clock::time_point send_st
 void TfrxServerSession::ParseParameters(TfrxRequestParams& params) {
   if (std::string variable = params.TakeParam("getvariable"); !variable.empty()) {
     name_ = variable;
+    PublishStatisticFigures();
     if (context_->hooks.variables) return_data_ = context_->hooks.variables->GetValue(variable);
     if (return_data_.empty()) {
       SetReportsListVariables();
@@ -585,6 +629,10 @@ void TfrxServerSession::ParseReportRequest(TfrxRequestParams& params, const std:
 bool TfrxServerSession::ReportPermitted(const std::string& report) const {
   TfrxServerReportsList* list = GlobalReportsList();
   return list == nullptr || list->GetGroupMembership(report, group_);
+}
+
+void TfrxServerSession::PublishStatisticFigures() {
+  if (figures_ && context_->hooks.publish_statistic_figures) context_->hooks.publish_statistic_figures(*figures_);
 }
 
 void TfrxServerSession::SetReportsListVariables() {

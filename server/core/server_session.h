@@ -26,6 +26,7 @@
 #include "server/core/request_reader.h"
 #include "server/core/server_format.h"
 #include "server/reports/report_stages.h"
+#include "server/core/static_file.h"
 #include "server/security/connection_logon_key.h"
 #include "server/web/server_variables.h"
 
@@ -83,6 +84,10 @@ class TfrxServerSession {
   // The answer to a request that could not be read (400, 408, 413, 431).
   HttpReply AnswerUnreadable(int status, const std::string& message);
 
+  // The statistics its pages show (the figures as of its admission); without them the variables
+  // are shown as they are.
+  void SetStatisticFigures(const TfrxStatisticFigures& figures) { figures_ = figures; }
+
   const std::string& SessionId() const { return session_id_; }
   const std::string& Login() const { return login_; }
   const std::string& Password() const { return password_; }
@@ -108,6 +113,8 @@ class TfrxServerSession {
   void PrepareReportQuery();
   bool ReportPermitted(const std::string& report) const;
   void SetReportsListVariables();
+  void PublishStatisticFigures();
+  void Enlist();
   void LogError(const std::string& text);
   void SocketLoop();
   bool SendReply(const HttpReply& reply);
@@ -122,6 +129,7 @@ class TfrxServerSession {
   std::string ErrorBody(std::vector<HeaderLine>& lines);
   bool CanCompress(const std::string& name) const;
   void ResolveFile();
+  bool TakeKeptFile(const std::string& path);
   void ResolveReportResult();
   HttpReply Finish(const std::string& status_line, const std::vector<HeaderLine>& lines, std::string body);
 
@@ -133,6 +141,13 @@ class TfrxServerSession {
   std::atomic<bool> stop_{false};
   std::mutex socket_lock_;  // RequestStop must never touch a closed (maybe reused) descriptor
   std::string pending_;  // bytes of a next request already received
+  // Only quick requests were served (in the connection event loop): nothing made a session
+  // folder, so completing the session need not look for one.
+  bool quick_only_ = true;
+  // The session manager has an entry for it: made for everything but quick requests, and for a
+  // quick one that fetches from a session folder (which the entry keeps alive).
+  bool enlisted_ = false;
+  std::optional<TfrxStatisticFigures> figures_;
   ConnectionLogonKey logon_key_;  // the security-package conversation of this connection
 
   // Per request.
@@ -140,7 +155,6 @@ class TfrxServerSession {
   std::string error_message_;  // text for 400 and 500 answers
   std::string method_;
   std::string name_;  // document to answer, root-relative, decoded
-  std::string header_;
   const std::string* body_ = nullptr;  // the request body, while Serve runs
   std::string host_, http_version_, referer_, user_agent_, cookie_;
   std::string login_, password_, group_;
@@ -175,6 +189,12 @@ class TfrxServerSession {
   std::string body_document_;  // of an HTML result, relative to its session folder
   int64_t size_ = 0;
   std::chrono::system_clock::time_point file_date_;
+  OpenedFile file_;  // the answered document of the web root, from ResolveFile until its bytes are read
+  // The body is that document's bytes as they are on disk (its digest may be kept).
+  std::optional<FileStamp> body_stamp_;
+  // Or the bytes kept for that document (TfrxSmallFiles), still its bytes at ResolveFile.
+  std::shared_ptr<const std::string> kept_body_;
+  FileStamp kept_stamp_;
   TfrxServerVariables local_variables_;
 };
 

@@ -39,6 +39,8 @@ void SetGlobalSessionManager(TfrxSessionManager* manager) { g_manager.store(mana
 
 std::string NewSessionId() { return std::string(kSessionPrefix) + NewGuidHex(); }
 
+bool NamesSessionFolder(std::string_view file_name) { return file_name.find(kSessionPrefix) != std::string_view::npos; }
+
 bool IsSessionIdText(std::string_view text) {
   if (text.size() != kSessionIdLength || !text.starts_with(kSessionPrefix)) return false;
   for (char c : text.substr(kSessionPrefix.size()))
@@ -107,9 +109,9 @@ bool TfrxSessionManager::FolderInUse(const std::string& session_id, Clock::time_
   return false;
 }
 
-bool TfrxSessionManager::RefersToNothing(const TfrxSessionItem& item) const {
+bool TfrxSessionManager::RefersToNothing(const TfrxSessionItem& item, bool may_have_folder) const {
   return !item.report_thread_ && item.file_name_.find(kSessionPrefix) == std::string::npos &&
-         !DirectoryExists(session_path_ + item.session_id_);
+         !(may_have_folder && DirectoryExists(session_path_ + item.session_id_));
 }
 
 void TfrxSessionManager::IndexFileName(TfrxSessionItem& item, const std::string& file_name) {
@@ -140,13 +142,21 @@ std::shared_ptr<TfrxSessionItem> TfrxSessionManager::AddSession(const std::strin
 }
 
 void TfrxSessionManager::CompleteSessionId(const std::string& session_id, Clock::time_point now) {
+  Complete(session_id, now, true);
+}
+
+void TfrxSessionManager::CompleteFolderlessSession(const std::string& session_id, Clock::time_point now) {
+  Complete(session_id, now, false);
+}
+
+void TfrxSessionManager::Complete(const std::string& session_id, Clock::time_point now, bool may_have_folder) {
   std::lock_guard<std::mutex> guard(lock_);
   auto it = by_id_.find(session_id);
   if (it == by_id_.end()) return;
   TfrxSessionItem& item = **it->second;
   item.completed_ = true;
   item.time_complete_ = now;
-  if (RefersToNothing(item)) Unlink(it->second);
+  if (RefersToNothing(item, may_have_folder)) Unlink(it->second);
 }
 
 std::shared_ptr<TfrxSessionItem> TfrxSessionManager::FindSessionById(const std::string& session_id) const {

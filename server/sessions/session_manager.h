@@ -73,6 +73,9 @@ class TfrxSessionManager {
   // Marks the entry complete now (a second call moves the time forward). An entry that refers to
   // no session folder and holds no report run is dropped at once.
   void CompleteSessionId(const std::string& session_id, Clock::time_point now = Clock::now());
+  // The same for a session that ran nothing that makes a session folder (it only fetched
+  // documents): its folder is not looked for.
+  void CompleteFolderlessSession(const std::string& session_id, Clock::time_point now = Clock::now());
   std::shared_ptr<TfrxSessionItem> FindSessionById(const std::string& session_id) const;
 
   // The document path the connection asked for; it keeps a session folder named in it alive.
@@ -104,7 +107,8 @@ class TfrxSessionManager {
   bool Expired(const TfrxSessionItem& item, Clock::time_point now) const;
   bool Recent(const TfrxSessionItem& item, Clock::time_point now) const;
   bool FolderInUse(const std::string& session_id, Clock::time_point now) const;
-  bool RefersToNothing(const TfrxSessionItem& item) const;
+  bool RefersToNothing(const TfrxSessionItem& item, bool may_have_folder) const;
+  void Complete(const std::string& session_id, Clock::time_point now, bool may_have_folder);
   void Unlink(std::list<ItemPtr>::iterator it);
   void IndexFileName(TfrxSessionItem& item, const std::string& file_name);
   void Run();
@@ -134,5 +138,8 @@ std::string NewSessionId();
 
 // True for text of that form ("sid_f" and 32 upper-case hexadecimal digits).
 bool IsSessionIdText(std::string_view text);
+
+// True when a document path may name a session folder (SetFileName indexes such paths).
+bool NamesSessionFolder(std::string_view file_name);
 
 }  // namespace rs

@@ -2,6 +2,7 @@
 client address and the descriptor limit, start-up cleanup, session folders after a burst."""
 import concurrent.futures
 import re
+import signal
 import resource
 import socket
 import subprocess
@@ -246,3 +247,36 @@ def test_session_folders_of_a_burst_are_all_removed(site, server):
     # Every expired folder goes in one cleanup pass: far fewer than the burst are left within a
     # few passes (30 per pass of 11 s would need more than a minute).
     assert wait_for(lambda: folders() <= 2, timeout=30), folders()
+
+
+def test_a_burst_of_connections_queued_at_once_is_all_answered(site, server):
+    # Two thousand connections complete their handshake while the server cannot run, each with
+    # its whole request sent: when it runs again, its listening threads find them all queued at
+    # once. Each gets its answer; none is closed unanswered for want of room among the waiting.
+    count = 2000
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if soft < count + 100:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 4096), hard))
+    (site / "htdocs" / "burst.txt").write_text("x" * 100)
+    server.start()
+    clients = []
+    server.proc.send_signal(signal.SIGSTOP)
+    try:
+        for i in range(count):  # 100 from each address, the limit per address
+            s = connect_from("127.0.0.%d" % (2 + i // 100), server.port, timeout=5)
+            clients.append(s)
+            s.sendall(b"GET /burst.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+    finally:
+        server.proc.send_signal(signal.SIGCONT)
+    try:
+        unanswered = 0
+        for s in clients:
+            s.settimeout(30)
+            try:
+                unanswered += not s.recv(100).startswith(b"HTTP/1.1 200")
+            except OSError:
+                unanswered += 1
+        assert unanswered == 0
+    finally:
+        for s in clients:
+            s.close()

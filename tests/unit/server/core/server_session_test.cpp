@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -84,6 +85,28 @@ TEST_F(ServerSessionTest, InProcessFileAnswerRecordsHeaderLinesInOrder) {
                                              "Last-Modified", "Expires", "Content-length", "Content-MD5"}));
   EXPECT_NE(data.RepHeader.find("Content-MD5: " + Md5Hex("hello") + "\r\n"), std::string::npos);
   EXPECT_TRUE(data.RepHeader.starts_with("HTTP/1.1 200\r\n"));
+}
+
+// The digest of a plain file is kept between answers: a file rewritten with bytes of the same
+// size and given back its old modification time must still get the digest of its new bytes.
+TEST_F(ServerSessionTest, ContentMd5FollowsARewrittenFileOfTheSameSizeAndTime) {
+  server = std::make_unique<TfrxHTTPServer>(Hooks());
+  const std::string path = root + "htdocs/a.txt";
+  const timeval old_times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+  auto md5_of_answer = [this] {
+    TfrxServerData data = Request("GET /a.txt HTTP/1.1");
+    for (const std::string& p : data.OutParams)
+      if (p.starts_with("Content-MD5=")) return p.substr(12) + " " + data.Stream;
+    return std::string("none");
+  };
+  ASSERT_EQ(::utimes(path.c_str(), old_times), 0);
+  // Its status change is recent: wait until the digest may be kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(md5_of_answer(), Md5Hex("hello") + " hello");
+  EXPECT_EQ(md5_of_answer(), Md5Hex("hello") + " hello");
+  WriteWholeFile(path, "world");
+  ASSERT_EQ(::utimes(path.c_str(), old_times), 0);
+  EXPECT_EQ(md5_of_answer(), Md5Hex("world") + " world");
 }
 
 TEST_F(ServerSessionTest, RoutesOfDocumentsAndVariables) {

@@ -75,6 +75,35 @@ TEST_F(SessionManagerTest, EntriesWithoutFolderOrRunLeaveWhenComplete) {
   m.CompleteSessionId("unknown");  // nothing happens
 }
 
+// A session that only fetched documents made no folder: it leaves without a look for one, unless
+// it names another session's folder or holds a run. A session completed the usual way with a
+// folder on disk stays.
+TEST_F(SessionManagerTest, FolderlessSessionsLeaveUnlessTheyReferToAFolderOrRun) {
+  TfrxSessionManager m(600, root, false);
+  struct Case {
+    const char* what;
+    bool folderless;
+    bool fetches_other_folder, running, has_folder;
+    bool stays;
+  } cases[] = {
+      {"plain document fetch", true, false, false, false, false},
+      {"fetch from another session's folder", true, true, false, false, true},
+      {"holding a run", true, false, true, false, true},
+      {"usual completion, folder on disk", false, false, false, true, true},
+      {"usual completion, no folder", false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const std::string id = NewSessionId();
+    m.AddSession(id);
+    if (c.fetches_other_folder) m.SetFileName(id, "/" + NewSessionId() + "/index.html");
+    if (c.running) m.SetReportThread(id, std::make_shared<FakeRun>());
+    if (c.has_folder) MakeFolder(id);
+    if (c.folderless) m.CompleteFolderlessSession(id);
+    else m.CompleteSessionId(id);
+    EXPECT_EQ(m.FindSessionById(id) != nullptr, c.stays) << c.what;
+  }
+}
+
 TEST_F(SessionManagerTest, OpenEntriesNeverExpire) {
   TfrxSessionManager m(1, root, false);
   const std::string id = NewSessionId();
