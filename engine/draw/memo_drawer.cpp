@@ -45,16 +45,19 @@ class MemoTextDrawer {
     base_.underline = (memo_.Font.Style & fsUnderline) != 0;
     base_.strikeout = (memo_.Font.Style & fsStrikeOut) != 0;
     font_ = CanvasFont(memo_.Font);
+    canvas_.Save();  // the measuring sets the canvas's font too
     std::vector<Line> lines;
     if (!OneLine(box_w, lines)) {
       runs_ = memo_.AllowHTMLTags ? ExpandHtmlTags(memo_.Text, base_) : std::vector<HtmlRun>{{memo_.Text, base_}};
       for (const HtmlRun& run : runs_) plain_ += run.text;
       const std::vector<std::string> wrapped = WrapMemoToWidth(memo_, box_w, measurer_);
-      if (wrapped.empty()) return;
+      if (wrapped.empty()) {
+        canvas_.Restore();
+        return;
+      }
       lines = Layout(wrapped);
     }
 
-    canvas_.Save();
     if (memo_.Clipped) canvas_.IntersectClipRect(r);
     const PointF centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     const Matrix box = Matrix::Translation(-box_w / 2, -box_h / 2)

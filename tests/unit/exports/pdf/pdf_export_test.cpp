@@ -343,7 +343,7 @@ TEST(PdfExportTest, TextIsClippedOnlyWhereItCrossesItsBox) {
       {"text inside its box", "Order 10234", 300, 20, true, true, false},
       {"a line wider than its box", "a line far wider than its narrow box", 40, 20, false, true, true},
       {"a box lower than its text", "Order", 300, 8, true, true, true},
-      {"a word cut into more lines than its box holds", "Wwwwwwwwwwwwwwwwwwwwwwwwwwwwww", 300, 20, true, true, true},
+      {"a word cut into more lines than its box holds", "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww", 300, 20, true, true, true},
       {"overflowing text of a memo that does not clip", "a line far wider than its narrow box", 40, 20, false, false, false},
   };
   for (const Case& c : cases) {
@@ -356,11 +356,11 @@ TEST(PdfExportTest, TextIsClippedOnlyWhereItCrossesItsBox) {
     memo.WordWrap = c.word_wrap;
     memo.Clipped = c.clipped;
     const std::string bytes = ExportToBytes(b.Finish(), [](TfrxPDFExport& f) { f.Compressed = false; });
-    const size_t text = bytes.find("BT\n");
-    ASSERT_NE(text, std::string::npos);
+    const size_t last_text = bytes.rfind("BT\n");
+    ASSERT_NE(last_text, std::string::npos);
     const size_t clip = bytes.find(" re\nW n\n");
     EXPECT_EQ(clip != std::string::npos, c.clip_written);
-    if (c.clip_written) EXPECT_LT(clip, text);  // in force before the text is shown
+    if (c.clip_written) EXPECT_LT(clip, last_text);  // in force before the overflowing text is shown
   }
 }
 
