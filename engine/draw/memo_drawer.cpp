@@ -44,23 +44,52 @@ class MemoTextDrawer {
     base_.italic = memo_.Font.Italic();
     base_.underline = (memo_.Font.Style & fsUnderline) != 0;
     base_.strikeout = (memo_.Font.Style & fsStrikeOut) != 0;
-    runs_ = memo_.AllowHTMLTags ? ExpandHtmlTags(memo_.Text, base_) : std::vector<HtmlRun>{{memo_.Text, base_}};
-    for (const HtmlRun& run : runs_) plain_ += run.text;
-    const std::vector<std::string> wrapped = WrapMemoToWidth(memo_, box_w, measurer_);
-    if (wrapped.empty()) return;
+    font_ = CanvasFont(memo_.Font);
+    canvas_.Save();  // the measuring sets the canvas's font too
+    std::vector<Line> lines;
+    if (!OneLine(box_w, lines)) {
+      runs_ = memo_.AllowHTMLTags ? ExpandHtmlTags(memo_.Text, base_) : std::vector<HtmlRun>{{memo_.Text, base_}};
+      for (const HtmlRun& run : runs_) plain_ += run.text;
+      const std::vector<std::string> wrapped = WrapMemoToWidth(memo_, box_w, measurer_);
+      if (wrapped.empty()) {
+        canvas_.Restore();
+        return;
+      }
+      lines = Layout(wrapped);
+    }
 
-    canvas_.Save();
     if (memo_.Clipped) canvas_.IntersectClipRect(r);
     const PointF centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     const Matrix box = Matrix::Translation(-box_w / 2, -box_h / 2)
                            .Then(Matrix::Rotation(rotation))
                            .Then(Matrix::Translation(centre.x, centre.y));
     canvas_.SetTransform(box.Then(canvas_.Transform()));
-    DrawLines(Layout(wrapped), box_w, box_h);
+    DrawLines(lines, box_w, box_h);
     canvas_.Restore();
   }
 
  private:
+  // Most memos hold one short line of plain text: that line, when the text is one paragraph
+  // without tags, spacing or trailing blanks that fits the box (or is not wrapped), is the text
+  // itself, which is what the word wrapping would give. Measured on the canvas with the font it
+  // draws with, the shaping is then reused by the drawing instead of being looked up twice.
+  bool OneLine(double box_w, std::vector<Line>& lines) {
+    const std::string_view text = memo_.Text;
+    if (memo_.CharSpacing != 0 || text.back() == ' ' || text.find_first_of("\n\r") != std::string_view::npos) return false;
+    if (memo_.AllowHTMLTags && text.find_first_of("<&") != std::string_view::npos) return false;
+    const double max_width = box_w - 2 * memo_.GapX;
+    if (memo_.WordWrap && max_width > 0) {
+      canvas_.SetFont(font_);
+      // The wrapping measures in the automatic direction; so does this test.
+      if (!(canvas_.MeasureText(text, TextDirection::kAuto) <= max_width)) return false;
+    }
+    Line line;
+    line.pieces.push_back({text, base_});
+    line.starts_paragraph = line.ends_paragraph = true;
+    lines.push_back(std::move(line));
+    return true;
+  }
+
   // Finds each wrapped line in the plain text (lines are its pieces in order, blanks at breaks
   // dropped) and cuts the styled runs to it.
   std::vector<Line> Layout(const std::vector<std::string>& wrapped) {
@@ -89,7 +118,8 @@ class MemoTextDrawer {
   }
 
   Font FontOf(const HtmlStyle& style) const {
-    Font font = CanvasFont(memo_.Font);
+    if (style == base_) return font_;
+    Font font = font_;
     font.bold = style.bold;
     font.italic = style.italic;
     font.underline = style.underline;
@@ -118,26 +148,33 @@ class MemoTextDrawer {
     double y = memo_.GapY;
     if (memo_.VAlign == TfrxVAlign::vaBottom) y = box_h - memo_.GapY - text_h;
     else if (memo_.VAlign == TfrxVAlign::vaCenter) y = (box_h - text_h) / 2;
-    canvas_.SetFont(CanvasFont(memo_.Font));
-    const double ascent = canvas_.LineMetrics().ascent;
+    canvas_.SetFont(font_);
+    ascent_ = canvas_.LineMetrics().ascent;
     for (const Line& line : lines) {
-      DrawLine(line, box_w, y + ascent);
+      DrawLine(line, box_w, y + ascent_);
       y += line_height;
     }
   }
 
   void DrawLine(const Line& line, double box_w, double baseline) {
-    double width = 0;
-    for (const Piece& p : line.pieces) width += PieceWidth(p);
+    // Left-aligned lines and the last lines of justified paragraphs need no width.
+    auto width = [&] {
+      double sum = 0;
+      for (const Piece& p : line.pieces) sum += PieceWidth(p);
+      return sum;
+    };
     const double indent = line.starts_paragraph ? memo_.ParagraphGap : 0;
     const double room = box_w - 2 * memo_.GapX - indent;
     double x = memo_.GapX + indent;
     double extra = 0;
     switch (memo_.HAlign) {
-      case TfrxHAlign::haRight: x = box_w - memo_.GapX - width; break;
-      case TfrxHAlign::haCenter: x = (box_w - width) / 2; break;
+      case TfrxHAlign::haRight: x = box_w - memo_.GapX - width(); break;
+      case TfrxHAlign::haCenter: x = (box_w - width()) / 2; break;
       case TfrxHAlign::haBlock:
-        if (!line.ends_paragraph && Blanks(line) > 0 && width < room) extra = (room - width) / Blanks(line);
+        if (!line.ends_paragraph && Blanks(line) > 0) {
+          const double w = width();
+          if (w < room) extra = (room - w) / Blanks(line);
+        }
         break;
       case TfrxHAlign::haLeft: break;
     }
@@ -151,7 +188,7 @@ class MemoTextDrawer {
     double shift = 0;
     if (piece.style.script == HtmlScript::kSuperscript) shift = -font.height * 0.5;
     else if (piece.style.script == HtmlScript::kSubscript) shift = font.height * 0.25;
-    const double top = baseline + shift - canvas_.LineMetrics().ascent;
+    const double top = baseline + shift - (piece.style == base_ ? ascent_ : canvas_.LineMetrics().ascent);
     if (memo_.CharSpacing == 0 && extra_per_blank == 0) return x + canvas_.DrawText({x, top}, piece.text, nullptr, direction_);
     size_t pos = 0;
     while (pos < piece.text.size()) {
@@ -176,6 +213,8 @@ class MemoTextDrawer {
   FontTextMeasurer measurer_;
   TextDirection direction_;
   HtmlStyle base_;
+  Font font_;            // the memo's own font on the canvas
+  double ascent_ = 0;    // of font_
   std::vector<HtmlRun> runs_;
   std::string plain_;
 };

@@ -31,6 +31,26 @@ double ScaleOf(const Matrix& m) {
   return std::isfinite(s) ? s : 0;
 }
 
+// The clipping path of a rectangle in page space, as PagePath writes it.
+std::string RectClipPath(const RectF& box) {
+  std::string path;
+  AppendOperand(path, box.left);
+  AppendOperand(path, box.bottom);
+  AppendOperand(path, box.right - box.left);
+  AppendOperand(path, box.top - box.bottom);
+  path += "re\nW n\n";
+  return path;
+}
+
+// The first character of UTF-16 text: a surrogate pair joined, a lone surrogate U+FFFD (as the
+// UTF-8 conversion reads them).
+char32_t FirstCodePoint(std::u16string_view text) {
+  const char32_t high = text[0];
+  if (high >= 0xD800 && high < 0xDC00 && text.size() > 1 && text[1] >= 0xDC00 && text[1] < 0xE000)
+    return 0x10000 + ((high - 0xD800) << 10) + (text[1] - 0xDC00);
+  return high >= 0xD800 && high < 0xE000 ? 0xFFFD : high;
+}
+
 }  // namespace
 
 // A path in page space, with its bounding box (for hatching).
@@ -163,6 +183,7 @@ void PdfCanvas::ClipFor(const std::optional<RectF>& box) {
         box->bottom >= clip->bottom)
       continue;  // the drawing lies inside: the clip changes nothing
     OpenLevel();
+    if (level.clips[i].path.empty()) level.clips[i].path = RectClipPath(*clip);
     content_.Raw(level.clips[i].path);
     level.written[i] = true;
   }
@@ -170,6 +191,15 @@ void PdfCanvas::ClipFor(const std::optional<RectF>& box) {
 
 void PdfCanvas::IntersectClip(const std::vector<RectF>& region) {
   const Matrix m = ToPage();
+  if (region.size() == 1 && m.KeepsRectangles()) {
+    // Most clips are a view's box that its drawing stays inside: its path is written out only
+    // when ClipFor finds something drawn across it.
+    const PointF a = m.Map({region[0].left, region[0].top}), b = m.Map({region[0].right, region[0].bottom});
+    if (std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y)) {
+      AddClip({std::string(), RectF{std::min(a.x, b.x), std::max(a.y, b.y), std::max(a.x, b.x), std::min(a.y, b.y)}});
+      return;
+    }
+  }
   PagePath path(m);
   for (const RectF& r : region) path.Rect(r);
   if (path.Empty()) path.Rect({0, 0, 0, 0});  // an empty region shows nothing
@@ -197,10 +227,9 @@ void PdfCanvas::ResetClip() {
 void PdfCanvas::SetFillColor(Color c) {
   PaintState& paint = paint_;
   if (SameColor(paint.fill, c)) return;
-  std::string op;
-  AppendColor(op, c);
-  op += "rg\n";
-  content_.Raw(op);
+  std::string& out = content_.Text();
+  AppendColor(out, c);
+  out += "rg\n";
   paint.fill = c;
 }
 
@@ -445,23 +474,51 @@ class PdfCanvas::ClusterTexts {
   std::vector<std::uint32_t> starts_;
 };
 
-// Where a run's glyphs may draw, in page space: along the baseline from the first origin to the
-// pen's end with a sixth of the em to either side for overhanging glyphs, and the face's cell
-// above and below it. None when the text is turned (the box would not be a rectangle).
-static std::optional<RectF> TextBox(const PlacedGlyphRun& run, const Matrix& m) {
+// Where a run's glyphs draw, in page space: the box of their outlines with a twelfth of the em
+// to spare (synthetic bold widens them by a 48th, viewers' hinting moves them a little). None
+// when the text is turned (the box would not be a rectangle).
+std::optional<RectF> PdfCanvas::InkBox(const PlacedGlyphRun& run, const Matrix& m) const {
   if (!m.KeepsRectangles() || run.run.font.synthetic_italic) return std::nullopt;
-  const FontMetrics& metrics = run.run.font.face->Metrics();
   const double em = run.font.height;
-  const double ascent = em * metrics.win_ascent / metrics.units_per_em, descent = em * metrics.win_descent / metrics.units_per_em;
-  double left = run.origins[0].x, right = left, top = run.origins[0].y, bottom = top;
-  for (std::size_t i = 0; i < run.run.glyphs.size() && i < run.origins.size(); ++i) {
-    const PointF o = run.origins[i];
-    left = std::min(left, o.x), right = std::max(right, o.x + run.run.glyphs[i].x_advance);
-    top = std::min(top, o.y), bottom = std::max(bottom, o.y);
+  const PointF start = run.origins[0];
+  double left = start.x, right = start.x, top = start.y, bottom = start.y;
+  bool inked = false;
+  for (const ShownGlyph& shown : shown_) {
+    const PdfFont::Glyph& g = *shown.glyph;
+    if (!g.has_ink) continue;
+    const PointF o = run.origins[shown.index];
+    const double l = o.x + g.ink_left * em, r = o.x + g.ink_right * em, t = o.y - g.ink_top * em, b = o.y - g.ink_bottom * em;
+    if (!inked) left = l, right = r, top = t, bottom = b, inked = true;
+    left = std::min(left, l), right = std::max(right, r), top = std::min(top, t), bottom = std::max(bottom, b);
   }
-  const double overhang = em / 6;
-  const PointF a = m.Map({left - overhang, top - ascent}), b = m.Map({right + overhang, bottom + descent});
+  const double spare = em / 12;
+  const PointF a = m.Map({left - spare, top - spare}), b = m.Map({right + spare, bottom + spare});
   return RectF{std::min(a.x, b.x), std::max(a.y, b.y), std::max(a.x, b.x), std::min(a.y, b.y)};
+}
+
+// The glyphs a run shows in the embedded font, with their records: a stand-in face has other
+// glyph indexes, its glyph for the characters of each cluster (a cluster's further glyphs show
+// nothing there).
+void PdfCanvas::CollectGlyphs(const PlacedGlyphRun& run, const std::shared_ptr<const FontFace>& embedded, PdfFont& font) {
+  ClusterTexts texts(document_, run);
+  const std::shared_ptr<const FontFace>& face = run.run.font.face;
+  const auto& glyphs = run.run.glyphs;
+  shown_.clear();
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    std::u16string text;
+    std::uint32_t id = glyphs[i].glyph;
+    if (embedded != face) {
+      text = texts.Of(i);
+      if (text.empty()) continue;
+      id = embedded->GlyphOf(FirstCodePoint(text));
+    }
+    PdfFont::Glyph& glyph = font.Use(id);
+    if (!glyph.has_text) {
+      if (embedded == face) text = texts.Of(i);
+      if (!text.empty()) glyph.text = std::move(text), glyph.has_text = true;
+    }
+    shown_.push_back({i, id, &glyph});
+  }
 }
 
 void PdfCanvas::DrawGlyphRun(const PlacedGlyphRun& run, const RectF* clip) {
@@ -472,18 +529,19 @@ void PdfCanvas::DrawGlyphRun(const PlacedGlyphRun& run, const RectF* clip) {
   const double size = run.font.height * s;
   if (!(s > 0) || !(size > 0) || !std::isfinite(size)) return;
 
-  ClusterTexts texts(document_, run);
-  const std::shared_ptr<const FontFace>& face = run.run.font.face;
-  const std::shared_ptr<const FontFace>& embedded = document_.EmbeddableFace(face);
+  const std::shared_ptr<const FontFace>& embedded = document_.EmbeddableFace(run.run.font.face);
   PdfFont& font = document_.Fonts().For(embedded);
   resources_.UseFont(font);
+  CollectGlyphs(run, embedded, font);
 
   if (clip) {
     PushLevel();
     IntersectClip({*clip});
   }
-  ClipFor(TextBox(run, m));
-  std::string op = "BT\n";
+  ClipFor(InkBox(run, m));
+  // Written straight into the page's content, which keeps its buffer from text to text.
+  std::string& op = content_.Text();
+  op += "BT\n";
   if (paint_.font != &font || paint_.font_size != size) {  // the text font is graphics state too
     AppendName(op, font.ResourceName());
     op += ' ';
@@ -492,7 +550,6 @@ void PdfCanvas::DrawGlyphRun(const PlacedGlyphRun& run, const RectF* clip) {
     paint_.font = &font;
     paint_.font_size = size;
   }
-  content_.Raw(op);
   SetFillColor(run.font.color);
   const bool bold = run.run.font.synthetic_bold, italic = run.run.font.synthetic_italic;
   if (bold) {
@@ -501,31 +558,26 @@ void PdfCanvas::DrawGlyphRun(const PlacedGlyphRun& run, const RectF* clip) {
     content_.Op("2 Tr");
   }
   // Text space: x along the run's baseline in points, y up; the shear leans synthetic italics.
+  // Upright text only moves there: the text matrix starts as the identity after BT.
   const PointF origin = m.Map(run.origins[0]);
   double a = m.m11 / s, b = m.m12 / s, c = -m.m21 / s, d = -m.m22 / s;
   if (italic) c += 0.25 * a, d += 0.25 * b;
-  op.clear();
-  for (double v : {a, b, c, d}) AppendOperand(op, v, 4);
+  auto rounded = [](double v) { return std::round(v * 1e4) / 1e4; };
+  const bool upright = rounded(a) == 1 && rounded(b) == 0 && rounded(c) == 0 && rounded(d) == 1;
+  if (!upright)
+    for (double v : {a, b, c, d}) AppendOperand(op, v, 4);
   AppendOperand(op, origin.x);
   AppendOperand(op, origin.y);
-  op += "Tm\n";
+  op += upright ? "Td\n" : "Tm\n";
   // Each glyph at its own place: after a glyph the pen stands at its width; the difference to
   // the next glyph's place goes into the TJ array (thousandths of the size, subtracted). A raised
   // or lowered glyph (a mark) starts a line of its own (Td moves from the last line's start).
   static const char kHex[] = "0123456789ABCDEF";
   double pen = 0, line_x = 0, line_y = 0;
   bool in_array = false;
-  for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    // A stand-in face has other glyph indexes: its glyph for the characters of each cluster.
-    std::u16string text;
-    std::uint32_t id = glyphs[i].glyph;
-    if (embedded != face) {
-      text = texts.Of(i);
-      if (text.empty()) continue;
-      id = embedded->GlyphOf(DecodeUtf8(Utf16ToUtf8(text)).chars[0]);
-    }
-    const double x = s * (run.origins[i].x - run.origins[0].x);
-    const double y = -s * (run.origins[i].y - run.origins[0].y);
+  for (const ShownGlyph& shown : shown_) {
+    const double x = s * (run.origins[shown.index].x - run.origins[0].x);
+    const double y = -s * (run.origins[shown.index].y - run.origins[0].y);
     if (std::abs(y - line_y) > 1e-3) {
       if (in_array) op += ">]TJ\n";
       in_array = false;
@@ -543,16 +595,10 @@ void PdfCanvas::DrawGlyphRun(const PlacedGlyphRun& run, const RectF* clip) {
       AppendNumber(op, adjust, 1);
       op += '<';
     }
-    PdfFont::Glyph& glyph = font.Use(id);
-    if (!glyph.has_text) {
-      if (embedded == face) text = texts.Of(i);
-      if (!text.empty()) glyph.text = std::move(text), glyph.has_text = true;
-    }
-    for (int shift = 12; shift >= 0; shift -= 4) op += kHex[(id >> shift) & 15];
-    pen = x + glyph.width * size / 1000;
+    for (int shift = 12; shift >= 0; shift -= 4) op += kHex[(shown.id >> shift) & 15];
+    pen = x + shown.glyph->width * size / 1000;
   }
   op += in_array ? ">]TJ\nET\n" : "ET\n";
-  content_.Raw(op);
   if (bold) content_.Op("0 Tr");
   if (clip) PopLevel();
 }

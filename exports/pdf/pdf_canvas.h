@@ -75,6 +75,15 @@ class PdfCanvas : public Canvas {
   };
   class PagePath;
   class ClusterTexts;
+  // A glyph of the run being drawn: its place in the run, its index in the embedded font.
+  struct ShownGlyph {
+    std::size_t index;
+    std::uint32_t id;
+    const PdfFont::Glyph* glyph;
+  };
+
+  void CollectGlyphs(const PlacedGlyphRun& run, const std::shared_ptr<const FontFace>& embedded, PdfFont& font);
+  std::optional<RectF> InkBox(const PlacedGlyphRun& run, const Matrix& m) const;
 
   Matrix ToPage() const;
   void PushLevel();
@@ -95,6 +104,7 @@ class PdfCanvas : public Canvas {
   double page_height_;
   std::vector<Level> levels_;
   PaintState paint_;
+  std::vector<ShownGlyph> shown_;  // of the run being drawn; kept to reuse its memory
 };
 
 }  // namespace rs::pdf

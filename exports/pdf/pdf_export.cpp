@@ -47,7 +47,9 @@ double PageSide(double units) {
 // through the vector translator.
 bool IsPlainTextMemo(const TfrxCustomMemoView& memo) {
   if (memo.Rotation % 360 != 0 || memo.CharSpacing != 0) return false;
-  return !memo.AllowHTMLTags || StripHtmlTags(memo.Text) == memo.Text;
+  // Text without "<" or "&" holds neither tags nor entities: no need to strip it to know.
+  if (!memo.AllowHTMLTags || memo.Text.find_first_of("<&") == std::string::npos) return true;
+  return StripHtmlTags(memo.Text) == memo.Text;
 }
 
 // How much finer than the page a rasterised object is drawn.

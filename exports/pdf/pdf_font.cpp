@@ -7,6 +7,7 @@
 #include "exports/pdf/pdf_syntax.h"
 #include "exports/pdf/to_unicode_cmap.h"
 #include "platform/bytes/md5.h"
+#include "platform/fonts/glyph_outline.h"
 #include "platform/fonts/truetype_file.h"
 #include "platform/fonts/truetype_subset.h"
 
@@ -30,13 +31,42 @@ PdfFont::PdfFont(std::shared_ptr<const FontFace> face, int index, int number)
 }
 
 PdfFont::Glyph& PdfFont::Use(std::uint32_t glyph) {
+  // Glyph indexes are below 65536; the map's nodes stay where they are, so the index keeps them.
+  if (glyph < by_index_.size() && by_index_[glyph]) return *by_index_[glyph];
   auto [it, added] = glyphs_.try_emplace(glyph);
   if (added) {
     // Rounded to what the widths array writes, so that placing text with it is exact.
     const double units = face_->Metrics().units_per_em;
     it->second.width = std::round(face_->GlyphAdvance(glyph) * 1000.0 / units * 1000.0) / 1000.0;
+    ReadInk(glyph, it->second);
+  }
+  if (glyph <= 0xFFFF) {
+    if (glyph >= by_index_.size()) by_index_.resize(glyph + 1, nullptr);
+    by_index_[glyph] = &it->second;
   }
   return it->second;
+}
+
+// The box of the outline's points (curve control points included, so the curves lie inside).
+void PdfFont::ReadInk(std::uint32_t glyph, Glyph& record) const {
+  Path outline;
+  AppendGlyphOutline(outline, *face_, glyph, 1, {0, 0});
+  bool first = true;
+  for (const Path::Element& e : outline.Elements()) {
+    const int count = e.verb == Path::Verb::kCurve ? 3 : e.verb == Path::Verb::kClose ? 0 : 1;
+    for (int k = 0; k < count; ++k) {
+      // The outline's y grows downward.
+      const float x = static_cast<float>(e.points[k].x), y = static_cast<float>(-e.points[k].y);
+      if (first) {
+        record.ink_left = record.ink_right = x;
+        record.ink_bottom = record.ink_top = y;
+        first = false;
+      }
+      record.ink_left = std::min(record.ink_left, x), record.ink_right = std::max(record.ink_right, x);
+      record.ink_bottom = std::min(record.ink_bottom, y), record.ink_top = std::max(record.ink_top, y);
+    }
+  }
+  record.has_ink = !first;
 }
 
 std::vector<std::uint32_t> PdfFont::SortedGlyphs() const {

@@ -25,6 +25,8 @@ class PdfFont {
  public:
   // `number`: the object number reserved for the Type 0 font, which pages refer to.
   PdfFont(std::shared_ptr<const FontFace> face, int index, int number);
+  PdfFont(const PdfFont&) = delete;  // by_index_ points into its own map
+  PdfFont& operator=(const PdfFont&) = delete;
 
   const FontFace& Face() const { return *face_; }
   // "F" + the font's position in the document, the name pages use for it.
@@ -34,7 +36,10 @@ class PdfFont {
   struct Glyph {
     double width = 0;        // thousandths of the em, as the widths array gives it
     bool has_text = false;   // the text the glyph stands for is known
+    bool has_ink = false;    // the outline covers something (a blank does not)
     std::u16string text;     // UTF-16; what the ToUnicode map gives the glyph
+    // The outline's box in ems from the glyph's origin, y upward.
+    float ink_left = 0, ink_right = 0, ink_bottom = 0, ink_top = 0;
   };
   // The glyph's record, made on its first use: shown glyphs are embedded with their widths.
   // Its text is the first one it was shown for (set it when has_text is false).
@@ -50,6 +55,7 @@ class PdfFont {
   std::vector<std::string> Write(PdfFileWriter& writer, bool compress, bool embed) const;
 
  private:
+  void ReadInk(std::uint32_t glyph, Glyph& record) const;
   std::vector<std::uint32_t> SortedGlyphs() const;
   std::string DescriptorBody(int font_file) const;
   std::string WidthsArray() const;
@@ -58,6 +64,7 @@ class PdfFont {
   std::string resource_name_;
   int number_;
   std::unordered_map<std::uint32_t, Glyph> glyphs_;
+  std::vector<Glyph*> by_index_;  // the records of glyphs_ by glyph index, for the lookup per glyph
 };
 
 }  // namespace rs::pdf

@@ -129,6 +129,11 @@ TEST(ViewDrawingTest, MemoDrawsTheLinesItWasMeasuredFor) {
       {"one two three four five six seven eight nine ten eleven", 120, TfrxHAlign::haLeft},
       {"one two three four five six seven eight nine ten eleven", 120, TfrxHAlign::haRight},
       {"short", 120, TfrxHAlign::haCenter},
+      // The blanks after the last word take no room at the right edge.
+      {"right aligned   ", 120, TfrxHAlign::haRight},
+      // Allowed tags that the text does not use; an entity that it does.
+      {"no tags in this text", 120, TfrxHAlign::haRight, 0, true},
+      {"fish &amp; chips &amp; peas and more", 90, TfrxHAlign::haRight, 0, true},
       {"first paragraph\nsecond paragraph that wraps around", 110, TfrxHAlign::haBlock},
       {"繁體中文的句子會在任何字元之間換行", 90, TfrxHAlign::haLeft},
       // Spacing widens every character, so the same text needs more lines.

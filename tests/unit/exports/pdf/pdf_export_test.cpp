@@ -328,6 +328,42 @@ TEST(PdfExportTest, GradientOfEqualColoursIsOneFill) {
   EXPECT_EQ(bytes.find(colour, bytes.find(colour) + 1), std::string::npos);
 }
 
+// A memo's text is clipped to the memo's box exactly when its glyphs reach outside the box: a
+// clip left out where the text overflows shows text across the neighbouring cells; a clip for
+// every cell of a table makes each cell's text several operators longer.
+TEST(PdfExportTest, TextIsClippedOnlyWhereItCrossesItsBox) {
+  struct Case {
+    const char* name;
+    const char* text;
+    double width, height;
+    bool word_wrap, clipped;
+    bool clip_written;
+  };
+  const Case cases[] = {
+      {"text inside its box", "Order 10234", 300, 20, true, true, false},
+      {"a line wider than its box", "a line far wider than its narrow box", 40, 20, false, true, true},
+      {"a box lower than its text", "Order", 300, 8, true, true, true},
+      {"a word cut into more lines than its box holds", "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww", 300, 20, true, true, true},
+      {"overflowing text of a memo that does not clip", "a line far wider than its narrow box", 40, 20, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PreparedPagesBuilder b;
+    b.Page();
+    b.Band<TfrxMasterData>(40, 100);
+    auto& memo = b.View<TfrxMemoView>(10, 10, c.width, c.height);
+    memo.Text = c.text;
+    memo.WordWrap = c.word_wrap;
+    memo.Clipped = c.clipped;
+    const std::string bytes = ExportToBytes(b.Finish(), [](TfrxPDFExport& f) { f.Compressed = false; });
+    const size_t last_text = bytes.rfind("BT\n");
+    ASSERT_NE(last_text, std::string::npos);
+    const size_t clip = bytes.find(" re\nW n\n");
+    EXPECT_EQ(clip != std::string::npos, c.clip_written);
+    if (c.clip_written) EXPECT_LT(clip, last_text);  // in force before the overflowing text is shown
+  }
+}
+
 // Stream lengths, cross-reference entries and their offsets are what readers rely on.
 TEST(PdfExportTest, CrossReferenceEntriesPointAtTheirObjects) {
   PreparedPagesBuilder b;
