@@ -25,6 +25,12 @@ std::string SerializePage(const TfrxReportPage& page) {
   return xml;
 }
 
+bool IsPageElement(std::string_view element) {
+  constexpr std::string_view kTag = "<TfrxReportPage";
+  return element.size() > kTag.size() && element.starts_with(kTag) &&
+         (element[kTag.size()] == ' ' || element[kTag.size()] == '>' || element[kTag.size()] == '/');
+}
+
 }  // namespace
 
 TfrxPreparedPages::TfrxPreparedPages() = default;
@@ -136,6 +142,12 @@ void TfrxPreparedPages::Load(std::string_view bytes, bool check_pages) {
   std::vector<TfrxOutlineItem> outline;
   std::vector<TfrxAnchor> anchors;
   auto child = [&](std::string_view text) {
+    // A page this process saved is stored as it was written: parsing and printing it again
+    // would give the same element, at the cost of most of the loading time.
+    if (!check_pages && IsPageElement(text)) {
+      pages.Add(std::string(text));
+      return;
+    }
     const XmlSource source("prepared report", text);
     pugi::xml_document doc;
     ParseXml(doc, text, source);
