@@ -102,6 +102,12 @@ class Playback {
   std::vector<PointF> Points(const Record& r, bool small);
   void Poly(const Record& r, bool small);
   void Figure(const Record& r);
+  struct ArcShape {
+    RectF box;
+    double cx = 0, cy = 0, rx = 0, ry = 0;  // centre and radii
+    double start = 0, sweep = 0;            // degrees
+  };
+  ArcShape ReadArc(const Record& r) const;
   void Arc(const Record& r);
   void ArcFigure(const Record& r);
   void AngleArc(const Record& r);
@@ -363,37 +369,38 @@ void Playback::Figure(const Record& r) {
   else canvas_.DrawEllipse(box);
 }
 
-void Playback::Arc(const Record& r) {
+// The ellipse and the angles of an arc, chord or pie record: from the radial through the first
+// point to the one through the second, in the drawing direction of the device context.
+Playback::ArcShape Playback::ReadArc(const Record& r) const {
   r.Need(40, "arc");
-  RectF box = r.Rect(8);
-  PointF from = r.Point(24), to = r.Point(32);
-  double cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
-  double rx = std::max(std::abs(box.Width()) / 2, 1e-9), ry = std::max(std::abs(box.Height()) / 2, 1e-9);
-  auto angle = [&](PointF p) { return std::atan2(-(p.y - cy) / ry, (p.x - cx) / rx) * 180 / M_PI; };
-  double start = angle(from), sweep = angle(to) - start;
+  ArcShape a;
+  a.box = r.Rect(8);
+  const PointF from = r.Point(24), to = r.Point(32);
+  a.cx = (a.box.left + a.box.right) / 2;
+  a.cy = (a.box.top + a.box.bottom) / 2;
+  a.rx = std::max(std::abs(a.box.Width()) / 2, 1e-9);
+  a.ry = std::max(std::abs(a.box.Height()) / 2, 1e-9);
+  auto angle = [&](PointF p) { return std::atan2(-(p.y - a.cy) / a.ry, (p.x - a.cx) / a.rx) * 180 / M_PI; };
+  a.start = angle(from);
+  a.sweep = angle(to) - a.start;
   if (dc_.arc_direction == emf::kCounterClockwise) {
-    if (sweep <= 0) sweep += 360;
-  } else if (sweep >= 0) {
-    sweep -= 360;
+    if (a.sweep <= 0) a.sweep += 360;
+  } else if (a.sweep >= 0) {
+    a.sweep -= 360;
   }
+  return a;
+}
+
+void Playback::Arc(const Record& r) {
+  const ArcShape a = ReadArc(r);
   Apply();
-  canvas_.DrawArc(box, start, sweep);
+  canvas_.DrawArc(a.box, a.start, a.sweep);
 }
 
 // Chord and pie (closed, filled) and ArcTo (a line from the current position, then the arc).
 void Playback::ArcFigure(const Record& r) {
-  r.Need(40, "arc");
-  RectF box = r.Rect(8);
-  PointF from = r.Point(24), to = r.Point(32);
-  double cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
-  double rx = std::max(std::abs(box.Width()) / 2, 1e-9), ry = std::max(std::abs(box.Height()) / 2, 1e-9);
-  auto angle = [&](PointF p) { return std::atan2(-(p.y - cy) / ry, (p.x - cx) / rx) * 180 / M_PI; };
-  double start = angle(from), sweep = angle(to) - start;
-  if (dc_.arc_direction == emf::kCounterClockwise) {
-    if (sweep <= 0) sweep += 360;
-  } else if (sweep >= 0) {
-    sweep -= 360;
-  }
+  const ArcShape a = ReadArc(r);
+  const double cx = a.cx, cy = a.cy, rx = a.rx, ry = a.ry, start = a.start, sweep = a.sweep;
   Path figure;
   if (r.type == emf::kArcTo) {
     figure.MoveTo(dc_.position);
