@@ -28,15 +28,6 @@ const char kUsage[] =
     "kept in the settings file (default: Brantwell/ReportServer.ini in the user's configuration\n"
     "folder). Without a display, run the headless `reportserver` instead.\n";
 
-std::string AsFolder(std::string folder) {
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  if (!folder.empty() && folder[0] != '/') {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd)) folder = std::string(cwd) + "/" + folder;
-  }
-  return folder;
-}
-
 int stop_pipe[2] = {-1, -1};
 
 void OnStopSignal(int) {
@@ -88,7 +79,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);  // the window may live in the tray only
-  const std::string folder = config_folder.empty() ? rs::ProgramFolder() : AsFolder(config_folder);
+  const std::string folder = config_folder.empty() ? rs::ProgramFolder() : rs::AbsoluteFolder(config_folder);
   try {
     rs::gui::WindowSettings settings(settings_file);
     rs::gui::TFMainServer window(folder, settings, QCoreApplication::applicationFilePath().toStdString());

@@ -65,15 +65,6 @@ int Usage(const char* problem) {
   return kExitConfig;
 }
 
-std::string AsFolder(std::string folder) {
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  if (!folder.empty() && folder[0] != '/') {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd)) folder = std::string(cwd) + "/" + folder;
-  }
-  return folder;
-}
-
 int Serve(const Options& options) {
   // Signals are taken by sigwait below; every thread started later inherits the block.
   sigset_t stop_signals;
@@ -84,7 +75,7 @@ int Serve(const Options& options) {
   signal(SIGPIPE, SIG_IGN);
   rs::TuneAllocatorForServer();  // before the first thread
 
-  const std::string folder = options.config_folder.empty() ? rs::ProgramFolder() : AsFolder(options.config_folder);
+  const std::string folder = options.config_folder.empty() ? rs::ProgramFolder() : rs::AbsoluteFolder(options.config_folder);
   try {
     rs::TfrxReportServer server(folder, true, "config.xml");
     if (!server.ConfigLoaded()) {

@@ -23,6 +23,15 @@ std::string ProgramFolder() {
   return folder.empty() ? std::string("./") : folder;
 }
 
+std::string AbsoluteFolder(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  if (!folder.empty() && folder[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd)) folder = std::string(cwd) + "/" + folder;
+  }
+  return folder;
+}
+
 bool FileExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

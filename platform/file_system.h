@@ -11,6 +11,9 @@ namespace rs {
 
 // Folder of the running program file, ending in "/".
 std::string ProgramFolder();
+// A folder named on the command line: relative to the working folder when not absolute, and
+// ending in "/" (empty stays empty).
+std::string AbsoluteFolder(std::string folder);
 
 bool FileExists(const std::string& path);       // a regular file (after following links)
 bool DirectoryExists(const std::string& path);  // a folder (after following links)
