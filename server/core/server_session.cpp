@@ -128,12 +128,14 @@ void TfrxServerSession::Begin() {
 }
 
 void TfrxServerSession::End() {
+  // The session leaves the current count before its client sees the connection end: a client
+  // that connects again at once must not find both counted (nor the maximum raised by it).
+  if (TfrxServerLog* log = GlobalLog()) log->StatRemoveCurrentSession();
   CloseSocket();  // the client disconnect notification follows
   if (TfrxSessionManager* sessions = GlobalSessionManager(); sessions && enlisted_) {
     if (quick_only_) sessions->CompleteFolderlessSession(session_id_);
     else sessions->CompleteSessionId(session_id_);
   }
-  if (TfrxServerLog* log = GlobalLog()) log->StatRemoveCurrentSession();
 }
 
 bool TfrxServerSession::IsQuickRequest(const RawRequest& request) {
