@@ -228,14 +228,14 @@ void TfrxHTTPServer::StartSession(Waiting& w, TfrxLoopConnections& connections) 
   }
 }
 
-bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held, size_t held_cap, TfrxLoopConnections& connections,
-                                   int epoll_fd) {
+TfrxHTTPServer::AcceptOutcome TfrxHTTPServer::AcceptPending(std::list<Waiting>& held, size_t held_cap,
+                                                            TfrxLoopConnections& connections, int epoll_fd) {
   for (size_t attempt = 0; attempt < kAcceptsPerWake; ++attempt) {
     std::string address;
     // An answer from the event loop leaves in one write; connections that go on on a worker or
     // stay open get TCP_NODELAY then (TfrxLoopConnections).
     SocketFd fd = AcceptTcp4(listen_fd_.get(), address, /*no_delay=*/false);
-    if (!fd.valid()) return !(errno == EMFILE || errno == ENFILE);
+    if (!fd.valid()) return errno == EMFILE || errno == ENFILE ? AcceptOutcome::kOutOfDescriptors : AcceptOutcome::kQueueEmpty;
     if (std::string verdict = AddressVerdict(context_->hooks, address); !verdict.empty()) {
       Log(kErrorLog, address + (verdict == "deny" ? " denial of client connection" : " client connection not allowed"));
       continue;
@@ -257,7 +257,7 @@ bool TfrxHTTPServer::AcceptPending(std::list<Waiting>& held, size_t held_cap, Tf
     const auto wait = std::chrono::seconds(SettingOrZero("server.http.sessiontimeout"));
     held.emplace_back(std::move(fd), address, std::chrono::steady_clock::now() + wait, std::move(admission.slot));
   }
-  return true;
+  return AcceptOutcome::kMayHaveMore;
 }
 
 void TfrxHTTPServer::AdmitWaiting(std::list<Waiting>& held, TfrxLoopConnections& connections, int epoll_fd) {
@@ -357,9 +357,10 @@ void TfrxHTTPServer::Listen(int epoll_fd, size_t held_cap) {
       accept_now = true;
     }
     if (accept_now) {
-      if (AcceptPending(held, held_cap, connections, epoll_fd)) {
+      const AcceptOutcome accepted = AcceptPending(held, held_cap, connections, epoll_fd);
+      if (accepted == AcceptOutcome::kQueueEmpty) {
         out_of_descriptors_ = false;
-      } else {
+      } else if (accepted == AcceptOutcome::kOutOfDescriptors) {
         // The connection stays queued, so the socket would poll readable again at once.
         // (A socket watched exclusively cannot be modified, only removed and added again.)
         accept_paused = true;

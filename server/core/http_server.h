@@ -74,8 +74,12 @@ class TfrxHTTPServer {
   struct Waiting;
   // One listening thread's event loop; it holds at most held_cap waiting or refused connections.
   void Listen(int epoll_fd, size_t held_cap);
-  // Accepts a queued connection. False when accepting failed for want of file descriptors.
-  bool AcceptPending(std::list<Waiting>& held, size_t held_cap, TfrxLoopConnections& connections, int epoll_fd);
+  // What accepting found: the queue empty, more connections possibly queued, or no file
+  // descriptor to take one. Only an empty queue shows a shortage of descriptors has ended.
+  enum class AcceptOutcome { kQueueEmpty, kMayHaveMore, kOutOfDescriptors };
+  // Accepts queued connections, at most a few per wake-up.
+  AcceptOutcome AcceptPending(std::list<Waiting>& held, size_t held_cap, TfrxLoopConnections& connections,
+                              int epoll_fd);
   void AdmitWaiting(std::list<Waiting>& held, TfrxLoopConnections& connections, int epoll_fd);
   void StartSession(Waiting& w, TfrxLoopConnections& connections);
   void StopListening();
